@@ -1,0 +1,92 @@
+// The save-game editor: its dialogs, name tables, selection globals, the save
+// file's records, and the handlers of the main screen and the archive tools.
+#pragma once
+#include <cstdint>
+
+#include "fenwy/fenwy.h"
+
+// ---- Main screen and about box ---------------------------------------------
+extern Dialog main_dialog;
+extern Dialog about_dialog;
+extern const char* const owner_names[6];
+extern const char* const territory_names[18];
+extern int16_t selected_territory;
+extern int16_t selected_knight;
+
+int16_t territory_at(int16_t x, int16_t y);
+int16_t knight_at(int16_t x, int16_t y);
+EventCode main_on_key(uint16_t key);
+EventCode main_on_move(int16_t x, int16_t y, int16_t buttons);
+EventCode on_exit();
+EventCode on_about();
+EventCode on_get_sounds();
+EventCode on_pictures();
+EventCode map_on_move(int16_t x, int16_t y, int16_t buttons);
+EventCode map_on_click(int16_t x, int16_t y);
+EventCode knight_on_move(int16_t x, int16_t y, int16_t buttons);
+EventCode knight_on_click(int16_t x, int16_t y);
+
+// ---- Save-game records -----------------------------------------------------
+struct TerritoryRecord {
+  int16_t word0;          // not interpreted
+  int16_t owner;          // -1 none, 0..4 knight number minus one
+  int16_t peasants;
+  int16_t castle_strength;
+  int16_t knights;
+  int16_t footmen;
+  int16_t bowmen;
+  int16_t catapults;
+};
+
+struct KnightRecord {
+  int16_t knights;
+  int16_t footmen;
+  int16_t bowmen;
+  int16_t catapults;
+  int16_t word8;          // not interpreted
+  int16_t home_castle;
+  int16_t strength;
+  int16_t charisma;
+  int16_t honor;
+  int16_t luck;
+  int16_t gold;
+  int16_t army_location;
+  uint8_t tail[4];        // not interpreted
+};
+
+extern TerritoryRecord territory_record;
+extern KnightRecord knight_record;
+extern uint8_t slot0_record[28];
+
+// Reads fill the in-memory record; bytes beyond the end of the file read as 0.
+void read_territory(int16_t t);
+void read_knight(int16_t n);
+// Writes return 0 when every byte reached the file, else a non-zero code; a
+// record that would reach past the end of the file is not written at all.
+int16_t write_territory(int16_t t);
+int16_t write_knight(int16_t n);
+
+// ---- Territory and knight dialogs ---------------------------------------------
+extern Dialog territory_dialog;
+extern Dialog knight_dialog;
+ErrorCode territory_init();
+EventCode territory_ok();
+ErrorCode knight_init();
+EventCode knight_ok();
+
+// ---- Sound archive ------------------------------------------------------------
+extern Dialog sounds_dialog;
+ErrorCode open_sound_archive();
+EventCode extract_sound();
+void close_sound_archive();
+
+// ---- Picture archives -----------------------------------------------------------
+extern Dialog pictures_dialog;
+using RowSink = void (*)(int16_t row, const uint8_t* pixels);
+ErrorCode list_picture_archives();
+void release_picture_list();
+EventCode view_picture();
+EventCode save_picture_tga();
+int16_t decode_picture(RowSink sink);
+void draw_picture_row(int16_t row, const uint8_t* pixels);
+void write_tga_row(int16_t row, const uint8_t* pixels);

@@ -1,0 +1,20 @@
+// The BIOS: the keyboard's type-ahead buffer and the video mode call.
+//
+// Keys are 16-bit words as the keyboard read gives them: the character code
+// 1..255 when the key has one, otherwise the scan code times 256. The buffer
+// holds 15 keys, as the BIOS's does; further keys are dropped.
+#pragma once
+#include <cstdint>
+
+uint16_t bios_read_key();            // takes the next key without waiting; 0 when none
+void bios_set_video_mode(uint8_t mode);  // mode 3 ends the graphics screen
+
+// Hardware side.
+void bios_kbd_reset();
+bool bios_kbd_push(uint16_t key);    // false when the buffer is full and the key was dropped
+
+// PC scan codes of the keys without a character, as bios_read_key gives them.
+constexpr uint16_t KEY_F1 = 0x3B00, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;
+constexpr uint16_t KEY_HOME = 0x4700, KEY_UP = 0x4800, KEY_PGUP = 0x4900, KEY_LEFT = 0x4B00;
+constexpr uint16_t KEY_RIGHT = 0x4D00, KEY_END = 0x4F00, KEY_DOWN = 0x5000, KEY_PGDN = 0x5100;
+constexpr uint16_t KEY_INS = 0x5200, KEY_DEL = 0x5300;

@@ -1,0 +1,47 @@
+// The headless backend: no window, a scripted queue of input on a virtual
+// clock, and every shown frame captured. The same script always gives the
+// same frames and the same file bytes.
+//
+// Time passes in frames. A frame passes at every retrace wait, and at every
+// idle input wait (a poll with nothing pending and no flip since the last
+// poll). At most one script step is delivered per frame, in order. When the
+// script is used up, the next idle wait raises the break request (a quit), so
+// a scripted run always ends.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace headless {
+
+struct Frame {
+  uint64_t number;             // frames shown so far, 1-based
+  uint8_t pixels[320 * 240];   // colour indices of the display page
+  uint8_t dac[768];            // 6-bit DAC at the time
+};
+
+// Installs the headless backend and puts the whole machine in its power-on
+// state: VGA, mouse (present), keyboard, DOS memory pool, break flag, script.
+void install();
+
+// Script steps. Screen coordinates are converted to driver coordinates (x * 2).
+void move(int screen_x, int screen_y);
+void press(int button = 0);     // 0 left, 1 right
+void release(int button = 0);
+void key(uint16_t code);
+void type(const char* text);    // one key step per character
+void idle(int frames);          // frames with no input
+void snap(const std::string& png_path);  // write the shown frame as PNG when reached
+// Loads a text script: one step per line (see headless.cpp for the words).
+bool load_script(const char* path, std::string* error);
+bool script_done();
+
+uint64_t frame_count();
+const Frame& last_frame();     // the frame most recently shown
+// Called for every frame shown.
+void on_frame(void (*callback)(const Frame& frame, void* context), void* context);
+
+// 320 x 240 RGB of a frame through its DAC (6-bit values scaled to 8-bit).
+void frame_rgb(const Frame& frame, uint8_t* rgb);
+bool write_png(const char* path, const Frame& frame);
+
+}  // namespace headless

@@ -1,0 +1,23 @@
+// The emulated VGA's own view of itself, for the host backends and for tests:
+// what is in video memory and the DAC, which page is active and which is shown.
+// Nothing above platform/ uses this except tests.
+#pragma once
+#include <cstdint>
+
+namespace vga {
+
+// Power-on state: text mode, memory and DAC cleared to 0.
+void reset();
+bool in_graphics_mode();           // true between a successful modex_set_mode and mode 3
+void leave_graphics_mode();        // what BIOS mode 3 does to the card
+const uint8_t* page(int index);    // MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT bytes, row by row
+uint8_t* page_for_test(int index); // writable, for test fixtures
+int active_page();
+int display_page();
+const uint8_t* dac();              // 768 bytes, 6-bit values
+// Counts every change of what the screen would show (display page content,
+// display page switch, DAC load). Backends compare it to know when to refresh.
+uint64_t screen_generation();
+uint64_t retrace_count();          // vertical retraces waited for so far
+
+}  // namespace vga
