@@ -1,0 +1,103 @@
+// PCX encoding and file output shared by the data tools.
+#include "tools/common/pcx_writer.h"
+
+#include <cstdio>
+
+namespace toolkit {
+
+static void put16(std::vector<uint8_t>& out, int value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>& palette8) {
+  std::vector<uint8_t> out;
+  out.push_back(10);   // maker
+  out.push_back(5);    // version
+  out.push_back(1);    // run-length encoding
+  out.push_back(8);    // bits per pixel
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, bitmap.width - 1);
+  put16(out, bitmap.height - 1);
+  put16(out, 72);
+  put16(out, 72);
+  out.resize(65, 0);   // 16-colour palette and reserved byte
+  out.push_back(1);    // planes
+  int bytes_per_line = bitmap.width + (bitmap.width & 1);   // kept even, as writers do
+  put16(out, bytes_per_line);
+  put16(out, 1);       // colour palette
+  out.resize(128, 0);
+
+  std::vector<uint8_t> line(static_cast<size_t>(bytes_per_line), 0);
+  for (int y = 0; y < bitmap.height; ++y) {
+    for (int x = 0; x < bitmap.width; ++x)
+      line[static_cast<size_t>(x)] = bitmap.pixels[static_cast<size_t>(y * bitmap.width + x)];
+    for (int x = 0; x < bytes_per_line;) {
+      uint8_t value = line[static_cast<size_t>(x)];
+      int run = 1;
+      while (x + run < bytes_per_line && run < 63 && line[static_cast<size_t>(x + run)] == value)
+        ++run;
+      if (run > 1 || value >= 192) out.push_back(static_cast<uint8_t>(192 | run));
+      out.push_back(value);
+      x += run;
+    }
+  }
+  out.push_back(12);
+  for (size_t i = 0; i < 768; ++i) out.push_back(i < palette8.size() ? palette8[i] : 0);
+  return out;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return ok;
+}
+
+const std::vector<uint8_t>& vga_default_palette6() {
+  static const std::vector<uint8_t> palette = [] {
+    std::vector<uint8_t> p;
+    auto add = [&](int r, int g, int b) {
+      p.push_back(static_cast<uint8_t>(r));
+      p.push_back(static_cast<uint8_t>(g));
+      p.push_back(static_cast<uint8_t>(b));
+    };
+    // 0..15: the sixteen text colours.
+    static const int ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                   {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                   {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (auto& c : ega) add(c[0], c[1], c[2]);
+    // 16..31: a grey ramp.
+    static const int grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int g : grey) add(g, g, g);
+    // 32..247: nine blocks of 24 hues, three intensities by three saturations.
+    // Each block walks the hue circle blue, magenta, red, yellow, green, cyan
+    // along its own five-step ramp.
+    static const int ramps[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63},
+                                    {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},
+                                    {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},
+                                    {11, 12, 13, 15, 16}};
+    for (const auto& r : ramps) {
+      int lo = r[0], hi = r[4];
+      for (int i = 0; i < 4; ++i) add(r[i], lo, hi);   // blue -> magenta
+      for (int i = 4; i > 0; --i) add(hi, lo, r[i]);   // magenta -> red
+      for (int i = 0; i < 4; ++i) add(hi, r[i], lo);   // red -> yellow
+      for (int i = 4; i > 0; --i) add(r[i], hi, lo);   // yellow -> green
+      for (int i = 0; i < 4; ++i) add(lo, hi, r[i]);   // green -> cyan
+      for (int i = 4; i > 0; --i) add(lo, r[i], hi);   // cyan -> blue
+    }
+    while (p.size() < 768) p.push_back(0);   // 248..255: black
+    return p;
+  }();
+  return palette;
+}
+
+}  // namespace toolkit

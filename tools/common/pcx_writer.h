@@ -1,0 +1,23 @@
+// Writing 256-colour PCX files for the data tools: one plane of 8 bits,
+// run-length coded lines, then byte 12 and a 768-byte 8-bit palette.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;   // width * height colour indices, top row first
+};
+
+// palette8: 768 bytes, red, green, blue, 8 bits each.
+std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>& palette8);
+// Writes bytes to path; false (with a message on stderr) when it cannot.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// The standard VGA power-on palette (BIOS mode 13h), as 768 6-bit values.
+const std::vector<uint8_t>& vga_default_palette6();
+
+}  // namespace toolkit
