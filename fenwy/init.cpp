@@ -1,0 +1,57 @@
+// Bringing the library up and down: the banner on the text console, the
+// pointer picture and the font, the mouse driver and its event handler, the
+// Mode X screen with its drawing page; and back to text mode at the end.
+#include "fenwy/fenwy.h"
+#include "platform/modex.h"
+#include "platform/mouse.h"
+#include "shell/shell.h"
+
+QuitCallback quit_callback = nullptr;
+
+ErrorCode fenwy_init(QuitCallback callback) {
+  print_line("\nFenwy - dialogs, text and pictures on the 256-colour screen");
+  print_line("Version 0.1 - Aug 10 1995\n");
+  if (!callback) return 6;
+  print_line("Initiating...");
+
+  ErrorCode code = load_pcx("boxgfx\\defptr.pcx", &pointer_image);
+  if (code != 0) return code;
+  pointer_pixels = pointer_image.pixels;
+  pointer_width = static_cast<int16_t>(pointer_image.width);
+  pointer_height = static_cast<int16_t>(pointer_image.height);
+
+  code = load_font();
+  if (code != 0) return code;
+
+  print_text("Initializing mouse...");
+  if (mouse_reset() != -1) {
+    print_line("\aNot found!");
+    return 3;
+  }
+  print_line("OK");
+  mouse_set_handler(31, mouse_event_handler);
+  quit_callback = callback;
+
+  if (modex_set_mode(MODEX_320X240, 340, 260, 3) != -1) {
+    // The program ends on this road without a shutdown; the driver must not
+    // go on calling into it.
+    mouse_set_handler(0, nullptr);
+    return 4;
+  }
+  mouse_set_position(319, 119);
+  mouse_set_x_range(0, 639);
+  mouse_set_y_range(0, 239);
+  modex_set_active_page(DRAW_PAGE);
+  modex_clear_page(7);
+  show_status("");
+  return 0;
+}
+
+ErrorCode fenwy_shutdown() {
+  set_video_mode(3);
+  print_text("Cleaning...");
+  mouse_set_handler(0, nullptr);
+  far_free(pointer_image.pixels);
+  print_line("Ready!");
+  return 0;
+}

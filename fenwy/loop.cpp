@@ -1,0 +1,195 @@
+// The modal dialog loop and the dispatch of mouse events to a dialog's
+// widgets and handlers. A handler may run another dialog from inside the
+// loop; the flags that end dialogs are library-wide, so a quit or an error
+// ends every dialog on the stack in turn.
+#include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
+#include "platform/host.h"
+#include "platform/modex.h"
+#include "platform/mouse.h"
+#include "shell/shell.h"
+
+int16_t pressed_widget = -1;
+int16_t close_flag = 0, quit_flag = 0, error_flag = 0;
+Dialog* root_dialog = nullptr;
+
+static bool pointer_in(const WidgetEntry& entry) {
+  return point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+                       static_cast<uint16_t>(entry.x1), static_cast<uint16_t>(entry.y1),
+                       static_cast<uint16_t>(entry.x2), static_cast<uint16_t>(entry.y2)) != 0;
+}
+
+static int16_t widget_under_pointer(const Dialog* dialog) {
+  for (uint16_t i = 0; i < dialog->widget_count; ++i) {
+    if (pointer_in(dialog->widgets[i])) return static_cast<int16_t>(i);
+  }
+  return -1;
+}
+
+static void signal_nonzero(EventCode code) {
+  if (code != 0) signal_event(code);
+}
+
+ErrorCode run_dialog(Dialog* dialog) {
+  pressed_widget = -1;
+  if (!root_dialog) root_dialog = dialog;
+  ErrorCode code = layout_dialog(dialog);
+  if (code != 0) return code;
+  draw_dialog(dialog);
+
+  uint16_t x = 0, y = 0, buttons = 0;
+  mouse_read_state(&x, &y, &buttons);
+  mouse_state.x = x;
+  mouse_state.y = y;
+  mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+
+  for (;;) {
+    uint16_t key = poll_key();
+    // The host asked to stop (window closed, a signal): end as a quit does,
+    // without handing this pass's key or mouse event to any handler.
+    if (host_break_requested()) {
+      signal_event(EV_QUIT);
+      break;
+    }
+    if (key != 0 && dialog->on_key) {
+      signal_nonzero(dialog->on_key(key));
+      mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+    }
+    if (mouse_state.events == 0) continue;
+    take_mouse_event();
+    modex_set_active_page(DRAW_PAGE);
+    if (point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+                      static_cast<uint16_t>(dialog->x1), static_cast<uint16_t>(dialog->y1),
+                      static_cast<uint16_t>(dialog->x2), static_cast<uint16_t>(dialog->y2))) {
+      dispatch_event(dialog);
+    }
+    redraw_pointer();
+    if (close_flag || quit_flag || error_flag) break;
+  }
+
+  close_dialog(dialog);
+  if (error_flag) return 5;
+  if (quit_flag && quit_callback) quit_callback();
+  close_flag = 0;
+  if (dialog != root_dialog) draw_dialog(root_dialog);
+  return 0;
+}
+
+void dispatch_event(Dialog* dialog) {
+  WidgetEntry* widgets = dialog->widgets;
+  const int16_t p = pressed_widget;
+  const bool in_p = p != -1 && pointer_in(widgets[p]);
+
+  if ((cur_events & 1) && p != -1 && !in_p) {
+    set_widget_look(widgets, p, 0);
+    return;
+  }
+  if ((cur_events & 4) && p != -1) {
+    set_widget_look(widgets, p, 0);
+    if (in_p) click_widget(widgets, p);
+    pressed_widget = -1;
+    return;
+  }
+  if (cur_events & 2) {
+    int16_t hit = widget_under_pointer(dialog);
+    if (hit != -1) {
+      pressed_widget = hit;
+      set_widget_look(widgets, hit, 1);
+      return;
+    }
+  }
+  if ((cur_buttons & 1) && p != -1 && in_p) {
+    set_widget_look(widgets, p, 1);
+    return;
+  }
+  if (cur_events & 1) {
+    int16_t hit = widget_under_pointer(dialog);
+    if (hit != -1) {
+      pressed_widget = -1;
+      hover_widget(widgets, hit);
+    } else if (dialog->on_move) {
+      signal_nonzero(dialog->on_move(cur_x, cur_y, cur_buttons));
+    }
+  }
+}
+
+void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held) {
+  WidgetEntry& entry = widgets[index];
+  if (entry.kind == WIDGET_BUTTON) {
+    Button* button = static_cast<Button*>(entry.data);
+    draw_button(button, held);
+    show_status(held ? button->help : "");
+    return;
+  }
+  const CustomWidgetOps* ops = custom_ops(entry.kind);
+  if (ops && ops->op_pressed) ops->op_pressed(&entry, cur_x, cur_y, static_cast<int16_t>(held + 1));
+}
+
+void click_widget(WidgetEntry* widgets, int16_t index) {
+  WidgetEntry& entry = widgets[index];
+  switch (entry.kind) {
+    case WIDGET_BUTTON: {
+      const Button* button = static_cast<const Button*>(entry.data);
+      if (button->on_click) signal_nonzero(button->on_click());
+      break;
+    }
+    case WIDGET_PICTURE: {
+      const Picture* picture = static_cast<const Picture*>(entry.data);
+      if (picture->on_click) signal_nonzero(picture->on_click(cur_x, cur_y));
+      break;
+    }
+    case WIDGET_SELECTOR:
+      step_selector(&entry);
+      break;
+    case WIDGET_EDITBOX:
+      edit_box_input(&entry);
+      break;
+    default: {
+      const CustomWidgetOps* ops = custom_ops(entry.kind);
+      if (ops && ops->op_click) ops->op_click(&entry, cur_x, cur_y);
+      break;
+    }
+  }
+}
+
+void hover_widget(WidgetEntry* widgets, int16_t index) {
+  WidgetEntry& entry = widgets[index];
+  if (entry.kind == WIDGET_PICTURE) {
+    const Picture* picture = static_cast<const Picture*>(entry.data);
+    if (picture->on_move) signal_nonzero(picture->on_move(cur_x, cur_y, cur_buttons));
+    return;
+  }
+  const CustomWidgetOps* ops = custom_ops(entry.kind);
+  if (ops && ops->op_move) ops->op_move(&entry, cur_x, cur_y, cur_buttons);
+}
+
+void release_widgets(Dialog* dialog) {
+  for (uint16_t i = 0; i < dialog->widget_count; ++i) {
+    WidgetEntry& entry = dialog->widgets[i];
+    if (entry.kind == WIDGET_PICTURE) {
+      Picture* picture = static_cast<Picture*>(entry.data);
+      if (picture->image.pixels) far_free(picture->image.pixels);
+      continue;
+    }
+    const CustomWidgetOps* ops = custom_ops(entry.kind);
+    if (ops && ops->op_release) ops->op_release(&entry);
+  }
+}
+
+void close_dialog(Dialog* dialog) {
+  release_widgets(dialog);
+  if (dialog->on_close) dialog->on_close();
+}
+
+void fenwy_reset_runtime() {
+  pressed_widget = -1;
+  close_flag = quit_flag = error_flag = 0;
+  root_dialog = nullptr;
+  mouse_state.x = 0;
+  mouse_state.y = 0;
+  mouse_state.buttons = 0;
+  mouse_state.events = 0;
+  cur_x = cur_y = cur_buttons = cur_events = 0;
+  back_page = 0;
+  for (auto& ops : widget_kinds) ops = nullptr;
+}
