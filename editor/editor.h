@@ -65,6 +65,12 @@ void read_knight(int16_t n);
 // record that would reach past the end of the file is not written at all.
 int16_t write_territory(int16_t t);
 int16_t write_knight(int16_t n);
+// Results of the writes, and the status-line text that tells the user of each
+// ("" for success).
+constexpr int16_t RECORD_SAVED = 0;
+constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
+constexpr int16_t RECORD_WRITE_FAILED = 2;
+const char* record_write_message(int16_t code);
 
 // ---- Territory and knight dialogs ---------------------------------------------
 extern Dialog territory_dialog;

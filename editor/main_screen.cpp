@@ -1,0 +1,218 @@
+// The editor's root dialog and its about box: the map of Britain, the five
+// knights' portraits and the four buttons, the name tables that every editor
+// dialog shares, the two selection globals, and the hover and click handlers
+// that name territories and knights and open their dialogs.
+#include "editor/editor.h"
+#include "platform/modex.h"
+#include "shell/shell.h"
+
+const char* const owner_names[6] = {
+    "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",
+};
+
+const char* const territory_names[18] = {
+    "Ben Nevis", "Tain",       "Greenock", "Norham",  "Roxburg",  "Dumfries",
+    "Durham",    "Kendal",     "York",     "Chester", "Nottingham", "Cambridge",
+    "Harwich",   "Milford",    "Bristol",  "Weymouth", "London",  "Darthmouth",
+};
+
+int16_t selected_territory;
+int16_t selected_knight;
+
+// ---- Main screen -----------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t FIRST_TERRITORY_COLOUR = 200;
+
+constexpr Picture portrait(int16_t dx, int16_t dy, const char* file) {
+  return Picture{
+      .dx = dx, .dy = dy, .file = file, .transparent = 1, .use_palette = 0,
+      .on_click = knight_on_click, .on_move = knight_on_move, .image = {},
+  };
+}
+
+constexpr Button main_button(int16_t dy, const char* label, const char* help, EventCode (*on_click)()) {
+  return Button{
+      .dx = 260, .dy = dy, .width = 50, .label = label, .help = help, .on_click = on_click,
+      .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+  };
+}
+
+Picture knight0_picture = portrait(185, 83, "plimgfx\\knight0.pcx");
+Picture knight1_picture = portrait(235, 83, "plimgfx\\knight1.pcx");
+Picture knight2_picture = portrait(160, 143, "plimgfx\\knight2.pcx");
+Picture knight3_picture = portrait(210, 143, "plimgfx\\knight3.pcx");
+Picture knight4_picture = portrait(260, 143, "plimgfx\\knight4.pcx");
+
+Button exit_button = main_button(10, "Exit", "Quit this program", on_exit);
+Button about_button = main_button(25, "About", "Shows information about this program", on_about);
+Button sounds_button = main_button(40, "Get sounds", "Extracts sounds from PLIM", on_get_sounds);
+Button pictures_button = main_button(55, "Pictures", "View/save pictures from PLIM", on_pictures);
+
+Picture map_picture = {
+    .dx = 10, .dy = 20, .file = "plimgfx\\map_x180.pcx", .transparent = 1, .use_palette = 1,
+    .on_click = map_on_click, .on_move = map_on_move, .image = {},
+};
+
+// knight_at takes slots 0 to 4 for the portraits, and the first slot that
+// holds a point gets its events, so the order here is part of the behaviour.
+WidgetEntry main_widgets[10] = {
+    {.kind = WIDGET_PICTURE, .data = &knight0_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &knight1_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &knight2_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &knight3_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &knight4_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_BUTTON, .data = &exit_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_BUTTON, .data = &about_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_BUTTON, .data = &sounds_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_BUTTON, .data = &pictures_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &map_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+};
+
+// A nested dialog that fails ends the whole program with "Event returned error".
+EventCode run_nested(Dialog* dialog) { return run_dialog(dialog) != 0 ? EV_ERROR : 0; }
+
+}  // namespace
+
+Dialog main_dialog = {
+    .width = 320,
+    .height = 228,
+    .widgets = main_widgets,
+    .widget_count = 10,
+    .flags = 0,
+    .title = "PLIM SAVE GAME EDITOR",
+    .on_key = main_on_key,
+    .on_init = nullptr,
+    .on_move = main_on_move,
+    .on_close = nullptr,
+    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+};
+
+int16_t territory_at(int16_t x, int16_t y) {
+  // Handlers run with DRAW_PAGE active, which holds the composed dialog and
+  // never the pointer, so the colour is the map's (or the body's).
+  uint8_t colour = modex_read_point(x, y);
+  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + 18)
+    return int16_t(colour - FIRST_TERRITORY_COLOUR);
+  return -1;
+}
+
+int16_t knight_at(int16_t x, int16_t y) {
+  for (int16_t i = 0; i < 5; ++i) {
+    const WidgetEntry& e = main_widgets[i];
+    if (point_in_rect(uint16_t(x), uint16_t(y), uint16_t(e.x1), uint16_t(e.y1), uint16_t(e.x2),
+                      uint16_t(e.y2)))
+      return i;
+  }
+  return -1;
+}
+
+EventCode main_on_key(uint16_t key) { return key == 27 ? EV_QUIT : 0; }
+
+EventCode main_on_move(int16_t, int16_t, int16_t) {
+  show_status("");
+  return 0;
+}
+
+EventCode on_exit() { return EV_QUIT; }
+EventCode on_about() { return run_nested(&about_dialog); }
+EventCode on_get_sounds() { return run_nested(&sounds_dialog); }
+EventCode on_pictures() { return run_nested(&pictures_dialog); }
+
+EventCode map_on_move(int16_t x, int16_t y, int16_t) {
+  int16_t t = territory_at(x, y);
+  selected_territory = t;
+  show_status(t >= 0 ? territory_names[t] : "");
+  return 0;
+}
+
+EventCode map_on_click(int16_t x, int16_t y) {
+  int16_t t = territory_at(x, y);
+  selected_territory = t;
+  if (t < 0) return 0;
+  return run_nested(&territory_dialog);
+}
+
+EventCode knight_on_move(int16_t x, int16_t y, int16_t) {
+  show_status(owner_names[knight_at(x, y) + 1]);
+  return 0;
+}
+
+EventCode knight_on_click(int16_t x, int16_t y) {
+  selected_knight = int16_t(knight_at(x, y) + 1);
+  // The library only calls this for points inside a portrait; a point that
+  // none holds would have no knight to show.
+  if (selected_knight == 0) return 0;
+  return run_nested(&knight_dialog);
+}
+
+// ---- About box -------------------------------------------------------------
+
+namespace {
+
+// Colour switches (0x0B, colour), full lines (0x0D) and half lines (0x0A), as
+// draw_text reads them. Each control code is a literal of its own so that no
+// following letter is taken into its hex escape.
+#define COLOUR(c) "\x0B" c
+#define HEADING "\x04"
+#define BODY "\x01"
+#define CONTACT "\x0E"
+#define LINE "\x0D"
+#define HALF_LINE "\x0A"
+
+const char about_text[] =
+    COLOUR(HEADING) "INFO" COLOUR(BODY) LINE
+    "Editor ver 0.1/Fenwy routines ver 0.1" LINE
+    "Code by A. N. Other of Lantern Bay Coders" LINE
+    "Comments to: " COLOUR(CONTACT) "editor@example.org" COLOUR(BODY) LINE HALF_LINE
+    COLOUR(HEADING) "GREETINGS TO" COLOUR(BODY) LINE
+    "J. Bloggs - for lending me the game" LINE
+    "R. Roe - for the Mode X routines" LINE
+    "The Tuesday Club - for the good times" LINE
+    HALF_LINE
+    COLOUR(HEADING) "HEY!" COLOUR(BODY) LINE
+    "U wanna use these gfx routines? Mail me!" LINE
+    "Features: buttons, pics, edit boxes, color labels, etc." LINE
+    "All of it plain C++, no assembler needed";
+
+#undef COLOUR
+#undef HEADING
+#undef BODY
+#undef CONTACT
+#undef LINE
+#undef HALF_LINE
+
+Picture face_picture = {
+    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx", .transparent = 0, .use_palette = 0,
+    .on_click = nullptr, .on_move = nullptr, .image = {},
+};
+
+Button about_close_button = {
+    .dx = 87, .dy = 114, .width = 50, .label = "Close", .help = "Close about box",
+    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+};
+
+Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = 0};
+
+WidgetEntry about_widgets[3] = {
+    {.kind = WIDGET_PICTURE, .data = &face_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_BUTTON, .data = &about_close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_LABEL, .data = &about_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+};
+
+}  // namespace
+
+Dialog about_dialog = {
+    .width = 225,
+    .height = 140,
+    .widgets = about_widgets,
+    .widget_count = 3,
+    .flags = DLG_BORDER | DLG_RAISED,
+    .title = "ABOUT PLIM SAVE GAME EDITOR",
+    .on_key = dialog_on_key_esc,
+    .on_init = nullptr,
+    .on_move = nullptr,
+    .on_close = nullptr,
+    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+};
