@@ -1,0 +1,493 @@
+// The save file's records, byte for byte, on files whose every byte differs
+// from its neighbours: which ranges each save touches, in which order, how
+// knight 1 and slot 0 pair up, and what a short or unwritable file does.
+// The territory and knight dialogs' init and OK handlers are driven here too,
+// without a screen, through their widget records.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.h"
+#include "platform/dosfile.h"
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+// ---- A log of every seek, write and flush the editor makes --------------------
+// The test is linked with the linker wrapping these three calls.
+
+namespace {
+struct FileCall {
+  char what;          // 's' seek, 'w' write, 'c' commit
+  uint32_t position;  // seek target, or where a write began
+  uint16_t count;     // bytes asked to write
+};
+std::vector<FileCall> file_calls;
+uint32_t last_seek = 0;
+}  // namespace
+
+extern "C" {
+int32_t __real__Z8dos_seeksj(int16_t handle, uint32_t position);
+uint16_t __real__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count);
+int16_t __real__Z10dos_commits(int16_t handle);
+
+int32_t __wrap__Z8dos_seeksj(int16_t handle, uint32_t position) {
+  last_seek = position;
+  file_calls.push_back({'s', position, 0});
+  return __real__Z8dos_seeksj(handle, position);
+}
+uint16_t __wrap__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count) {
+  file_calls.push_back({'w', last_seek, count});
+  return __real__Z9dos_writesPKvt(handle, buffer, count);
+}
+int16_t __wrap__Z10dos_commits(int16_t handle) {
+  file_calls.push_back({'c', 0, 0});
+  return __real__Z10dos_commits(handle);
+}
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Neighbouring bytes always differ, and so do the two copies of a territory.
+Bytes distinct_bytes(size_t length) {
+  Bytes bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 73 + 17);
+  return bytes;
+}
+
+int16_t word_at(const Bytes& bytes, size_t offset) {
+  return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8));
+}
+
+void put_word(Bytes& bytes, size_t offset, int16_t value) {
+  bytes[offset] = uint8_t(uint16_t(value));
+  bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
+}
+
+struct Write {
+  uint32_t position;
+  uint16_t count;
+  bool operator==(const Write&) const = default;
+};
+
+std::vector<Write> writes() {
+  std::vector<Write> out;
+  for (const auto& call : file_calls)
+    if (call.what == 'w') out.push_back({call.position, call.count});
+  return out;
+}
+
+// True when a flush follows the last write.
+bool flushed_after_last_write() {
+  bool flushed = false;
+  for (const auto& call : file_calls) {
+    if (call.what == 'w') flushed = false;
+    if (call.what == 'c') flushed = true;
+  }
+  return flushed;
+}
+
+class SaveFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/plim-records-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    path = dir / "GAME.SAV";
+  }
+  void TearDown() override {
+    close_save_file();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // Writes the bytes as the save file and opens it as the shell does.
+  void open_save(const Bytes& bytes, uint8_t access = DOS_READWRITE) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    close_save_file();
+    save_handle = dos_open(path.c_str(), access);
+    ASSERT_GE(save_handle, 0);
+    file_calls.clear();
+  }
+
+  Bytes file_bytes() const {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir, path;
+};
+
+// ---- Territories ----------------------------------------------------------------
+
+TEST_F(SaveFile, TerritoryReadTakesEveryWordOfItsFirstCopy) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  for (int16_t t : {0, 9, 17}) {
+    read_territory(t);
+    size_t at = 240 + 16 * size_t(t);
+    EXPECT_EQ(territory_record.word0, word_at(original, at + 0)) << t;
+    EXPECT_EQ(territory_record.owner, word_at(original, at + 2)) << t;
+    EXPECT_EQ(territory_record.peasants, word_at(original, at + 4)) << t;
+    EXPECT_EQ(territory_record.castle_strength, word_at(original, at + 6)) << t;
+    EXPECT_EQ(territory_record.knights, word_at(original, at + 8)) << t;
+    EXPECT_EQ(territory_record.footmen, word_at(original, at + 10)) << t;
+    EXPECT_EQ(territory_record.bowmen, word_at(original, at + 12)) << t;
+    EXPECT_EQ(territory_record.catapults, word_at(original, at + 14)) << t;
+  }
+  EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
+  for (int16_t t : {0, 17}) {
+    SCOPED_TRACE(t);
+    Bytes original = distinct_bytes(1024);
+    open_save(original);
+    read_territory(t);
+    territory_record.owner = 4;
+    territory_record.peasants = -12;
+    territory_record.castle_strength = 300;
+    territory_record.knights = 1;
+    territory_record.footmen = 2;
+    territory_record.bowmen = 3;
+    territory_record.catapults = int16_t(0x8000);
+    ASSERT_EQ(write_territory(t), RECORD_SAVED);
+
+    uint32_t first = 240 + 16 * uint32_t(t), second = 640 + 16 * uint32_t(t);
+    EXPECT_EQ(writes(), (std::vector<Write>{{first, 16}, {second, 16}}));
+    EXPECT_TRUE(flushed_after_last_write());
+
+    Bytes expected = original;
+    for (uint32_t at : {first, second}) {
+      // The word the editor does not interpret goes back as the first copy held it.
+      put_word(expected, at + 0, word_at(original, first));
+      put_word(expected, at + 2, 4);
+      put_word(expected, at + 4, -12);
+      put_word(expected, at + 6, 300);
+      put_word(expected, at + 8, 1);
+      put_word(expected, at + 10, 2);
+      put_word(expected, at + 12, 3);
+      put_word(expected, at + 14, int16_t(0x8000));
+    }
+    EXPECT_EQ(file_bytes(), expected);
+  }
+}
+
+// ---- Knights ----------------------------------------------------------------------
+
+void edit_knight() {
+  knight_record.knights = 11;
+  knight_record.footmen = 22;
+  knight_record.bowmen = 33;
+  knight_record.catapults = 44;
+  knight_record.strength = 55;
+  knight_record.charisma = 66;
+  knight_record.honor = 77;
+  knight_record.luck = -88;
+  knight_record.gold = 9999;
+  knight_record.army_location = 17;
+}
+
+TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
+  for (int16_t n : {2, 3, 5}) {
+    SCOPED_TRACE(n);
+    Bytes original = distinct_bytes(1024);
+    open_save(original);
+    uint32_t at = 44 + 28 * uint32_t(n);
+    read_knight(n);
+    EXPECT_EQ(knight_record.home_castle, word_at(original, at + 10));
+    EXPECT_EQ(knight_record.strength, word_at(original, at + 12));
+    EXPECT_EQ(knight_record.army_location, word_at(original, at + 22));
+    edit_knight();
+    ASSERT_EQ(write_knight(n), RECORD_SAVED);
+
+    EXPECT_EQ(writes(), (std::vector<Write>{{at, 28}}));
+    EXPECT_TRUE(flushed_after_last_write());
+    Bytes expected = original;
+    const int16_t edited[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}, {12, 55}, {14, 66},
+                                 {16, 77}, {18, -88}, {20, 9999}, {22, 17}};
+    for (const auto& [offset, value] : edited) put_word(expected, at + uint32_t(offset), value);
+    EXPECT_EQ(file_bytes(), expected);  // +8..+11 and +24..+27 among the unchanged
+  }
+}
+
+TEST_F(SaveFile, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  read_knight(1);
+  EXPECT_EQ(knight_record.knights, word_at(original, 72));
+  EXPECT_EQ(knight_record.catapults, word_at(original, 78));
+  EXPECT_EQ(knight_record.gold, word_at(original, 92));
+  EXPECT_EQ(knight_record.army_location, word_at(original, 94));
+  EXPECT_EQ(knight_record.home_castle, word_at(original, 44 + 8));
+  EXPECT_EQ(knight_record.strength, word_at(original, 44 + 12));
+  EXPECT_EQ(knight_record.charisma, word_at(original, 44 + 14));
+  EXPECT_EQ(knight_record.honor, word_at(original, 44 + 16));
+  EXPECT_EQ(knight_record.luck, word_at(original, 44 + 18));
+  EXPECT_NE(word_at(original, 44 + 12), word_at(original, 72 + 12));  // the fixture tells them apart
+}
+
+TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  read_knight(1);
+  edit_knight();
+  ASSERT_EQ(write_knight(1), RECORD_SAVED);
+
+  EXPECT_EQ(writes(), (std::vector<Write>{{44, 28}, {72, 28}}));
+  EXPECT_TRUE(flushed_after_last_write());
+
+  Bytes expected = original;
+  // Slot 0: +0..+11 and +24..+27 as read; +12..+22 the six saved values.
+  // Knight 1: +0..+6 the army; +8 and +24..+27 as read; +10 slot 0's +10;
+  // +12..+22 the same six values.
+  const int16_t saved[][2] = {{12, 55}, {14, 66}, {16, 77}, {18, -88}, {20, 9999}, {22, 17}};
+  for (const auto& [offset, value] : saved) {
+    put_word(expected, 44 + uint32_t(offset), value);
+    put_word(expected, 72 + uint32_t(offset), value);
+  }
+  const int16_t army[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}};
+  for (const auto& [offset, value] : army) put_word(expected, 72 + uint32_t(offset), value);
+  put_word(expected, 72 + 10, word_at(original, 44 + 10));
+  EXPECT_EQ(file_bytes(), expected);
+}
+
+// ---- Files too short, and files that can't be written ------------------------------
+
+struct ShortCase {
+  const char* name;
+  bool knight;          // else a territory
+  int16_t index;
+  size_t length;
+  int16_t expect;
+};
+
+class ShortFile : public SaveFile, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
+  const ShortCase& c = GetParam();
+  Bytes original = distinct_bytes(c.length);
+  open_save(original);
+
+  // Whatever an earlier read left must not show through.
+  std::memset(&territory_record, 0xA5, sizeof territory_record);
+  std::memset(&knight_record, 0xA5, sizeof knight_record);
+  std::memset(slot0_record, 0xA5, sizeof slot0_record);
+  Bytes record;
+  auto padded = [&](size_t at, size_t count) {
+    Bytes b(count, 0);
+    for (size_t i = 0; i < count && at + i < original.size(); ++i) b[i] = original[at + i];
+    return b;
+  };
+  if (c.knight) {
+    read_knight(c.index);
+    Bytes own = padded(44 + 28 * size_t(c.index), 28);
+    EXPECT_EQ(knight_record.knights, word_at(own, 0));
+    EXPECT_EQ(knight_record.gold, word_at(own, 20));
+    EXPECT_EQ(knight_record.army_location, word_at(own, 22));
+    EXPECT_EQ(0, std::memcmp(knight_record.tail, own.data() + 24, 4));
+    if (c.index == 1) {
+      Bytes slot = padded(44, 28);
+      EXPECT_EQ(Bytes(slot0_record, slot0_record + 28), slot);
+      EXPECT_EQ(knight_record.luck, word_at(slot, 18));
+    }
+    edit_knight();
+    EXPECT_EQ(write_knight(c.index), c.expect);
+  } else {
+    read_territory(c.index);
+    Bytes own = padded(240 + 16 * size_t(c.index), 16);
+    EXPECT_EQ(territory_record.word0, word_at(own, 0));
+    EXPECT_EQ(territory_record.knights, word_at(own, 8));
+    EXPECT_EQ(territory_record.catapults, word_at(own, 14));
+    territory_record.peasants = 1;
+    EXPECT_EQ(write_territory(c.index), c.expect);
+  }
+  if (c.expect == RECORD_FILE_TOO_SHORT) {
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(file_bytes(), original);  // neither grown nor half written
+  } else {
+    EXPECT_EQ(file_bytes().size(), original.size());
+    EXPECT_NE(file_bytes(), original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ShortFile,
+    ::testing::Values(
+        ShortCase{"TerritoryCutInsideFirstCopy", false, 0, 250, RECORD_FILE_TOO_SHORT},
+        ShortCase{"TerritorySecondCopyOneByteShort", false, 0, 655, RECORD_FILE_TOO_SHORT},
+        ShortCase{"TerritoryExactlyLongEnough", false, 0, 656, RECORD_SAVED},
+        ShortCase{"LastTerritoryOneByteShort", false, 17, 927, RECORD_FILE_TOO_SHORT},
+        ShortCase{"LastTerritoryExactlyLongEnough", false, 17, 928, RECORD_SAVED},
+        ShortCase{"EmptyFile", false, 5, 0, RECORD_FILE_TOO_SHORT},
+        ShortCase{"SlotZeroCut", true, 1, 60, RECORD_FILE_TOO_SHORT},
+        ShortCase{"KnightOneCutWithSlotZeroWhole", true, 1, 90, RECORD_FILE_TOO_SHORT},
+        ShortCase{"KnightOneExactlyLongEnough", true, 1, 100, RECORD_SAVED},
+        ShortCase{"LastKnightOneByteShort", true, 5, 211, RECORD_FILE_TOO_SHORT},
+        ShortCase{"LastKnightExactlyLongEnough", true, 5, 212, RECORD_SAVED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original, DOS_READ);
+  read_territory(3);
+  territory_record.peasants = 7;
+  EXPECT_EQ(write_territory(3), RECORD_WRITE_FAILED);
+  read_knight(1);
+  knight_record.gold = 7;
+  EXPECT_EQ(write_knight(1), RECORD_WRITE_FAILED);
+  EXPECT_EQ(file_bytes(), original);
+  EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED), "");
+  EXPECT_STRNE(record_write_message(RECORD_FILE_TOO_SHORT), "");
+  EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED),
+               record_write_message(RECORD_FILE_TOO_SHORT));
+}
+
+// ---- The dialogs' init and OK handlers, without a screen ---------------------------
+
+Selector* selector(Dialog& dialog, int slot) {
+  return static_cast<Selector*>(dialog.widgets[slot].data);
+}
+char* box_text(Dialog& dialog, int slot) {
+  return static_cast<EditBox*>(dialog.widgets[slot].data)->text;
+}
+
+TEST_F(SaveFile, TerritoryDialogTitlesAndFieldsComeFromTheRecord) {
+  struct {
+    int16_t t;
+    const char* title;
+  } cases[] = {
+      {0, "TERRITORY INFORMATION: BEN NEVIS"},
+      {10, "TERRITORY INFORMATION: NOTTINGHAM"},
+      {1, "TERRITORY INFORMATION: TAIN"},   // a short name after a long one
+      {17, "TERRITORY INFORMATION: DARTHMOUTH"},
+  };
+  Bytes original = distinct_bytes(1024);
+  for (const auto& c : cases) {
+    put_word(original, 240 + 16 * size_t(c.t) + 4, int16_t(-300 - c.t));
+    put_word(original, 240 + 16 * size_t(c.t) + 14, int16_t(c.t));
+  }
+  open_save(original);
+  for (const auto& c : cases) {
+    selected_territory = c.t;
+    ASSERT_EQ(territory_init(), 0);
+    EXPECT_STREQ(territory_dialog.title, c.title);
+    EXPECT_EQ(std::to_string(-300 - c.t), box_text(territory_dialog, 3));
+    EXPECT_EQ(std::to_string(c.t), box_text(territory_dialog, 8));
+  }
+}
+
+TEST_F(SaveFile, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
+  struct {
+    int16_t owner;
+    uint16_t current;   // 0 or above 6: no item shown
+  } cases[] = {{-1, 1}, {0, 2}, {4, 6}, {-2, 0}, {5, 7}, {32767, 32769}, {-32768, 32770}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.owner);
+    Bytes original = distinct_bytes(1024);
+    put_word(original, 240 + 16 * 6 + 2, c.owner);
+    open_save(original);
+    selected_territory = 6;
+    territory_init();
+    Selector* owner = selector(territory_dialog, 2);
+    EXPECT_EQ(owner->count, 6);
+    EXPECT_EQ(owner->current, c.current);
+    if (c.current >= 1 && c.current <= 6) {
+      EXPECT_STREQ(owner->items[c.current - 1], owner_names[c.owner + 1]);
+    }
+    ASSERT_EQ(territory_ok(), EV_CLOSE);
+    Bytes after = file_bytes();
+    EXPECT_EQ(word_at(after, 240 + 16 * 6 + 2), c.owner);
+    EXPECT_EQ(word_at(after, 640 + 16 * 6 + 2), c.owner);
+  }
+}
+
+TEST_F(SaveFile, TerritoryOkConvertsTextsModulo65536IntoBothCopies) {
+  open_save(distinct_bytes(1024));
+  selected_territory = 12;
+  territory_init();
+  selector(territory_dialog, 2)->current = 6;   // "Gawain"
+  std::strcpy(box_text(territory_dialog, 3), "12-3");
+  std::strcpy(box_text(territory_dialog, 4), "32768");
+  std::strcpy(box_text(territory_dialog, 5), "-1");
+  std::strcpy(box_text(territory_dialog, 6), "");
+  std::strcpy(box_text(territory_dialog, 7), "65535");
+  std::strcpy(box_text(territory_dialog, 8), "007");
+  ASSERT_EQ(territory_ok(), EV_CLOSE);
+  Bytes after = file_bytes();
+  for (size_t at : {240 + 16 * 12, 640 + 16 * 12}) {
+    EXPECT_EQ(word_at(after, at + 2), 4);
+    EXPECT_EQ(word_at(after, at + 4), 12);
+    EXPECT_EQ(uint16_t(word_at(after, at + 6)), 0x8000);
+    EXPECT_EQ(word_at(after, at + 8), -1);
+    EXPECT_EQ(word_at(after, at + 10), 0);
+    EXPECT_EQ(word_at(after, at + 12), -1);
+    EXPECT_EQ(word_at(after, at + 14), 7);
+  }
+}
+
+TEST_F(SaveFile, KnightDialogTitleFieldsAndShortenedLocations) {
+  Bytes original = distinct_bytes(1024);
+  put_word(original, 44 + 12, 1234);     // knight 1's strength lives in slot 0
+  put_word(original, 72 + 20, -5);       // knight 1's gold
+  open_save(original);
+  selected_knight = 1;
+  ASSERT_EQ(knight_init(), 0);
+  EXPECT_STREQ(knight_dialog.title, "KNIGHT STATUS: LANCELOT");
+  EXPECT_STREQ(box_text(knight_dialog, 5), "1234");
+  EXPECT_STREQ(box_text(knight_dialog, 3), "-5");
+  selected_knight = 5;
+  knight_init();
+  EXPECT_STREQ(knight_dialog.title, "KNIGHT STATUS: GAWAIN");
+
+  Selector* location = selector(knight_dialog, 2);
+  ASSERT_EQ(location->count, 18);
+  const char* expected[18] = {"Ben N.", "Tain",   "Green.", "Norha.", "Roxbu.", "Dumfr.",
+                              "Durha.", "Kenda.", "York",   "Chest.", "Notti.", "Cambr.",
+                              "Harwi.", "Milfo.", "Brist.", "Weymo.", "Londo.", "Darth."};
+  for (int i = 0; i < 18; ++i) EXPECT_STREQ(location->items[i], expected[i]) << i;
+  // The hidden home-castle selector is filled all the same, and stays inert.
+  EXPECT_EQ(knight_dialog.widgets[4].kind, WIDGET_INERT);
+  EXPECT_EQ(knight_dialog.widgets[23].kind, WIDGET_INERT);
+  EXPECT_EQ(selector(knight_dialog, 4)->count, 18);
+  EXPECT_STREQ(selector(knight_dialog, 4)->items[17], "Darthmouth");
+}
+
+TEST_F(SaveFile, KnightArmyLocationShowsAsItsItemAndComesBackAsRead) {
+  struct {
+    int16_t location;
+    uint16_t current;
+  } cases[] = {{0, 1}, {17, 18}, {-1, 0}, {18, 19}, {-32768, 32769}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    Bytes original = distinct_bytes(1024);
+    put_word(original, 44 + 28 * 4 + 22, c.location);
+    open_save(original);
+    selected_knight = 4;
+    knight_init();
+    EXPECT_EQ(selector(knight_dialog, 2)->current, c.current);
+    ASSERT_EQ(knight_ok(), EV_CLOSE);
+    EXPECT_EQ(word_at(file_bytes(), 44 + 28 * 4 + 22), c.location);
+  }
+}
+
+TEST_F(SaveFile, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  selected_knight = 3;
+  knight_init();
+  ASSERT_EQ(knight_ok(), EV_CLOSE);
+  EXPECT_EQ(file_bytes(), original);
+  EXPECT_EQ(writes(), (std::vector<Write>{{128, 28}}));
+}
+
+}  // namespace
