@@ -12,6 +12,10 @@ void bios_set_video_mode(uint8_t mode);  // mode 3 ends the graphics screen
 // Hardware side.
 void bios_kbd_reset();
 bool bios_kbd_push(uint16_t key);    // false when the buffer is full and the key was dropped
+int bios_kbd_pending();              // keys waiting in the buffer
+// The code page 437 character of a Unicode code point, or 0 when the code page
+// has no typeable character for it (control codes and the glyphs below 32 included).
+uint8_t bios_cp437_from_unicode(uint32_t code_point);
 
 // PC scan codes of the keys without a character, as bios_read_key gives them.
 constexpr uint16_t KEY_F1 = 0x3B00, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;

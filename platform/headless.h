@@ -5,37 +5,47 @@
 // Time passes in frames. A frame passes at every retrace wait, and at every
 // idle input wait (a poll with nothing pending and no flip since the last
 // poll). At most one script step is delivered per frame, in order. When the
-// script is used up, the next idle wait raises the break request (a quit), so
-// a scripted run always ends.
+// script is used up, the next frame raises the break request (a quit), so a
+// scripted run always ends; end a script with `idle N` to let the program
+// settle first. A frame is captured whenever what the screen shows changed.
 #pragma once
 #include <cstdint>
 #include <string>
 
+struct HostBackend;
+
 namespace headless {
 
 struct Frame {
-  uint64_t number;             // frames shown so far, 1-based
+  uint64_t number;             // the frame (1-based) at which this picture was shown
   uint8_t pixels[320 * 240];   // colour indices of the display page
   uint8_t dac[768];            // 6-bit DAC at the time
 };
 
 // Installs the headless backend and puts the whole machine in its power-on
-// state: VGA, mouse (present), keyboard, DOS memory pool, break flag, script.
+// state: VGA, mouse (present), keyboard, DOS memory pool, break flag, script,
+// display present, no frame cap.
 void install();
+const HostBackend* backend();   // the backend itself, for host_install
+
+// Configuration, after install(). Without a display, open_screen fails and so
+// does modex_set_mode. After max_frames frames (0: no cap) the break is raised.
+void set_display(bool present);
+void set_max_frames(uint64_t max_frames);
 
 // Script steps. Screen coordinates are converted to driver coordinates (x * 2).
 void move(int screen_x, int screen_y);
 void press(int button = 0);     // 0 left, 1 right
 void release(int button = 0);
 void key(uint16_t code);
-void type(const char* text);    // one key step per character
+void type(const char* text);    // UTF-8; one key step per character, in code page 437
 void idle(int frames);          // frames with no input
 void snap(const std::string& png_path);  // write the shown frame as PNG when reached
 // Loads a text script: one step per line (see headless.cpp for the words).
 bool load_script(const char* path, std::string* error);
 bool script_done();
 
-uint64_t frame_count();
+uint64_t frame_count();        // frames passed on the virtual clock
 const Frame& last_frame();     // the frame most recently shown
 // Called for every frame shown.
 void on_frame(void (*callback)(const Frame& frame, void* context), void* context);

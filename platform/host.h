@@ -23,6 +23,10 @@ struct HostBackend {
   // False when the backend cannot show a graphics screen (no display).
   bool (*open_screen)();
   void (*close_screen)();
+  // Optional: true when a refresh is due now (a refresh period has passed
+  // since the last present), so that drawing on the page on screen shows even
+  // while the program neither flips nor polls. Null: only at retraces and polls.
+  bool (*refresh_due)();
 };
 
 void host_install(const HostBackend* backend);
@@ -33,6 +37,8 @@ const HostBackend* host_backend();
 bool host_break_requested();
 void host_request_break();
 void host_clear_break();   // tests only
+// Makes SIGINT and SIGTERM raise the break request; the executables call it.
+void host_catch_signals();
 
 // Called by the emulated hardware; the glue that drives the backend.
 void host_screen_changed();          // a visible change: present when a refresh is due

@@ -19,5 +19,11 @@ const uint8_t* dac();              // 768 bytes, 6-bit values
 // display page switch, DAC load). Backends compare it to know when to refresh.
 uint64_t screen_generation();
 uint64_t retrace_count();          // vertical retraces waited for so far
+void count_retrace();              // the host glue's, once per retrace waited for
+
+// A 6-bit DAC value as the 8-bit value that both backends show.
+constexpr uint8_t to_8bit(uint8_t six) {
+  return static_cast<uint8_t>(((six & 63) << 2) | ((six & 63) >> 4));
+}
 
 }  // namespace vga

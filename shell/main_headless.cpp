@@ -1,4 +1,85 @@
 // plimedit-headless: the editor on the headless backend, driven by a script.
+//
+//   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
+//                     [--max-frames N] -- SAVE [GAMEDIR] [...]
+//
+// The options set up the emulated machine; everything after "--" is the
+// editor's own command line. Without a script the run ends at its first frame.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dosmem.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/mouse.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) { return plimedit_main(argc, argv); }
+namespace {
+
+constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
+               "[--no-display] [--max-frames N] -- SAVE [GAMEDIR] [...]\n");
+  return 64;
+}
+
+bool parse_count(const char* text, unsigned long long* value) {
+  if (!text || !*text || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoull(text, &end, 0);
+  return *end == 0 && errno == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* script = nullptr;
+  unsigned long long mem = DOS_DEFAULT_POOL, max_frames = DEFAULT_MAX_FRAMES;
+  bool mouse = true, display = true;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    } else if (arg == "--script" && i + 1 < argc) {
+      script = argv[++i];
+    } else if (arg == "--mem" && i + 1 < argc) {
+      if (!parse_count(argv[++i], &mem) || mem > 0xFFFFFFFFull) return usage();
+    } else if (arg == "--max-frames" && i + 1 < argc) {
+      if (!parse_count(argv[++i], &max_frames)) return usage();
+    } else if (arg == "--no-mouse") {
+      mouse = false;
+    } else if (arg == "--no-display") {
+      display = false;
+    } else {
+      return usage();
+    }
+  }
+
+  headless::install();
+  host_catch_signals();
+  dos_mem_reset(static_cast<uint32_t>(mem));
+  mouse_hw_reset(mouse);
+  headless::set_display(display);
+  headless::set_max_frames(max_frames);
+  if (script) {
+    std::string error;
+    if (!headless::load_script(script, &error)) {
+      std::fprintf(stderr, "plimedit-headless: %s\n", error.c_str());
+      return 64;
+    }
+  }
+
+  std::vector<char*> args{argv[0]};
+  for (; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  return plimedit_main(static_cast<int>(args.size() - 1), args.data());
+}

@@ -1,0 +1,317 @@
+// The headless backend: a virtual clock that advances one frame per retrace
+// and per idle input wait, a script of input steps delivered one per frame,
+// the captured frames, and PNG output of them.
+//
+// Script files hold one step per line; words are separated by blanks and a
+// line starting with # is a comment:
+//   move X Y            pointer to screen position X, Y
+//   press [left|right]  button down (left when not named)
+//   release [left|right]
+//   key CODE            a key word: decimal, 0x hex, or a name (enter, esc,
+//                       backspace, tab, up, down, left, right, home, end,
+//                       pgup, pgdn, ins, del, f1..f12)
+//   type TEXT...        the rest of the line, one key per character
+//   idle N              N frames without input
+//   snap PATH.png       write the frame on screen as a PNG file
+#include "platform/headless.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/dosmem.h"
+#include "platform/host.h"
+#include "platform/modex.h"
+#include "platform/mouse.h"
+#include "platform/vga.h"
+
+namespace headless {
+namespace {
+
+enum class Kind { move, press, release, key, idle, snap };
+
+struct Step {
+  Kind kind;
+  int a = 0, b = 0;
+  std::string path;
+};
+
+struct State {
+  std::deque<Step> script;
+  uint64_t clock = 0;
+  uint64_t max_frames = 0;
+  bool display = true;
+  void (*callback)(const Frame&, void*) = nullptr;
+  void* context = nullptr;
+};
+
+State state;
+Frame shown_frame;
+
+void deliver(Step& step) {
+  switch (step.kind) {
+    case Kind::move: mouse_hw_move_to(step.a * 2, step.b); break;
+    case Kind::press: mouse_hw_button(step.a, true); break;
+    case Kind::release: mouse_hw_button(step.a, false); break;
+    case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a)); break;
+    case Kind::snap:
+      if (!write_png(step.path.c_str(), shown_frame))
+        std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
+      break;
+    case Kind::idle: break;
+  }
+}
+
+void tick() {
+  ++state.clock;
+  if (state.max_frames && state.clock >= state.max_frames) host_request_break();
+  if (host_break_requested()) return;
+  if (state.script.empty()) {
+    host_request_break();
+    return;
+  }
+  Step& step = state.script.front();
+  if (step.kind == Kind::idle && --step.a > 0) return;
+  Step taken = step;
+  state.script.pop_front();
+  deliver(taken);
+}
+
+// Present is only ever called just before a retrace or an idle wait, that is
+// just before the frame in which the picture shows.
+void present(const uint8_t* page, const uint8_t* dac) {
+  shown_frame.number = state.clock + 1;
+  for (int y = 0; y < MODEX_SCREEN_HEIGHT; ++y)
+    std::memcpy(&shown_frame.pixels[y * MODEX_SCREEN_WIDTH], page + y * MODEX_PAGE_WIDTH,
+                MODEX_SCREEN_WIDTH);
+  std::memcpy(shown_frame.dac, dac, sizeof shown_frame.dac);
+  if (state.callback) state.callback(shown_frame, state.context);
+}
+
+void wait_retrace() { tick(); }
+void pump(bool may_wait) {
+  if (may_wait) tick();
+}
+bool open_screen() { return state.display; }
+void close_screen() {}
+
+const HostBackend the_backend = {
+    .present = present,
+    .wait_retrace = wait_retrace,
+    .pump = pump,
+    .open_screen = open_screen,
+    .close_screen = close_screen,
+    .refresh_due = nullptr,
+};
+
+void push(Step step) { state.script.push_back(std::move(step)); }
+
+// One code point from UTF-8 at *p, advancing it; 0xFFFD for a bad sequence.
+uint32_t next_code_point(const unsigned char*& p) {
+  uint32_t c = *p++;
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (c >= 0x80 && extra == 0) return 0xFFFD;
+  if (extra) c &= 0x3Fu >> extra;
+  for (int i = 0; i < extra; ++i) {
+    if ((*p & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (*p++ & 0x3F);
+  }
+  return c;
+}
+
+struct NamedKey {
+  const char* name;
+  uint16_t code;
+};
+constexpr NamedKey named_keys[] = {
+    {"enter", 13},       {"esc", 27},           {"backspace", 8},     {"tab", 9},
+    {"up", KEY_UP},      {"down", KEY_DOWN},    {"left", KEY_LEFT},   {"right", KEY_RIGHT},
+    {"home", KEY_HOME},  {"end", KEY_END},      {"pgup", KEY_PGUP},   {"pgdn", KEY_PGDN},
+    {"ins", KEY_INS},    {"del", KEY_DEL},      {"f11", KEY_F11},     {"f12", KEY_F12},
+};
+
+bool parse_number(const std::string& word, long* value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(word.c_str(), &end, 0);
+  if (*end || errno) return false;
+  *value = v;
+  return true;
+}
+
+bool parse_key(const std::string& word, uint16_t* code) {
+  long v;
+  if (parse_number(word, &v)) {
+    if (v < 1 || v > 0xFFFF) return false;
+    *code = static_cast<uint16_t>(v);
+    return true;
+  }
+  for (const auto& k : named_keys)
+    if (word == k.name) {
+      *code = k.code;
+      return true;
+    }
+  if (word.size() >= 2 && word[0] == 'f' && parse_number(word.substr(1), &v) && v >= 1 && v <= 10) {
+    *code = static_cast<uint16_t>(KEY_F1 + (v - 1) * 0x100);
+    return true;
+  }
+  return false;
+}
+
+bool parse_button(std::istringstream& words, int* button) {
+  std::string which;
+  if (!(words >> which)) {
+    *button = 0;
+    return true;
+  }
+  if (which == "left") *button = 0;
+  else if (which == "right") *button = 1;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+void install() {
+  vga::reset();
+  mouse_hw_reset(true);
+  bios_kbd_reset();
+  dos_mem_reset();
+  host_clear_break();
+  state.script.clear();
+  state.clock = 0;
+  state.max_frames = 0;
+  state.display = true;
+  state.callback = nullptr;
+  state.context = nullptr;
+  std::memset(&shown_frame, 0, sizeof shown_frame);
+  host_install(&the_backend);
+}
+
+const HostBackend* backend() { return &the_backend; }
+
+void set_display(bool present) { state.display = present; }
+void set_max_frames(uint64_t max_frames) { state.max_frames = max_frames; }
+
+void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}}); }
+void press(int button) { push({Kind::press, button, 0, {}}); }
+void release(int button) { push({Kind::release, button, 0, {}}); }
+void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
+
+void type(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (p && *p) {
+    uint32_t c = next_code_point(p);
+    uint16_t code = c == '\n' || c == '\r' ? 13 : c == '\t' ? 9 : c == '\b' ? 8
+                  : c == 0x1B ? 27 : bios_cp437_from_unicode(c);
+    if (code) key(code);
+  }
+}
+
+void idle(int frames) {
+  if (frames > 0) push({Kind::idle, frames, 0, {}});
+}
+
+void snap(const std::string& png_path) { push({Kind::snap, 0, 0, png_path}); }
+
+bool load_script(const char* path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = std::string("cannot read ") + path;
+    return false;
+  }
+  std::vector<Step> steps_before(state.script.begin(), state.script.end());
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = std::string(path) + ":" + std::to_string(number) + ": " + why;
+    state.script.assign(steps_before.begin(), steps_before.end());
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    if (word == "move") {
+      std::string x, y, rest;
+      long vx, vy;
+      if (!(words >> x >> y) || (words >> rest) || !parse_number(x, &vx) || !parse_number(y, &vy) ||
+          vx < -32768 || vx > 32767 || vy < -32768 || vy > 32767)
+        return fail("move wants X Y");
+      move(static_cast<int>(vx), static_cast<int>(vy));
+    } else if (word == "press" || word == "release") {
+      int button;
+      std::string rest;
+      if (!parse_button(words, &button) || (words >> rest)) return fail(word + " wants left or right");
+      word == "press" ? press(button) : release(button);
+    } else if (word == "key") {
+      std::string k, rest;
+      uint16_t code;
+      if (!(words >> k) || (words >> rest) || !parse_key(k, &code)) return fail("key wants a code or a key name");
+      key(code);
+    } else if (word == "type") {
+      size_t at = line.find("type") + 4;
+      if (at < line.size()) ++at;  // the one blank after the word
+      type(line.c_str() + std::min(at, line.size()));
+    } else if (word == "idle") {
+      std::string n, rest;
+      long v;
+      if (!(words >> n) || (words >> rest) || !parse_number(n, &v) || v < 0 || v > 100000000)
+        return fail("idle wants a frame count");
+      idle(static_cast<int>(v));
+    } else if (word == "snap") {
+      std::string p, rest;
+      if (!(words >> p) || (words >> rest)) return fail("snap wants one path");
+      snap(p);
+    } else {
+      return fail("unknown step '" + word + "'");
+    }
+  }
+  return true;
+}
+
+bool script_done() { return state.script.empty(); }
+
+uint64_t frame_count() { return state.clock; }
+const Frame& last_frame() { return shown_frame; }
+
+void on_frame(void (*callback)(const Frame& frame, void* context), void* context) {
+  state.callback = callback;
+  state.context = context;
+}
+
+void frame_rgb(const Frame& frame, uint8_t* rgb) {
+  for (int i = 0; i < MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT; ++i) {
+    const uint8_t* c = &frame.dac[3 * frame.pixels[i]];
+    rgb[3 * i] = vga::to_8bit(c[0]);
+    rgb[3 * i + 1] = vga::to_8bit(c[1]);
+    rgb[3 * i + 2] = vga::to_8bit(c[2]);
+  }
+}
+
+bool write_png(const char* path, const Frame& frame) {
+  std::vector<uint8_t> rgb(MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT * 3);
+  frame_rgb(frame, rgb.data());
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = MODEX_SCREEN_WIDTH;
+  image.height = MODEX_SCREEN_HEIGHT;
+  image.format = PNG_FORMAT_RGB;
+  int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}
+
+}  // namespace headless
