@@ -100,10 +100,22 @@ std::string resolve(const char* path) {
 
 // Opens without blocking on a FIFO or device, then allows only regular files.
 int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
+  // Checked before the open too, so that a truncating create never cuts a
+  // read-only file before it is refused.
+  struct stat before;
+  if ((flags & O_ACCMODE) != O_RDONLY && stat(host_path.c_str(), &before) == 0 &&
+      (before.st_mode & 0222) == 0)
+    return -1;
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  // A file that nobody may write carries DOS's read-only attribute, which
+  // refuses every write access, whoever asks (root included).
+  if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & 0222) == 0) {
     close(fd);
     return -1;
   }
