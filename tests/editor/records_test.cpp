@@ -271,6 +271,8 @@ struct ShortCase {
   int16_t expect;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ShortFile : public SaveFile, public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
