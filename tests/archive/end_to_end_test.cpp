@@ -1,0 +1,161 @@
+// The whole program on the headless machine, driven by a script through the
+// main screen's Get sounds and Pictures buttons with the sample game folder:
+// a sound is extracted byte for byte, a picture is viewed full-screen and
+// saved; and a directory too big for memory ends the program.
+#include <cstring>
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory set up as `make run` does: the program's data, a save
+// file and the sample game folder.
+struct RunDir {
+  plimtest::TempDir dir;
+  RunDir() {
+    fs::copy(plimtest::source_path("boxgfx"), dir / "boxgfx", fs::copy_options::recursive);
+    fs::copy(plimtest::source_path("plimgfx"), dir / "plimgfx", fs::copy_options::recursive);
+    fs::copy(plimtest::source_path("samples/game"), dir / "game", fs::copy_options::recursive);
+    plimtest::write_file(dir / "GAME.SAV", std::string(2000, '\0'));
+  }
+  plimtest::RunResult run(const std::string& script, const std::vector<std::string>& options = {}) {
+    plimtest::write_file(dir / "steps.txt", script);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--script", (dir / "steps.txt").string(), "--", "GAME.SAV", "game"});
+    return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path());
+  }
+};
+
+// The bytes of a stored file of the sample PLIM.SND, found through its directory.
+std::string stored_file(const std::string& archive, const char* name) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(archive[at + size_t(i)]);
+    return v;
+  };
+  size_t count = uint8_t(archive[0]) | size_t(uint8_t(archive[1])) << 8;
+  for (size_t i = 0; i < count; ++i) {
+    size_t entry = 2 + 25 * i;
+    if (std::strcmp(archive.c_str() + entry + 12, name) == 0) return archive.substr(u32(entry + 8), u32(entry));
+  }
+  return {};
+}
+
+// The sample picture decoded straight from its pairs, top row first.
+std::vector<uint8_t> sample_picture(const std::string& file) {
+  std::vector<uint8_t> pixels(320 * 240);
+  int row = 239, column = 0;
+  for (size_t i = 0; i + 1 < file.size() && row >= 0; i += 2)
+    for (int n = 0; n < uint8_t(file[i + 1]) && row >= 0; ++n) {
+      pixels[size_t(row * 320 + column)] = uint8_t(file[i]);
+      if (++column == 320) column = 0, --row;
+    }
+  return pixels;
+}
+
+std::vector<uint8_t> png_rgb(const fs::path& path) {
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  EXPECT_TRUE(plimtest::read_png_rgb(path.string(), &rgb, &w, &h)) << path;
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  return rgb;
+}
+
+// Screen points of the buttons: Get sounds and Pictures on the main screen,
+// Extract in the sound dialog, View and Save in the picture dialog.
+const char* const script = R"(idle 3
+move 285 56
+press
+release
+idle 3
+move 205 110
+press
+release
+idle 3
+key esc
+idle 3
+move 285 71
+press
+release
+idle 3
+move 205 100
+idle 2
+snap before-view.png
+press
+release
+idle 3
+snap during-view.png
+key f1
+idle 3
+snap after-view.png
+move 205 115
+press
+release
+idle 3
+key esc
+idle 3
+key esc
+)";
+
+TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
+  RunDir run;
+  plimtest::RunResult r = run.run(script);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  std::string archive = plimtest::read_file(run.dir / "game" / "PLIM.SND");
+  std::string fanfare = stored_file(archive, "FANFARE.WAV");
+  ASSERT_FALSE(fanfare.empty());
+  EXPECT_EQ(plimtest::read_file(run.dir / "FANFARE.WAV"), fanfare);
+
+  // The view shows the first picture through the palette, every pixel.
+  std::vector<uint8_t> picture = sample_picture(plimtest::read_file(run.dir / "game" / "PLIM_DAT.000"));
+  std::string palette = plimtest::read_file(run.dir / "plimgfx" / "plim.pal");
+  ASSERT_EQ(palette.size(), 768u);
+  static headless::Frame expected;
+  std::memcpy(expected.pixels, picture.data(), picture.size());
+  for (size_t i = 0; i < 768; ++i) expected.dac[i] = uint8_t(uint8_t(palette[i]) >> 2);
+  std::vector<uint8_t> expected_rgb(320 * 240 * 3);
+  headless::frame_rgb(expected, expected_rgb.data());
+  EXPECT_EQ(png_rgb(run.dir / "during-view.png"), expected_rgb);
+
+  // A key brings back the dialog under the DAC it had before.
+  EXPECT_EQ(png_rgb(run.dir / "after-view.png"), png_rgb(run.dir / "before-view.png"));
+
+  std::string tga = plimtest::read_file(run.dir / "PLIM000.TGA");
+  ASSERT_EQ(tga.size(), 77586u);
+  for (int y = 0; y < 240; ++y)
+    ASSERT_EQ(std::memcmp(tga.data() + 786 + (239 - y) * 320, picture.data() + y * 320, 320), 0) << y;
+}
+
+// An archive whose directory takes a 64 KB block, with memory left for the
+// main screen but not for that block: the program ends as the dialog opens.
+TEST(ArchiveEndToEnd, NoMemoryForTheDirectoryEndsTheProgram) {
+  RunDir run;
+  std::string big(2 + 25 * 2621, '\0');
+  big[0] = char(2621 & 0xFF);
+  big[1] = char(2621 >> 8);
+  for (size_t i = 0; i < 2621; ++i) std::memcpy(&big[2 + 25 * i + 12], "X.WAV", 5);
+  plimtest::write_file(run.dir / "game" / "PLIM.SND", big);
+
+  // The least memory with which the main screen comes up and quits cleanly.
+  const std::string quit = "idle 2\nkey esc\n";
+  uint32_t low = 0, high = 400 * 1024;
+  ASSERT_EQ(run.run(quit, {"--mem", std::to_string(high)}).status, 0);
+  while (high - low > 512) {
+    uint32_t mid = (low + high) / 2;
+    (run.run(quit, {"--mem", std::to_string(mid)}).status == 0 ? high : low) = mid;
+  }
+  plimtest::RunResult r =
+      run.run("idle 3\nmove 285 56\npress\nrelease\nidle 3\n", {"--mem", std::to_string(high + 4096)});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("Event returned error\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 22), "Event returned error\r\n");
+
+  // With memory to spare the same archive opens and lists its entries.
+  EXPECT_EQ(run.run("idle 3\nmove 285 56\npress\nrelease\nidle 3\nkey esc\nidle 3\nkey esc\n").status, 0);
+}
+
+}  // namespace
