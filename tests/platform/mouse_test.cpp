@@ -1,0 +1,150 @@
+// The emulated mouse driver: which events reach the handler under a mask,
+// what it is told, clamping to the ranges, the window mapping, and a machine
+// without a driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/mouse.h"
+
+namespace {
+
+struct Call {
+  uint16_t events, buttons, x, y;
+  bool operator==(const Call&) const = default;
+};
+std::vector<Call> calls;
+void record(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y) {
+  calls.push_back({events, buttons, x, y});
+}
+
+class Mouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mouse_hw_reset(true);
+    calls.clear();
+    ASSERT_EQ(mouse_reset(), -1);
+    mouse_set_x_range(0, 639);
+    mouse_set_y_range(0, 239);
+    mouse_set_position(319, 119);
+  }
+  // Move, left click, right click: every kind of event once.
+  static void all_events() {
+    mouse_hw_move_to(100, 50);
+    mouse_hw_button(0, true);
+    mouse_hw_button(0, false);
+    mouse_hw_button(1, true);
+    mouse_hw_button(1, false);
+  }
+};
+
+TEST_F(Mouse, MaskChoosesWhichEventsAreDelivered) {
+  struct Case {
+    uint16_t mask;
+    std::vector<uint16_t> events;
+  };
+  const Case cases[] = {
+      {31, {1, 2, 4, 8, 16}}, {1, {1}}, {2 | 4, {2, 4}}, {8 | 16, {8, 16}}, {0, {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    mouse_set_handler(c.mask, record);
+    all_events();
+    std::vector<uint16_t> got;
+    for (const auto& call : calls) got.push_back(call.events);
+    EXPECT_EQ(got, c.events) << "mask " << c.mask;
+  }
+}
+
+TEST_F(Mouse, HandlerGetsButtonBitsAndPositionAfterTheEvent) {
+  mouse_set_handler(31, record);
+  mouse_hw_move_to(100, 50);
+  mouse_hw_button(0, true);
+  mouse_hw_button(1, true);
+  mouse_hw_move_to(102, 51);
+  mouse_hw_button(0, false);
+  mouse_hw_button(0, false);  // no change, no event
+  mouse_hw_move_to(102, 51);  // nor here
+  const std::vector<Call> expected = {
+      {1, 0, 100, 50}, {2, 1, 100, 50}, {8, 3, 100, 50}, {1, 3, 102, 51}, {4, 2, 102, 51}};
+  EXPECT_EQ(calls, expected);
+  uint16_t x, y, buttons;
+  mouse_read_state(&x, &y, &buttons);
+  EXPECT_EQ(x, 102);
+  EXPECT_EQ(y, 51);
+  EXPECT_EQ(buttons, 2);
+}
+
+TEST_F(Mouse, PositionsAreClampedToTheRanges) {
+  mouse_set_handler(31, record);
+  struct Case {
+    int x, y;
+    uint16_t want_x, want_y;
+  };
+  const Case cases[] = {{-5, -5, 0, 0}, {700, 300, 639, 239}, {639, 239, 639, 239}, {320, 120, 320, 120}};
+  for (const auto& c : cases) {
+    mouse_hw_move_to(c.x, c.y);
+    uint16_t x, y, b;
+    mouse_read_state(&x, &y, &b);
+    EXPECT_EQ(x, c.want_x) << c.x;
+    EXPECT_EQ(y, c.want_y) << c.y;
+  }
+  // Pushing further against the edge is no movement.
+  size_t before = calls.size();
+  mouse_hw_move_to(700, 300);
+  mouse_hw_move_to(800, 400);
+  EXPECT_EQ(calls.size(), before + 1);
+
+  // A narrower range pulls the position in; limits in either order.
+  mouse_set_x_range(200, 100);
+  mouse_set_y_range(10, 20);
+  uint16_t x, y, b;
+  mouse_read_state(&x, &y, &b);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 20);
+  mouse_set_position(50, 50);
+  mouse_read_state(&x, &y, &b);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 20);
+}
+
+TEST_F(Mouse, WindowFractionsSpreadEvenlyOverTheRange) {
+  struct Case {
+    double fx, fy;
+    uint16_t x, y;
+  };
+  const Case cases[] = {{0.0, 0.0, 0, 0},      {1.0, 1.0, 639, 239},   {0.5, 0.5, 320, 120},
+                        {0.9999, 0.9999, 639, 239}, {-3, 7, 0, 239},   {NAN, NAN, 0, 0},
+                        {1.5 / 640, 1.5 / 240, 1, 1}};
+  for (const auto& c : cases) {
+    mouse_hw_move_fraction(c.fx, c.fy);
+    uint16_t x, y, b;
+    mouse_read_state(&x, &y, &b);
+    EXPECT_EQ(x, c.x) << c.fx;
+    EXPECT_EQ(y, c.y) << c.fy;
+  }
+}
+
+TEST_F(Mouse, ResetAndMaskZeroSwitchTheHandlerOff) {
+  mouse_set_handler(31, record);
+  mouse_set_handler(0, record);
+  all_events();
+  mouse_set_handler(31, record);
+  mouse_reset();
+  all_events();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Mouse, AbsentDriverAnswersNothingAndCallsNobody) {
+  mouse_hw_reset(false);
+  EXPECT_EQ(mouse_reset(), 0);
+  mouse_set_handler(31, record);
+  all_events();
+  EXPECT_TRUE(calls.empty());
+  uint16_t x = 9, y = 9, b = 9;
+  mouse_read_state(&x, &y, &b);
+  EXPECT_EQ(x + y + b, 0);
+}
+
+}  // namespace
