@@ -65,3 +65,29 @@ uint8_t bios_cp437_from_unicode(uint32_t code_point) {
     if (cp437_high[i] == code_point) return static_cast<uint8_t>(128 + i);
   return 0;
 }
+
+// One code point from UTF-8 at p, advancing it past the sequence; 0xFFFD for
+// a sequence that is not well formed (which no table entry matches).
+static uint32_t next_code_point(const unsigned char*& p) {
+  uint32_t c = *p++;
+  int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : c >= 0x80 ? -1 : 0;
+  if (extra < 0) return 0xFFFD;
+  if (extra) c &= 0x3Fu >> extra;
+  for (int i = 0; i < extra; ++i) {
+    if ((*p & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (*p++ & 0x3F);
+  }
+  return c;
+}
+
+int bios_keys_from_utf8(const char* text, uint16_t* keys, int max_keys) {
+  int n = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (p && *p && n < max_keys) {
+    uint32_t c = next_code_point(p);
+    uint16_t key = c == '\r' || c == '\n' ? 13 : c == '\t' ? 9 : c == '\b' ? 8 : c == 0x1B ? 27
+                 : bios_cp437_from_unicode(c);
+    if (key) keys[n++] = key;
+  }
+  return n;
+}

@@ -16,6 +16,10 @@ int bios_kbd_pending();              // keys waiting in the buffer
 // The code page 437 character of a Unicode code point, or 0 when the code page
 // has no typeable character for it (control codes and the glyphs below 32 included).
 uint8_t bios_cp437_from_unicode(uint32_t code_point);
+// The keys that type a UTF-8 text: code page 437 characters, and CR or LF as
+// Enter, tab, backspace and escape as their keys; anything else is dropped,
+// as are bad sequences. Returns the number of keys stored (at most max_keys).
+int bios_keys_from_utf8(const char* text, uint16_t* keys, int max_keys);
 
 // PC scan codes of the keys without a character, as bios_read_key gives them.
 constexpr uint16_t KEY_F1 = 0x3B00, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;

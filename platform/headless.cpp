@@ -48,10 +48,13 @@ struct State {
   std::deque<Step> script;
   uint64_t clock = 0;
   uint64_t max_frames = 0;
+  uint64_t ran_out_at = 0;  // the frame at which the script was used up
   bool display = true;
   void (*callback)(const Frame&, void*) = nullptr;
   void* context = nullptr;
 };
+
+constexpr uint64_t RUN_OUT_FRAMES = 60;
 
 State state;
 Frame shown_frame;
@@ -70,12 +73,15 @@ void deliver(Step& step) {
   }
 }
 
-void tick() {
+void tick(bool idle_wait) {
   ++state.clock;
   if (state.max_frames && state.clock >= state.max_frames) host_request_break();
   if (host_break_requested()) return;
   if (state.script.empty()) {
-    host_request_break();
+    // The run ends once the program waits for input that will never come, or
+    // a second after the last step for a loop that never waits.
+    if (!state.ran_out_at) state.ran_out_at = state.clock;
+    if (idle_wait || state.clock - state.ran_out_at >= RUN_OUT_FRAMES) host_request_break();
     return;
   }
   Step& step = state.script.front();
@@ -83,6 +89,7 @@ void tick() {
   Step taken = step;
   state.script.pop_front();
   deliver(taken);
+  if (state.script.empty()) state.ran_out_at = state.clock;
 }
 
 // Present is only ever called just before a retrace or an idle wait, that is
@@ -96,9 +103,9 @@ void present(const uint8_t* page, const uint8_t* dac) {
   if (state.callback) state.callback(shown_frame, state.context);
 }
 
-void wait_retrace() { tick(); }
+void wait_retrace() { tick(false); }
 void pump(bool may_wait) {
-  if (may_wait) tick();
+  if (may_wait) tick(true);
 }
 bool open_screen() { return state.display; }
 void close_screen() {}
@@ -112,19 +119,9 @@ const HostBackend the_backend = {
     .refresh_due = nullptr,
 };
 
-void push(Step step) { state.script.push_back(std::move(step)); }
-
-// One code point from UTF-8 at *p, advancing it; 0xFFFD for a bad sequence.
-uint32_t next_code_point(const unsigned char*& p) {
-  uint32_t c = *p++;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (c >= 0x80 && extra == 0) return 0xFFFD;
-  if (extra) c &= 0x3Fu >> extra;
-  for (int i = 0; i < extra; ++i) {
-    if ((*p & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (*p++ & 0x3F);
-  }
-  return c;
+void push(Step step) {
+  state.script.push_back(std::move(step));
+  state.ran_out_at = 0;
 }
 
 struct NamedKey {
@@ -190,6 +187,7 @@ void install() {
   state.script.clear();
   state.clock = 0;
   state.max_frames = 0;
+  state.ran_out_at = 0;
   state.display = true;
   state.callback = nullptr;
   state.context = nullptr;
@@ -208,13 +206,10 @@ void release(int button) { push({Kind::release, button, 0, {}}); }
 void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
 
 void type(const char* text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (p && *p) {
-    uint32_t c = next_code_point(p);
-    uint16_t code = c == '\n' || c == '\r' ? 13 : c == '\t' ? 9 : c == '\b' ? 8
-                  : c == 0x1B ? 27 : bios_cp437_from_unicode(c);
-    if (code) key(code);
-  }
+  if (!text) return;
+  std::vector<uint16_t> keys(std::strlen(text));
+  int n = bios_keys_from_utf8(text, keys.data(), static_cast<int>(keys.size()));
+  for (int i = 0; i < n; ++i) key(keys[i]);
 }
 
 void idle(int frames) {

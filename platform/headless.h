@@ -5,9 +5,10 @@
 // Time passes in frames. A frame passes at every retrace wait, and at every
 // idle input wait (a poll with nothing pending and no flip since the last
 // poll). At most one script step is delivered per frame, in order. When the
-// script is used up, the next frame raises the break request (a quit), so a
-// scripted run always ends; end a script with `idle N` to let the program
-// settle first. A frame is captured whenever what the screen shows changed.
+// script is used up, the next idle wait raises the break request (a quit), or
+// the 60th frame after the last step if the program never waits; so a
+// scripted run always ends. A frame is captured whenever what the screen
+// shows changed.
 #pragma once
 #include <cstdint>
 #include <string>

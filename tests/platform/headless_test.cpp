@@ -89,11 +89,23 @@ TEST(Headless, StepsArriveOnePerFrameInOrder) {
 }
 
 TEST(Headless, UsedUpScriptOrFrameCapRaisesTheBreak) {
+  // Once the steps are used up, the next idle wait ends the run...
   headless::install();
   headless::idle(3);
   for (int i = 0; i < 3; ++i) modex_set_display_page(0);
-  EXPECT_FALSE(host_break_requested());
   modex_set_display_page(0);
+  bios_read_key();  // right after a flip: not a wait
+  EXPECT_FALSE(host_break_requested());
+  bios_read_key();
+  EXPECT_TRUE(host_break_requested());
+
+  // ...or, for a loop that flips at every pass, the 60th frame after them.
+  headless::install();
+  headless::key(13);
+  for (int i = 0; i < 1 + 60; ++i) {
+    EXPECT_FALSE(host_break_requested()) << i;
+    modex_set_display_page(0);
+  }
   EXPECT_TRUE(host_break_requested());
 
   headless::install();
