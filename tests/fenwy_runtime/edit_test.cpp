@@ -76,7 +76,8 @@ TEST_F(RuntimeSelector, StepsOnlyFromItsStepStrip) {
 }
 
 TEST_F(RuntimeSelector, CurrentAboveCountShowsNoItem) {
-  const char* const items[] = {"one", "two"};
+  // The array holds more than count: an item past count would show.
+  const char* const items[] = {"one", "two", "three"};
   Selector selector{.width = 60, .items = items, .count = 2, .current = 3};
   WidgetEntry entry{.kind = WIDGET_SELECTOR, .data = &selector, .x1 = 10, .y1 = 10, .x2 = 69, .y2 = 20};
   auto text_pixels = [] {
@@ -257,6 +258,7 @@ TEST_F(RuntimeEdit, PressOnOkEndsTheEntryAndPressesOk) {
 }
 
 TEST_F(RuntimeEdit, PressesInsideTheBoxAndOtherMouseEventsAreConsumed) {
+  show_status("busy");           // the entry's end clears the status line
   std::strcpy(box_text, "a");
   click_box();
   headless::key('1');
@@ -271,6 +273,7 @@ TEST_F(RuntimeEdit, PressesInsideTheBoxAndOtherMouseEventsAreConsumed) {
   EXPECT_EQ(run_dialog(&dialog), 0);
   EXPECT_STREQ(box_text, "a12");
   EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(status_empty(vga::page(DRAW_PAGE), MODEX_PAGE_WIDTH));
 }
 
 TEST_F(RuntimeEdit, CursorBlinksOnFor31PassesAndOffFor11) {
