@@ -303,11 +303,13 @@ int main(int argc, char** argv) {
       y1 = std::max(y1, p.y);
     }
   frame.scale = std::min((MAX_WIDTH - 2 * frame.margin) / (x1 - x0), (MAX_HEIGHT - 2 * frame.margin) / (y1 - y0));
-  frame.left = x0;
   frame.top = y1;
   Grid grid;
-  grid.width = std::min(MAX_WIDTH, static_cast<int>(std::ceil((x1 - x0) * frame.scale)) + 2 * frame.margin);
+  // The picture is as wide as the room, the country centred in it, so that
+  // it stands midway between the screen's edge and the portraits.
+  grid.width = MAX_WIDTH;
   grid.height = std::min(MAX_HEIGHT, static_cast<int>(std::ceil((y1 - y0) * frame.scale)) + 2 * frame.margin);
+  frame.left = (x0 + x1) / 2 - (MAX_WIDTH / 2.0 - frame.margin) / frame.scale;
   grid.cells.assign(static_cast<size_t>(grid.width * grid.height), SEA);
 
   Grid mainland = grid, islands = grid;
