@@ -132,6 +132,29 @@ TEST_F(RuntimeDispatch, PointerIsFirstDrawnWhereStartUpPutsIt) {
   EXPECT_EQ(log.every().front(), "8,15");   // the arrow's tip and its white inside
 }
 
+TEST_F(RuntimeDispatch, SnapshotAndPointerFlip) {
+  mouse_event_handler(4, 2, 639, 239);
+  take_mouse_event();
+  EXPECT_EQ(cur_x, 319);
+  EXPECT_EQ(cur_y, 239);
+  EXPECT_EQ(cur_events, 4);
+  EXPECT_EQ(cur_buttons, 2);
+  EXPECT_EQ(mouse_state.events, 0);
+
+  cur_x = 20;
+  cur_y = 30;
+  std::vector<uint8_t> composed(vga::page(DRAW_PAGE), vga::page(DRAW_PAGE) + MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT);
+  for (int shown : {0, 1}) {
+    redraw_pointer();
+    EXPECT_EQ(vga::display_page(), shown);
+    EXPECT_EQ(vga::active_page(), shown);
+    EXPECT_EQ(vga::page(shown)[30 * MODEX_PAGE_WIDTH + 20], 8);   // the arrow's tip
+    EXPECT_EQ(vga::page(shown)[40 * MODEX_PAGE_WIDTH + 40], 7);   // the rest is DRAW_PAGE's
+  }
+  EXPECT_EQ(back_page, 0);
+  EXPECT_EQ(std::memcmp(vga::page(DRAW_PAGE), composed.data(), composed.size()), 0);
+}
+
 // Nested dialogs. The root (225 x 140 at (47, 44)) has an Open button at
 // (57, 59)..(106, 69) that runs the nested dialog and an Exit button at
 // (147, 59)..(196, 69); the nested one (100 x 40 at (110, 94)) has one button
