@@ -1,4 +1,10 @@
 // plimedit: the editor in a desktop window.
+#include "platform/host.h"
+#include "platform/host_sdl.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) { return plimedit_main(argc, argv); }
+int main(int argc, char** argv) {
+  host_sdl::install();
+  host_catch_signals();
+  return plimedit_main(argc, argv);
+}

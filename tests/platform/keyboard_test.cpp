@@ -2,6 +2,8 @@
 // characters of typed text, and mode 3 ending the graphics screen.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/bios.h"
 #include "platform/headless.h"
 #include "platform/modex.h"
@@ -38,6 +40,16 @@ TEST(Keyboard, TypedCharactersMapToCodePage437OrAreDropped) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(bios_cp437_from_unicode(c.code_point), c.cp437) << std::hex << c.code_point;
+}
+
+TEST(Keyboard, TypedTextBecomesKeys) {
+  uint16_t keys[16];
+  // a, e acute, the euro sign, sharp s, !, a broken byte, b, then Enter and Tab.
+  int n = bios_keys_from_utf8("a\xC3\xA9\xE2\x82\xAC\xC3\x9F!\xFF" "b\n\t", keys, 16);
+  EXPECT_EQ(std::vector<uint16_t>(keys, keys + n),
+            (std::vector<uint16_t>{'a', 0x82, 0xE1, '!', 'b', 13, 9}));
+  EXPECT_EQ(bios_keys_from_utf8("abc", keys, 2), 2);
+  EXPECT_EQ(bios_keys_from_utf8("\xC3", keys, 16), 0);  // cut short at the end
 }
 
 TEST(Keyboard, TextModeEndsTheGraphicsScreen) {

@@ -154,7 +154,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  if (path_.empty()) return;
+  if (path_.empty() || keep_) return;
   std::error_code ec;
   // Tests make files read-only on purpose; give write access back first.
   for (auto it = fs::recursive_directory_iterator(path_, ec);

@@ -64,9 +64,11 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const fs::path& path() const { return path_; }
   fs::path operator/(const fs::path& name) const { return path_ / name; }
+  void keep() { keep_ = true; }   // leave it in place, for a failure to be looked at
 
  private:
   fs::path path_;
+  bool keep_ = false;
 };
 
 bool write_file(const fs::path& path, const std::string& bytes);

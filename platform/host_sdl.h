@@ -1,0 +1,33 @@
+// The SDL2 backend: the emulated screen in a desktop window, with the host's
+// mouse and keyboard fed to the driver and the type-ahead buffer.
+//
+// The window ("PLIM Save Game Editor") opens when the mode is set and closes
+// at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
+// fits comfortably on the desktop, can be resized (the picture is letterboxed
+// and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The
+// desktop's cursor is hidden over it, since the program draws its own.
+// Closing it raises the break request.
+#pragma once
+#include <cstdint>
+
+struct HostBackend;
+
+namespace host_sdl {
+
+void install();                  // host_install of this backend
+const HostBackend* backend();
+
+// The PC key of a key press that types no text (Enter, Esc, Backspace, Tab,
+// the cursor block, F1..F12, Ctrl with a letter, the keypad without Num Lock),
+// or 0 when the press gives no key of its own. keycode and modifiers are
+// SDL's SDL_Keycode and SDL_Keymod values.
+uint16_t key_for_press(int32_t keycode, uint16_t modifiers);
+
+// Where the 320 x 240 picture lies in a drawable of the given size: as large
+// as fits with its shape kept, centred, with black bars on the other sides.
+struct View {
+  int x, y, w, h;
+};
+View letterbox(int drawable_w, int drawable_h);
+
+}  // namespace host_sdl
