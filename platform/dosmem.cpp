@@ -7,6 +7,26 @@
 #include <cstring>
 #include <map>
 
+// Under AddressSanitizer every byte of the pool outside a block is poisoned,
+// so that a read or write past the end of a block is caught where it happens
+// rather than landing silently in its neighbour.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIM_POOL_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PLIM_POOL_POISON 1
+#endif
+#ifdef PLIM_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
+#define POOL_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
+#else
+#define POOL_POISON(address, bytes) ((void)(address), (void)(bytes))
+#define POOL_UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace {
 
 struct Pool {
@@ -27,13 +47,18 @@ Pool& pool() {
 
 void dos_mem_reset(uint32_t pool_bytes) {
   Pool& p = the_pool;
+  if (p.base) POOL_UNPOISON(p.base, (size_t{p.paragraphs} + 1) * 16);
   std::free(p.base);
   p.blocks.clear();
   p.paragraphs = pool_bytes / 16;
   // One spare paragraph keeps the allocation non-empty for a pool of 0.
   p.base = static_cast<uint8_t*>(std::aligned_alloc(16, (size_t{p.paragraphs} + 1) * 16));
-  if (p.base) std::memset(p.base, 0, (size_t{p.paragraphs} + 1) * 16);
-  else p.paragraphs = 0;
+  if (p.base) {
+    std::memset(p.base, 0, (size_t{p.paragraphs} + 1) * 16);
+    POOL_POISON(p.base, (size_t{p.paragraphs} + 1) * 16);
+  } else {
+    p.paragraphs = 0;
+  }
   p.ready = true;
 }
 
@@ -49,6 +74,7 @@ void* dos_alloc(uint32_t paragraphs) {
   }
   if (start > p.paragraphs || p.paragraphs - start < paragraphs) return nullptr;
   p.blocks.emplace(start, paragraphs);
+  POOL_UNPOISON(p.base + size_t{start} * 16, size_t{paragraphs} * 16);
   return p.base + size_t{start} * 16;
 }
 
@@ -60,6 +86,7 @@ int16_t dos_free(void* block) {
   if (offset % 16) return 9;
   auto it = p.blocks.find(static_cast<uint32_t>(offset / 16));
   if (it == p.blocks.end()) return 9;
+  POOL_POISON(address, size_t{it->second} * 16);
   p.blocks.erase(it);
   return 0;
 }

@@ -1,0 +1,76 @@
+// PCX pictures from outside: a picture widget loads the input as its file,
+// the dialog is drawn, and the picture is then drawn as the mouse pointer
+// at both ends of the screen, the roads a damaged map, portrait or pointer
+// file takes. A load that succeeds must give a complete, bounded picture with
+// a 6-bit palette; every failure must leave no far block behind.
+#include <cstring>
+#include <string>
+
+#include "fenwy/fenwy.h"
+#include "fuzz/targets/fuzz_support.h"
+#include "platform/dosmem.h"
+
+namespace {
+
+std::string picture_path;
+Picture picture = {
+    .dx = 10, .dy = 20, .file = nullptr, .transparent = 1, .use_palette = 1,
+    .on_click = nullptr, .on_move = nullptr, .image = {},
+};
+WidgetEntry widgets[1] = {
+    {.kind = WIDGET_PICTURE, .data = &picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+};
+Dialog dialog = {
+    .width = 320, .height = 228, .widgets = widgets, .widget_count = 1, .flags = 0,
+    .title = "FUZZ", .on_key = nullptr, .on_init = nullptr, .on_move = nullptr,
+    .on_close = nullptr, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  picture_path = fuzzsupport::scratch() + "/in.pcx";
+  picture.file = picture_path.c_str();
+  fuzzsupport::power_on();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using fuzzsupport::require;
+  dos_mem_reset();
+  fuzzsupport::write_file(picture_path, data, size);
+
+  ErrorCode code = layout_dialog(&dialog);
+  if (code != 0) {
+    require(code == 2, "a failed picture load must give ErrorCode 2");
+    require(dos_mem_used_blocks() == 0, "a failed load left a far block");
+    return 0;
+  }
+  const Image& image = picture.image;
+  require(size >= 128 && size <= 64000, "a picture was accepted from a file of refused length");
+  require(image.pixels != nullptr, "a loaded picture has no pixels");
+  require(image.width >= 1 && image.height >= 1, "a loaded picture is empty");
+  require(uint32_t(image.width) * image.height <= 65535, "a loaded picture is too large");
+  require(dos_mem_used_blocks() == 1, "decoding left a block besides the pixels");
+  for (uint8_t v : image.palette) require(v <= 63, "a palette value above 63");
+  // Every pixel must be readable: the sanitizer sees a block that is too short.
+  unsigned sum = 0;
+  for (uint32_t i = 0; i < uint32_t(image.width) * image.height; ++i) sum += image.pixels[i];
+  (void)sum;
+
+  draw_dialog(&dialog);
+  // The same picture as the pointer, drawn at the top left and bottom right.
+  pointer_pixels = image.pixels;
+  pointer_width = int16_t(image.width);
+  pointer_height = int16_t(image.height);
+  for (int16_t corner = 0; corner < 2; ++corner) {
+    cur_x = corner ? 319 : 0;
+    cur_y = corner ? 239 : 0;
+    redraw_pointer();
+  }
+  pointer_pixels = nullptr;
+
+  close_dialog(&dialog);
+  require(dos_mem_used_blocks() == 0, "closing the dialog left a far block");
+  return 0;
+}
