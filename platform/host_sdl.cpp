@@ -52,18 +52,10 @@ void render_texture() {
 
 void present(const uint8_t* page, const uint8_t* dac) {
   if (!win.texture) return;
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | uint32_t{vga::to_8bit(dac[3 * i])} << 16 |
-                 uint32_t{vga::to_8bit(dac[3 * i + 1])} << 8 | vga::to_8bit(dac[3 * i + 2]);
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < MODEX_SCREEN_HEIGHT; ++y) {
-    const uint8_t* src = page + y * MODEX_PAGE_WIDTH;
-    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < MODEX_SCREEN_WIDTH; ++x) dst[x] = colours[src[x]];
-  }
+  convert_frame(page, dac, pixels, pitch);
   SDL_UnlockTexture(win.texture);
   render_texture();
   win.last_present = Clock::now();
@@ -291,6 +283,18 @@ uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
   if ((modifiers & KMOD_CTRL) && keycode >= SDLK_a && keycode <= SDLK_z)
     return static_cast<uint16_t>(keycode - SDLK_a + 1);
   return 0;
+}
+
+void convert_frame(const uint8_t* page, const uint8_t* dac, void* pixels, int pitch) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t{vga::to_8bit(dac[3 * i])} << 16 |
+                 uint32_t{vga::to_8bit(dac[3 * i + 1])} << 8 | vga::to_8bit(dac[3 * i + 2]);
+  for (int y = 0; y < MODEX_SCREEN_HEIGHT; ++y) {
+    const uint8_t* src = page + y * MODEX_PAGE_WIDTH;
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < MODEX_SCREEN_WIDTH; ++x) dst[x] = colours[src[x]];
+  }
 }
 
 View letterbox(int drawable_w, int drawable_h) {

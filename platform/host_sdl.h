@@ -30,4 +30,8 @@ struct View {
 };
 View letterbox(int drawable_w, int drawable_h);
 
+// The 320 x 240 top-left of a page through the 6-bit DAC into 32-bit ARGB
+// rows, pitch bytes apart: what each refresh of the window does.
+void convert_frame(const uint8_t* page, const uint8_t* dac, void* pixels, int pitch);
+
 }  // namespace host_sdl
