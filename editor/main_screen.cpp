@@ -164,17 +164,17 @@ namespace {
 const char about_text[] =
     COLOUR(HEADING) "INFO" COLOUR(BODY) LINE
     "Editor ver 0.1/Fenwy routines ver 0.1" LINE
-    "Code by A. N. Other of Lantern Bay Coders" LINE
+    "Coded by A. N. Other/Lantern Bay" LINE
     "Comments to: " COLOUR(CONTACT) "editor@example.org" COLOUR(BODY) LINE HALF_LINE
     COLOUR(HEADING) "GREETINGS TO" COLOUR(BODY) LINE
     "J. Bloggs - for lending me the game" LINE
     "R. Roe - for the Mode X routines" LINE
-    "The Tuesday Club - for the good times" LINE
+    "Tuesday Club - for the good times" LINE
     HALF_LINE
     COLOUR(HEADING) "HEY!" COLOUR(BODY) LINE
     "U wanna use these gfx routines? Mail me!" LINE
     "Features: buttons, pics, edit boxes, color labels, etc." LINE
-    "All of it plain C++, no assembler needed";
+    "All written in plain C++, no asm";
 
 #undef COLOUR
 #undef HEADING

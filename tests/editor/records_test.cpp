@@ -5,6 +5,7 @@
 // without a screen, through their widget records.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,22 @@ Bytes distinct_bytes(size_t length) {
   Bytes bytes(length);
   for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 73 + 17);
   return bytes;
+}
+
+// "" when the files are equal, else the offsets where they differ (the first few).
+std::string differences(const Bytes& actual, const Bytes& expected) {
+  std::string out;
+  if (actual.size() != expected.size())
+    out += "length " + std::to_string(actual.size()) + " instead of " +
+           std::to_string(expected.size()) + "; ";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
+    if (actual[i] != expected[i]) {
+      out += "byte " + std::to_string(i) + " is " + std::to_string(actual[i]) + " not " +
+             std::to_string(expected[i]) + "; ";
+      ++shown;
+    }
+  return out;
 }
 
 int16_t word_at(const Bytes& bytes, size_t offset) {
@@ -178,7 +195,7 @@ TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
       put_word(expected, at + 12, 3);
       put_word(expected, at + 14, int16_t(0x8000));
     }
-    EXPECT_EQ(file_bytes(), expected);
+    EXPECT_EQ(differences(file_bytes(), expected), "");
   }
 }
 
@@ -216,7 +233,7 @@ TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
     const int16_t edited[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}, {12, 55}, {14, 66},
                                  {16, 77}, {18, -88}, {20, 9999}, {22, 17}};
     for (const auto& [offset, value] : edited) put_word(expected, at + uint32_t(offset), value);
-    EXPECT_EQ(file_bytes(), expected);  // +8..+11 and +24..+27 among the unchanged
+    EXPECT_EQ(differences(file_bytes(), expected), "");  // +8..+11 and +24..+27 among the unchanged
   }
 }
 
@@ -258,7 +275,7 @@ TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   const int16_t army[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}};
   for (const auto& [offset, value] : army) put_word(expected, 72 + uint32_t(offset), value);
   put_word(expected, 72 + 10, word_at(original, 44 + 10));
-  EXPECT_EQ(file_bytes(), expected);
+  EXPECT_EQ(differences(file_bytes(), expected), "");
 }
 
 // ---- Files too short, and files that can't be written ------------------------------
@@ -315,7 +332,7 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
   }
   if (c.expect == RECORD_FILE_TOO_SHORT) {
     EXPECT_TRUE(writes().empty());
-    EXPECT_EQ(file_bytes(), original);  // neither grown nor half written
+    EXPECT_EQ(differences(file_bytes(), original), "");  // neither grown nor half written
   } else {
     EXPECT_EQ(file_bytes().size(), original.size());
     EXPECT_NE(file_bytes(), original);
@@ -347,7 +364,7 @@ TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
   read_knight(1);
   knight_record.gold = 7;
   EXPECT_EQ(write_knight(1), RECORD_WRITE_FAILED);
-  EXPECT_EQ(file_bytes(), original);
+  EXPECT_EQ(differences(file_bytes(), original), "");
   EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED), "");
   EXPECT_STRNE(record_write_message(RECORD_FILE_TOO_SHORT), "");
   EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED),
@@ -488,7 +505,7 @@ TEST_F(SaveFile, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
   selected_knight = 3;
   knight_init();
   ASSERT_EQ(knight_ok(), EV_CLOSE);
-  EXPECT_EQ(file_bytes(), original);
+  EXPECT_EQ(differences(file_bytes(), original), "");
   EXPECT_EQ(writes(), (std::vector<Write>{{128, 28}}));
 }
 

@@ -1,0 +1,538 @@
+// The whole editor run as a user runs it: plimedit-headless in a fresh folder
+// holding copies of boxgfx, plimgfx and a save file, driven by a script of
+// pointer moves, clicks and keys. The tests look at the captured frames (the
+// status line and dialog titles are compared with text drawn from the
+// program's own font) and at the save file's bytes afterwards.
+#include <array>
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+// ---- The pictures and the font, read as the tests need them ------------------------
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// An 8-bit, one-plane, run-length PCX: all that the editor's pictures are.
+Picture read_pcx(const fs::path& path) {
+  std::string file = plimtest::read_file(path);
+  Picture picture;
+  if (file.size() < 128) return picture;
+  auto u16 = [&](size_t at) { return int(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
+  picture.width = u16(8) - u16(4) + 1;
+  picture.height = u16(10) - u16(6) + 1;
+  int line = u16(66);
+  std::vector<uint8_t> raw;
+  for (size_t at = 128; at < file.size() && raw.size() < size_t(line) * picture.height;) {
+    uint8_t b = uint8_t(file[at++]);
+    if (b >= 0xC0 && at < file.size()) {
+      raw.insert(raw.end(), b & 0x3F, uint8_t(file[at++]));
+    } else {
+      raw.push_back(b);
+    }
+  }
+  raw.resize(size_t(line) * picture.height);
+  for (int y = 0; y < picture.height; ++y)
+    picture.pixels.insert(picture.pixels.end(), raw.begin() + y * line,
+                          raw.begin() + y * line + picture.width);
+  return picture;
+}
+
+// Where the map and the portraits stand on the screen.
+constexpr int MAP_X = 10, MAP_Y = 31;
+constexpr int PORTRAIT_XY[5][2] = {{185, 94}, {235, 94}, {160, 154}, {210, 154}, {260, 154}};
+
+const Picture& map_picture() {
+  static Picture map = read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
+  return map;
+}
+
+// A screen point painted in territory t's colour: the middle one of its pixels
+// in reading order.
+std::pair<int, int> territory_point(int t) {
+  const Picture& map = map_picture();
+  std::vector<std::pair<int, int>> points;
+  for (int y = 0; y < map.height; ++y)
+    for (int x = 0; x < map.width; ++x)
+      if (map.pixels[size_t(y) * map.width + x] == 200 + t) points.push_back({MAP_X + x, MAP_Y + y});
+  if (points.empty()) return {-1, -1};
+  return points[points.size() / 2];
+}
+
+// The pixels that draw_text sets for a text in the program's font, relative to
+// the pen's start.
+std::vector<std::pair<int, int>> text_pixels(const std::string& text, int* width) {
+  static std::string font = plimtest::read_file(plimtest::source_path("boxgfx/small.fnt"));
+  std::vector<std::pair<int, int>> pixels;
+  int pen = 0;
+  for (unsigned char c : text) {
+    if (c < 20 || c > 127 || font.size() < 8u * (c + 1)) continue;
+    int w = uint8_t(font[8 * c]);
+    for (int r = 0; r < 7; ++r)
+      for (int k = 0; k < w && k < 8; ++k)
+        if (uint8_t(font[8 * c + 1 + r]) & (0x80 >> k)) pixels.push_back({pen + k, r});
+    pen += w;
+  }
+  if (width) *width = pen;
+  return pixels;
+}
+
+// ---- Frames -----------------------------------------------------------------------
+
+struct Shot {
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  bool ok = false;
+  bool black(int x, int y) const {
+    const uint8_t* p = &rgb[3 * (size_t(y) * width + x)];
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  }
+};
+
+Shot load_shot(const fs::path& path) {
+  Shot shot;
+  shot.ok = plimtest::read_png_rgb(path.string(), &shot.rgb, &shot.width, &shot.height) &&
+            shot.width == 320 && shot.height == 240;
+  return shot;
+}
+
+// True when the black pixels of the strip x0..x1, y..y+6 are exactly those of
+// the text drawn in colour 0 at (x, y): the text and nothing else is there.
+::testing::AssertionResult shows_text(const Shot& shot, int x, int y, int x1,
+                                      const std::string& text) {
+  if (!shot.ok) return ::testing::AssertionFailure() << "no frame";
+  std::vector<std::vector<bool>> want(7, std::vector<bool>(size_t(x1 - x + 1), false));
+  for (auto [dx, dy] : text_pixels(text, nullptr))
+    if (x + dx <= x1) want[size_t(dy)][size_t(dx)] = true;
+  for (int r = 0; r < 7; ++r)
+    for (int k = 0; k <= x1 - x; ++k)
+      if (shot.black(x + k, y + r) != want[size_t(r)][size_t(k)])
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" differs at (" << x + k << ", " << y + r << ")";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult status_shows(const Shot& shot, const std::string& text) {
+  return shows_text(shot, 5, 231, 318, text);
+}
+
+// ---- Save files -----------------------------------------------------------------------
+
+void put_word(Bytes& bytes, size_t at, int value) {
+  bytes[at] = char(uint8_t(value));
+  bytes[at + 1] = char(uint8_t(unsigned(value) >> 8));
+}
+int word_at(const Bytes& bytes, size_t at) {
+  return int16_t(uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+}
+
+// "" when the files are equal, else the offsets where they differ (the first
+// few), which say far more than two dumps of a kilobyte.
+std::string differences(const Bytes& actual, const Bytes& expected) {
+  std::ostringstream out;
+  if (actual.size() != expected.size())
+    out << "length " << actual.size() << " instead of " << expected.size() << "; ";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
+    if (actual[i] != expected[i]) {
+      out << "byte " << i << " is " << int(uint8_t(actual[i])) << " not "
+          << int(uint8_t(expected[i])) << "; ";
+      ++shown;
+    }
+  return out.str();
+}
+
+// Neighbouring bytes always differ, so a stray write shows.
+Bytes distinct_bytes(size_t length) {
+  Bytes bytes(length, 0);
+  for (size_t i = 0; i < length; ++i) bytes[i] = char(uint8_t(i * 73 + 17));
+  return bytes;
+}
+
+// A save with plausible values, for the pictures of the two dialogs.
+Bytes plausible_save() {
+  Bytes bytes(1024, 0);
+  for (int t = 0; t < 18; ++t)
+    for (size_t base : {240u, 640u}) {
+      size_t at = base + 16 * size_t(t);
+      put_word(bytes, at + 2, t % 6 - 1);
+      put_word(bytes, at + 4, 1200 + 35 * t);
+      put_word(bytes, at + 6, 40 + t);
+      put_word(bytes, at + 8, t % 4);
+      put_word(bytes, at + 10, 60 + 5 * t);
+      put_word(bytes, at + 12, 30 + 2 * t);
+      put_word(bytes, at + 14, t % 3);
+    }
+  for (int n = 0; n <= 5; ++n) {
+    size_t at = 44 + 28 * size_t(n);
+    const int fields[12] = {5 + n, 120 + n, 60 + n, 2, 0, 3 * n, 12 + n, 9 + n, 15 - n, 7 + n,
+                            2500 + 100 * n, 2 * n + 4};
+    for (int i = 0; i < 12; ++i) put_word(bytes, at + 2 * size_t(i), fields[i]);
+  }
+  return bytes;
+}
+
+// ---- Runs -----------------------------------------------------------------------------
+
+class Editor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"boxgfx", "plimgfx"})
+      fs::copy(plimtest::source_path(folder), dir / folder, fs::copy_options::recursive);
+  }
+
+  void use_save(const Bytes& bytes) { ASSERT_TRUE(plimtest::write_file(dir / "GAME.SAV", bytes)); }
+  Bytes save() const { return plimtest::read_file(dir / "GAME.SAV"); }
+  fs::path at(const std::string& name) const { return dir / name; }
+
+  // Script helpers: one line per step. A click holds the button for a few
+  // frames, as a hand does: the mouse driver reports only the latest event,
+  // so a release in the very next frame could hide the press from a loop that
+  // has not yet looked.
+  void move(int x, int y) { script << "move " << x << " " << y << "\n"; }
+  void click(int x, int y) {
+    move(x, y);
+    script << "press\nidle 2\nrelease\nidle 2\n";
+  }
+  void key(const std::string& k) { script << "key " << k << "\nidle 1\n"; }
+  void type(const std::string& text) { script << "type " << text << "\nidle 1\n"; }
+  void snap(const std::string& name) { script << "idle 2\nsnap " << at(name).string() << "\nidle 1\n"; }
+  // Clicks an edit box, empties it and types a new text; Enter ends the entry.
+  void enter_number(int x, int y, const std::string& text) {
+    click(x, y);
+    for (int i = 0; i < 7; ++i) script << "key backspace\n";
+    type(text);
+    key("enter");
+  }
+
+  plimtest::RunResult run() {
+    plimtest::write_file(dir / "script.txt", script.str());
+    return plimtest::run_program(PLIM_HEADLESS_EXE,
+                                 {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
+                                 dir.path());
+  }
+
+  plimtest::TempDir dir;
+  std::ostringstream script;
+};
+
+// Spots of the main screen: bare body, and the buttons.
+constexpr int BODY_X = 200, BODY_Y = 40;
+constexpr int EXIT_X = 285, EXIT_Y = 26;
+constexpr int ABOUT_X = 285, ABOUT_Y = 41;
+
+const std::string LOADING = "\nPLIM Save game editor loading...\r\n";
+const std::string CLOSING = "Cleaning...Ready!\r\n";
+
+// ---- The main screen ----------------------------------------------------------------
+
+TEST_F(Editor, MainScreenLooksRight) {
+  use_save(plausible_save());
+  move(BODY_X, BODY_Y);
+  snap("main.png");
+  key("esc");
+  plimtest::RunResult r = run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot shot = load_shot(at("main.png"));
+  ASSERT_TRUE(shot.ok);
+  plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
+                                      "tests/golden/editor/main_screen.png");
+}
+
+TEST_F(Editor, EscQuitsWithTheConsoleLinesAndStatusZero) {
+  Bytes original = distinct_bytes(1024);
+  use_save(original);
+  key("esc");
+  plimtest::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(LOADING, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Initiating...\r\nInitializing mouse...OK\r\n"), std::string::npos) << r.out;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+  EXPECT_EQ(differences(save(), original), "");
+}
+
+TEST_F(Editor, ExitButtonQuitsToo) {
+  use_save(distinct_bytes(1024));
+  click(EXIT_X, EXIT_Y);
+  script << "idle 5\n";
+  plimtest::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+}
+
+TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
+  use_save(distinct_bytes(1024));
+  fs::remove(at("plimgfx/map_x180.pcx"));
+  plimtest::RunResult r = run();
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::string tail = CLOSING + "File not found or error in file\r\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+}
+
+TEST_F(Editor, HoverNamesEveryTerritoryAndKnight) {
+  use_save(distinct_bytes(1024));
+  // After each name the pointer goes onto a button, which leaves the status
+  // line alone, so the pointer never covers the name.
+  for (int t = 0; t < 18; ++t) {
+    auto [x, y] = territory_point(t);
+    ASSERT_GE(x, 0) << "no pixel of territory " << t << " on the map";
+    move(x, y);
+    script << "idle 1\n";
+    move(EXIT_X, EXIT_Y);
+    snap("territory" + std::to_string(t) + ".png");
+  }
+  // A portrait's top-left corner names its knight even where it is transparent.
+  for (int i = 0; i < 5; ++i) {
+    move(PORTRAIT_XY[i][0], PORTRAIT_XY[i][1]);
+    script << "idle 1\n";
+    move(EXIT_X, EXIT_Y);
+    snap("knight" + std::to_string(i) + ".png");
+  }
+  move(BODY_X, BODY_Y);
+  snap("body.png");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+
+  const char* territories[18] = {"Ben Nevis", "Tain",       "Greenock",  "Norham",  "Roxburg",
+                                 "Dumfries",  "Durham",     "Kendal",    "York",    "Chester",
+                                 "Nottingham", "Cambridge", "Harwich",   "Milford", "Bristol",
+                                 "Weymouth",  "London",     "Darthmouth"};
+  for (int t = 0; t < 18; ++t)
+    EXPECT_TRUE(status_shows(load_shot(at("territory" + std::to_string(t) + ".png")), territories[t]));
+  const char* knights[5] = {"Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(status_shows(load_shot(at("knight" + std::to_string(i) + ".png")), knights[i]));
+  EXPECT_TRUE(status_shows(load_shot(at("body.png")), ""));
+}
+
+TEST_F(Editor, AboutBoxShowsAndClosesWithEsc) {
+  use_save(distinct_bytes(1024));
+  click(ABOUT_X, ABOUT_Y);
+  move(BODY_X, BODY_Y);   // above the about box, where the pointer hides nothing
+  snap("about.png");
+  key("esc");
+  snap("after.png");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  Shot about = load_shot(at("about.png"));
+  ASSERT_TRUE(about.ok);
+  plimtest::expect_rgb_matches_golden(about.rgb.data(), 320, 240, "tests/golden/editor/about.png");
+  // Back on the main screen exactly as it first showed.
+  Shot after = load_shot(at("after.png"));
+  ASSERT_TRUE(after.ok);
+  plimtest::expect_rgb_matches_golden(after.rgb.data(), 320, 240,
+                                      "tests/golden/editor/main_screen.png");
+}
+
+// ---- The territory dialog ----------------------------------------------------------------
+
+// Territory dialog spots: it stands at (47, 64) - (271, 163).
+constexpr int T_TITLE_X = 53, T_TITLE_Y = 68, T_TITLE_END = 268;
+constexpr int T_OWNER_UP_X = 166, T_OWNER_UP_Y = 81, T_OWNER_DOWN_Y = 88;
+constexpr int T_PEASANTS_X = 140, T_PEASANTS_Y = 100;
+constexpr int T_CASTLE_X = 140, T_CASTLE_Y = 115;
+constexpr int T_KNIGHTS_X = 245, T_KNIGHTS_Y = 85;
+constexpr int T_CATAPULTS_X = 245, T_CATAPULTS_Y = 130;
+constexpr int T_OK_X = 130, T_OK_Y = 154, T_CANCEL_X = 185, T_CANCEL_Y = 154;
+
+TEST_F(Editor, ClickingEachTerritoryOpensItsDialog) {
+  use_save(distinct_bytes(1024));
+  for (int t = 0; t < 18; ++t) {
+    auto [x, y] = territory_point(t);
+    ASSERT_GE(x, 0) << "no pixel of territory " << t << " on the map";
+    click(x, y);
+    move(5, 5);   // outside the dialog, away from its title
+    snap("dialog" + std::to_string(t) + ".png");
+    key("esc");
+  }
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  for (int t = 0; t < 18; ++t) {
+    std::string name = std::array<const char*, 18>{
+        "BEN NEVIS", "TAIN",       "GREENOCK",  "NORHAM",  "ROXBURG",  "DUMFRIES",
+        "DURHAM",    "KENDAL",     "YORK",      "CHESTER", "NOTTINGHAM", "CAMBRIDGE",
+        "HARWICH",   "MILFORD",    "BRISTOL",   "WEYMOUTH", "LONDON",  "DARTHMOUTH"}[size_t(t)];
+    EXPECT_TRUE(shows_text(load_shot(at("dialog" + std::to_string(t) + ".png")), T_TITLE_X,
+                           T_TITLE_Y, T_TITLE_END, "TERRITORY INFORMATION: " + name));
+  }
+}
+
+TEST_F(Editor, TerritoryDialogLooksRight) {
+  use_save(plausible_save());
+  auto [x, y] = territory_point(16);
+  click(x, y);
+  move(5, 5);
+  snap("london.png");
+  key("esc");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  Shot shot = load_shot(at("london.png"));
+  ASSERT_TRUE(shot.ok);
+  plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
+                                      "tests/golden/editor/territory_dialog.png");
+}
+
+TEST_F(Editor, TerritoryEditsAndOkLandInBothCopies) {
+  Bytes original = distinct_bytes(1024);
+  const int t = 12;
+  const size_t first = 240 + 16 * t, second = 640 + 16 * t;
+  put_word(original, first + 2, -1);   // "None"
+  use_save(original);
+  auto [x, y] = territory_point(t);
+  click(x, y);
+  for (int i = 0; i < 5; ++i) click(T_OWNER_UP_X, T_OWNER_DOWN_Y);   // on to "Gawain"
+  click(T_OWNER_UP_X, T_OWNER_DOWN_Y);                                // stays at the last
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "12-3");
+  enter_number(T_CASTLE_X, T_CASTLE_Y, "32768");
+  enter_number(T_KNIGHTS_X, T_KNIGHTS_Y, "-7");
+  // The entry ends with a press on OK, which the dialog then takes as its own.
+  click(T_CATAPULTS_X, T_CATAPULTS_Y);
+  for (int i = 0; i < 7; ++i) script << "key backspace\n";
+  type("99");
+  click(T_OK_X, T_OK_Y);
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+
+  Bytes expected = original;
+  for (size_t base : {first, second}) {
+    for (int i = 0; i < 16; ++i) expected[base + i] = original[first + i];
+    put_word(expected, base + 2, 4);
+    put_word(expected, base + 4, 12);
+    put_word(expected, base + 6, 0x8000);
+    put_word(expected, base + 8, -7);
+    put_word(expected, base + 14, 99);
+  }
+  EXPECT_EQ(differences(save(), expected), "");
+}
+
+TEST_F(Editor, CancelAndEscWriteNothing) {
+  Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(3);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+  click(T_OWNER_UP_X, T_OWNER_UP_Y);
+  click(T_CANCEL_X, T_CANCEL_Y);
+  click(x, y);
+  enter_number(T_CASTLE_X, T_CASTLE_Y, "5");
+  key("esc");   // closes the dialog: the entry has already ended
+  click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+  enter_number(112 + 10, 67 + 5, "5");   // gold
+  click(112 + 10, 82 + 5);               // strength; Esc ends only the entry
+  key("esc");
+  key("esc");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(save(), original), "");
+}
+
+// ---- The knight dialog ----------------------------------------------------------------
+
+// Knight dialog spots: it stands at (67, 51) - (251, 175).
+constexpr int K_TITLE_X = 73, K_TITLE_Y = 55, K_TITLE_END = 248;
+constexpr int K_LEFT_BOX_X = 130;
+constexpr int K_GOLD_Y = 72, K_STRENGTH_Y = 87, K_CHARISMA_Y = 102, K_HONOR_Y = 117, K_LUCK_Y = 132;
+constexpr int K_RIGHT_BOX_X = 225;
+constexpr int K_KNIGHTS_Y = 87, K_CATAPULTS_Y = 132;
+constexpr int K_LOCATION_STEP_X = 241, K_LOCATION_UP_Y = 68, K_LOCATION_DOWN_Y = 75;
+constexpr int K_OK_X = 130, K_OK_Y = 166;
+
+TEST_F(Editor, EachPortraitOpensItsKnight) {
+  use_save(distinct_bytes(1024));
+  for (int i = 0; i < 5; ++i) {
+    click(PORTRAIT_XY[i][0], PORTRAIT_XY[i][1]);   // the corner, transparent or not
+    move(5, 5);
+    snap("knight" + std::to_string(i) + ".png");
+    key("esc");
+  }
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  const char* names[5] = {"LANCELOT", "PARZIFAL", "GARETH", "TRISTRAM", "GAWAIN"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(shows_text(load_shot(at("knight" + std::to_string(i) + ".png")), K_TITLE_X,
+                           K_TITLE_Y, K_TITLE_END, std::string("KNIGHT STATUS: ") + names[i]));
+}
+
+TEST_F(Editor, KnightDialogLooksRight) {
+  use_save(plausible_save());
+  click(PORTRAIT_XY[2][0] + 20, PORTRAIT_XY[2][1] + 20);
+  move(5, 5);
+  snap("gareth.png");
+  key("esc");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  Shot shot = load_shot(at("gareth.png"));
+  ASSERT_TRUE(shot.ok);
+  plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
+                                      "tests/golden/editor/knight_dialog.png");
+}
+
+TEST_F(Editor, KnightOneSavesThroughSlotZero) {
+  Bytes original = distinct_bytes(1024);
+  put_word(original, 72 + 22, 16);   // army at "London", item 17
+  use_save(original);
+  click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+  enter_number(K_LEFT_BOX_X, K_GOLD_Y, "4000");
+  enter_number(K_LEFT_BOX_X, K_STRENGTH_Y, "21");
+  enter_number(K_LEFT_BOX_X, K_CHARISMA_Y, "22");
+  enter_number(K_LEFT_BOX_X, K_HONOR_Y, "23");
+  enter_number(K_LEFT_BOX_X, K_LUCK_Y, "24");
+  enter_number(K_RIGHT_BOX_X, K_KNIGHTS_Y, "3");
+  enter_number(K_RIGHT_BOX_X, K_CATAPULTS_Y, "65535");
+  click(K_LOCATION_STEP_X, K_LOCATION_DOWN_Y);   // on to "Darth."
+  click(K_LOCATION_STEP_X, K_LOCATION_DOWN_Y);   // and no further
+  click(K_OK_X, K_OK_Y);
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+
+  Bytes expected = original;
+  const int saved[][2] = {{12, 21}, {14, 22}, {16, 23}, {18, 24}, {20, 4000}, {22, 17}};
+  for (const auto& [offset, value] : saved) {
+    put_word(expected, 44 + size_t(offset), value);
+    put_word(expected, 72 + size_t(offset), value);
+  }
+  put_word(expected, 72 + 0, 3);
+  put_word(expected, 72 + 6, -1);
+  put_word(expected, 72 + 10, word_at(original, 44 + 10));
+  EXPECT_EQ(differences(save(), expected), "");
+}
+
+// ---- Saves the file can't take ------------------------------------------------------------
+
+TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
+  Bytes original = distinct_bytes(700);   // both knights and the first copies, not the second
+  use_save(original);
+  auto [x, y] = territory_point(17);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+  click(T_OK_X, T_OK_Y);
+  move(EXIT_X, EXIT_Y);
+  snap("short.png");
+  click(PORTRAIT_XY[4][0] + 20, PORTRAIT_XY[4][1] + 20);
+  enter_number(K_LEFT_BOX_X, K_GOLD_Y, "5");
+  click(K_OK_X, K_OK_Y);   // knight 5 fits: this one is saved
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(status_shows(load_shot(at("short.png")), "Save file too short - nothing written..."));
+  Bytes expected = original;
+  put_word(expected, 44 + 28 * 5 + 20, 5);
+  EXPECT_EQ(differences(save(), expected), "");
+}
+
+}  // namespace
