@@ -155,10 +155,9 @@ void wait_retrace() {
   bool waited = win.vsync && win.presented_since_retrace &&
                 now - win.last_retrace >= win.period / 2;
   if (!waited && !host_break_requested()) {
-    // The next retrace on the display's grid of refreshes.
-    auto since = now - win.last_retrace;
-    auto next = since >= 2 * win.period ? now + win.period - (since % win.period)
-                                        : win.last_retrace + win.period;
+    // The first retrace after now on the grid of refreshes, as a CRT's beam
+    // would give it: a pass that took longer than a refresh waits for the next.
+    auto next = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
     while (Clock::now() < next) {
       if (!win.window) {
         std::this_thread::sleep_until(next);
