@@ -321,6 +321,40 @@ TEST_F(Editor, HoverNamesEveryTerritoryAndKnight) {
   EXPECT_TRUE(status_shows(load_shot(at("body.png")), ""));
 }
 
+TEST_F(Editor, MapPixelsOfOtherColoursNameAndOpenNothing) {
+  use_save(distinct_bytes(1024));
+  // A border pixel (a colour outside 200..217) and a sea pixel (colour 0,
+  // where the body shows through), each inside the map's rectangle.
+  const Picture& map = map_picture();
+  std::vector<std::pair<int, int>> spots;
+  for (bool sea : {false, true})
+    for (size_t i = 0; i < map.pixels.size(); ++i) {
+      uint8_t c = map.pixels[i];
+      if (sea ? c == 0 : (c != 0 && (c < 200 || c > 217))) {
+        spots.push_back({MAP_X + int(i % size_t(map.width)), MAP_Y + int(i / size_t(map.width))});
+        break;
+      }
+    }
+  ASSERT_EQ(spots.size(), 2u) << "the map has no border or no sea";
+  auto [tx, ty] = territory_point(0);
+  for (size_t i = 0; i < spots.size(); ++i) {
+    move(tx, ty);
+    script << "idle 1\n";
+    click(spots[i].first, spots[i].second);
+    move(EXIT_X, EXIT_Y);
+    snap("spot" + std::to_string(i) + ".png");
+  }
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  for (size_t i = 0; i < spots.size(); ++i) {
+    Shot shot = load_shot(at("spot" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(status_shows(shot, "")) << i;
+    // Where a territory dialog would have its black right edge, the body shows.
+    ASSERT_TRUE(shot.ok);
+    EXPECT_FALSE(shot.black(271, 80)) << "a dialog opened from spot " << i;
+  }
+}
+
 TEST_F(Editor, AboutBoxShowsAndClosesWithEsc) {
   use_save(distinct_bytes(1024));
   click(ABOUT_X, ABOUT_Y);
