@@ -1,0 +1,575 @@
+// The monkey test: the whole editor on the headless backend, over a fresh copy
+// of the sample save and sample game for every sequence, fed long seeded
+// random sequences of input.
+//
+// Two kinds of sequence:
+//   * acted sequences: random high-level actions (open a territory by a pixel
+//     of its colour on the map, open a knight by a portrait, click number
+//     boxes and type keys into them, step selectors, end entries with Enter,
+//     Esc or a click elsewhere, press OK, Cancel or Esc, visit the about box
+//     and the archive tools) mixed with input that must change nothing
+//     (moves, right clicks, ignored keys, clicks dragged off their widget).
+//     The test keeps its own model of the save file from the actions, and
+//     afterwards the file must equal it byte for byte. Some sequences stop in
+//     the middle of a dialog or of an entry, as a closed window does.
+//   * noise sequences: pointer, button and key events at random anywhere.
+//     The file may change only inside its record ranges.
+// Every run must end by itself with status 0.
+//
+// The sequences are seeded from their number, so a failure names the seed and
+// leaves its script under the build folder. PLIM_MONKEY_SEQUENCES sets how
+// many sequences of each kind run (default 1500), PLIM_MONKEY_FIRST_SEED the
+// first seed (default 1).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The save file model -------------------------------------------------------
+
+int16_t word_at(const std::string& file, size_t at) {
+  return int16_t(uint16_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8));
+}
+
+void put_word(std::string& file, size_t at, int16_t value) {
+  file[at] = char(uint16_t(value) & 0xFF);
+  file[at + 1] = char(uint16_t(value) >> 8);
+}
+
+// The numeric edit box's reading of a text: blanks, one sign, digits, modulo 65536.
+int16_t text_value(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = (value * 10 + uint32_t(text[i] - '0')) % 65536;
+  if (negative) value = (65536 - value) % 65536;
+  return int16_t(uint16_t(value));
+}
+
+std::string normalised(const std::string& text) { return std::to_string(text_value(text)); }
+
+// A key typed into a numeric box of five characters.
+void type_into(std::string& text, uint16_t key) {
+  if (key == 8) {
+    if (!text.empty()) text.pop_back();
+    return;
+  }
+  if (((key >= '0' && key <= '9') || key == '-') && text.size() < 5) text += char(key);
+}
+
+constexpr size_t SLOT0 = 44;
+size_t knight_at(int n) { return SLOT0 + 28 * size_t(n); }
+size_t territory_at(int t) { return 240 + 16 * size_t(t); }
+size_t territory_copy_at(int t) { return 640 + 16 * size_t(t); }
+
+bool in_record_ranges(size_t offset) {
+  return (offset >= 44 && offset < 212) || (offset >= 240 && offset < 528) || (offset >= 640 && offset < 928);
+}
+
+// ---- Screen geometry -------------------------------------------------------------
+
+struct Rect {
+  int x1, y1, x2, y2;
+  int cx() const { return (x1 + x2) / 2; }
+  int cy() const { return (y1 + y2) / 2; }
+};
+
+// A widget of a dialog of the given size, centred above the status line.
+Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = 11) {
+  int x1 = (320 - dialog_w) / 2 + dx, y1 = (228 - dialog_h) / 2 + 11 + dy;
+  return {x1, y1, x1 + w - 1, y1 + h - 1};
+}
+
+// The title bar of a dialog: inside it, on no widget.
+Rect title_bar(int dialog_w, int dialog_h) {
+  int x1 = (320 - dialog_w) / 2, y1 = (228 - dialog_h) / 2;
+  return {x1 + 4, y1 + 2, x1 + dialog_w - 5, y1 + 8};
+}
+
+struct DialogShape {
+  int w, h;
+  Rect ok, cancel, selector, title;
+  std::vector<Rect> boxes;
+  uint16_t selector_count;
+};
+
+DialogShape territory_shape() {
+  DialogShape s{225, 100, widget(225, 100, 60, 74, 50), widget(225, 100, 115, 74, 50),
+                widget(225, 100, 70, 5, 55), title_bar(225, 100), {}, 6};
+  // peasants, castle strength, knights, footmen, bowmen, catapults
+  const int boxes[6][3] = {{70, 20, 55}, {70, 35, 55}, {180, 5, 40}, {180, 20, 40}, {180, 35, 40}, {180, 50, 40}};
+  for (const auto& b : boxes) s.boxes.push_back(widget(225, 100, b[0], b[1], b[2]));
+  return s;
+}
+
+DialogShape knight_shape() {
+  DialogShape s{185, 125, widget(185, 125, 40, 99, 50), widget(185, 125, 95, 99, 50),
+                widget(185, 125, 140, 5, 40), title_bar(185, 125), {}, 18};
+  // gold, strength, charisma, honor, luck, knights, footmen, bowmen, catapults
+  const int boxes[9][2] = {{45, 5}, {45, 20}, {45, 35}, {45, 50}, {45, 65}, {140, 20}, {140, 35}, {140, 50}, {140, 65}};
+  for (const auto& b : boxes) s.boxes.push_back(widget(185, 125, b[0], b[1], 40));
+  return s;
+}
+
+// The main screen: the map at (10, 31) and the portraits, from their files.
+struct MainScreen {
+  std::vector<std::pair<int, int>> territory_points[18];
+  Rect portraits[5];
+  Rect exit_button, about, sounds, pictures;
+};
+
+// A small PCX reader of its own: width, height and pixels.
+bool read_pcx(const std::string& bytes, int* w, int* h, std::vector<uint8_t>* pixels) {
+  if (bytes.size() < 128) return false;
+  auto u16 = [&](size_t at) { return int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+  *w = u16(8) - u16(4) + 1;
+  *h = u16(10) - u16(6) + 1;
+  int line = u16(66);
+  pixels->assign(size_t(*w) * size_t(*h), 0);
+  size_t p = 128;
+  for (int row = 0; row < *h; ++row) {
+    int x = 0;
+    while (x < line && p < bytes.size()) {
+      uint8_t code = uint8_t(bytes[p++]);
+      int count = 1;
+      uint8_t value = code;
+      if (code >= 192) {
+        count = code & 63;
+        value = p < bytes.size() ? uint8_t(bytes[p++]) : 0;
+      }
+      for (int k = 0; k < count; ++k, ++x)
+        if (x < *w) (*pixels)[size_t(row) * size_t(*w) + size_t(x)] = value;
+    }
+  }
+  return true;
+}
+
+MainScreen main_screen() {
+  MainScreen m{};
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  read_pcx(plimtest::read_file(plimtest::source_path("plimgfx/map_x180.pcx")), &w, &h, &px);
+  // Points well inside a territory: the pixel and its four neighbours share its colour.
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      uint8_t c = px[size_t(y * w + x)];
+      if (c < 200 || c >= 218) continue;
+      if (px[size_t(y * w + x - 1)] != c || px[size_t(y * w + x + 1)] != c || px[size_t((y - 1) * w + x)] != c ||
+          px[size_t((y + 1) * w + x)] != c)
+        continue;
+      m.territory_points[c - 200].push_back({10 + x, 31 + y});
+    }
+  const int places[5][2] = {{185, 83}, {235, 83}, {160, 143}, {210, 143}, {260, 143}};
+  for (int k = 0; k < 5; ++k) {
+    std::vector<uint8_t> unused;
+    int pw = 0, ph = 0;
+    read_pcx(plimtest::read_file(plimtest::source_path("plimgfx/knight" + std::to_string(k) + ".pcx")), &pw, &ph,
+             &unused);
+    m.portraits[k] = widget(320, 228, places[k][0], places[k][1], pw, ph);
+  }
+  m.exit_button = widget(320, 228, 260, 10, 50);
+  m.about = widget(320, 228, 260, 25, 50);
+  m.sounds = widget(320, 228, 260, 40, 50);
+  m.pictures = widget(320, 228, 260, 55, 50);
+  return m;
+}
+
+// ---- Scripts -----------------------------------------------------------------------
+
+struct Script {
+  std::string text;
+  void move(int x, int y) { text += "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
+  void press(bool right = false) { text += right ? "press right\n" : "press\n"; }
+  void release(bool right = false) { text += right ? "release right\n" : "release\n"; }
+  void key(uint16_t code) { text += "key " + std::to_string(code) + "\n"; }
+  void idle(int frames) { text += "idle " + std::to_string(frames) + "\n"; }
+  void click(int x, int y) {
+    move(x, y);
+    press();
+    release();
+  }
+  void click(const Rect& r) { click(r.cx(), r.cy()); }
+};
+
+// Keys a number box takes or drops, and extended keys that nothing takes.
+const uint16_t EXTENDED_KEYS[] = {0x4800, 0x5000, 0x4B00, 0x4D00, 0x3B00, 0x5300};
+
+class Monkey {
+ public:
+  Monkey(uint32_t seed, const MainScreen& screen, std::string save)
+      : rng_(seed), screen_(screen), model_(std::move(save)) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  // ---- Acted sequences ----
+  void acted_sequence() {
+    int actions = 1 + pick(8);
+    for (int i = 0; i < actions; ++i) {
+      bool last = i + 1 == actions;
+      switch (pick(10)) {
+        case 0: case 1: case 2: case 3: territory_session(last); break;
+        case 4: case 5: case 6: knight_session(last); break;
+        case 7: side_trip(); break;
+        default: harmless_main(); break;
+      }
+      script_.idle(1 + pick(3));
+    }
+    if (chance(30)) {
+      // The user leaves with Exit or Esc; otherwise the window is closed.
+      if (chance(50)) script_.click(screen_.exit_button);
+      else script_.key(27);
+    }
+  }
+
+  // ---- Noise sequences ----
+  void noise_sequence() {
+    int events = 100 + pick(500);
+    for (int i = 0; i < events; ++i) {
+      switch (pick(8)) {
+        case 0: case 1: case 2: script_.move(pick(360) - 20, pick(280) - 20); break;
+        case 3: script_.press(chance(20)); break;
+        case 4: script_.release(chance(20)); break;
+        case 5: script_.key(noise_key()); break;
+        case 6: script_.idle(1 + pick(4)); break;
+        default: {
+          // Aim at the widgets now and then, so that dialogs open.
+          Rect targets[] = {screen_.about, screen_.sounds, screen_.pictures, screen_.portraits[pick(5)],
+                            widget(150, 50, 95, 5, 50), widget(150, 70, 95, 20, 50)};
+          script_.click(targets[pick(6)]);
+          if (chance(30)) script_.key(uint16_t('0' + pick(10)));
+          break;
+        }
+      }
+    }
+  }
+
+  const std::string& script() const { return script_.text; }
+  const std::string& model() const { return model_; }
+
+ private:
+  uint16_t noise_key() {
+    switch (pick(10)) {
+      case 0: return 13;
+      case 1: return 8;
+      case 2: return EXTENDED_KEYS[pick(6)];
+      case 3: return chance(15) ? 27 : 'x';
+      default: return uint16_t(chance(70) ? '0' + pick(10) : 32 + pick(95));
+    }
+  }
+
+  // Input that changes nothing in a dialog: moves, right clicks, keys the
+  // dialog ignores, a left press on a widget dragged off before its release.
+  void harmless_in_dialog(const DialogShape& shape, const std::vector<Rect>& widgets) {
+    switch (pick(4)) {
+      case 0: script_.move(pick(320), pick(240)); break;
+      case 1: {
+        script_.move(pick(320), pick(240));
+        script_.press(true);
+        script_.release(true);
+        break;
+      }
+      case 2: script_.key(chance(50) ? uint16_t('a' + pick(26)) : EXTENDED_KEYS[pick(6)]); break;
+      default: {
+        const Rect& r = widgets[size_t(pick(int(widgets.size())))];
+        script_.move(r.cx(), r.cy());
+        script_.press();
+        script_.move(shape.title.x1 + pick(shape.title.x2 - shape.title.x1 + 1), shape.title.cy());
+        script_.release();
+        break;
+      }
+    }
+  }
+
+  void harmless_main() {
+    switch (pick(3)) {
+      case 0: {
+        int t = pick(18);
+        const auto& points = screen_.territory_points[t];
+        auto p = points[size_t(pick(int(points.size())))];
+        script_.move(p.first, p.second);
+        break;
+      }
+      case 1: {
+        script_.move(pick(320), pick(228));
+        script_.press(true);
+        script_.release(true);
+        break;
+      }
+      default: script_.key(uint16_t('a' + pick(26))); break;
+    }
+  }
+
+  // The about box or an archive tool, opened and closed again; none of them
+  // touches the save.
+  void side_trip() {
+    switch (pick(3)) {
+      case 0:
+        script_.click(screen_.about);
+        script_.idle(2);
+        if (chance(50)) script_.click(widget(225, 140, 87, 114, 50));
+        else script_.key(27);
+        break;
+      case 1:
+        script_.click(screen_.sounds);
+        script_.idle(2);
+        for (int i = pick(3); i > 0; --i) {
+          if (chance(50)) script_.click(widget(150, 50, 5, 5, 80).x2 - 5, widget(150, 50, 5, 5, 80).y1 + 8);
+          script_.click(widget(150, 50, 95, 5, 50));   // Extract
+        }
+        script_.click(widget(150, 50, 95, 20, 50));    // Close
+        break;
+      default:
+        script_.click(screen_.pictures);
+        script_.idle(2);
+        if (chance(50)) {
+          script_.click(widget(150, 70, 95, 5, 50));   // View, ended by a key
+          script_.idle(3);
+          script_.key(uint16_t('a' + pick(26)));
+        } else {
+          script_.click(widget(150, 70, 95, 20, 50));  // Save
+        }
+        script_.idle(2);
+        script_.key(27);
+        break;
+    }
+  }
+
+  enum class Ending { ok, cancel, esc, window_closed };
+
+  // One dialog with number boxes and one selector. Returns how it ended, with
+  // texts and the selector's current item as the user left them.
+  Ending dialog_session(const DialogShape& shape, std::vector<std::string>& texts, uint16_t& current,
+                        bool may_stop) {
+    std::vector<Rect> widgets = shape.boxes;
+    widgets.push_back(shape.ok);
+    widgets.push_back(shape.cancel);
+    widgets.push_back(shape.selector);
+    script_.idle(2);
+    int steps = pick(10);
+    for (int s = 0; s < steps; ++s) {
+      int what = pick(10);
+      if (what < 6) {
+        size_t b = size_t(pick(int(texts.size())));
+        script_.click(shape.boxes[b]);
+        for (int k = pick(9); k > 0; --k) {
+          uint16_t key;
+          switch (pick(8)) {
+            case 0: key = 8; break;
+            case 1: key = '-'; break;
+            case 2: key = chance(50) ? uint16_t(32 + pick(16)) : uint16_t('a' + pick(26)); break;
+            case 3: key = chance(50) ? 127 : EXTENDED_KEYS[pick(6)]; break;
+            default: key = uint16_t('0' + pick(10)); break;
+          }
+          script_.key(key);
+          type_into(texts[b], key);
+        }
+        if (may_stop && s + 1 == steps && chance(25)) return Ending::window_closed;  // mid-entry
+        switch (pick(3)) {
+          case 0: script_.key(13); break;
+          case 1: script_.key(27); break;
+          default: script_.click(shape.title.cx() + pick(20), shape.title.cy()); break;
+        }
+        texts[b] = normalised(texts[b]);
+      } else if (what < 8) {
+        bool upper = chance(50);
+        script_.click(shape.selector.x2 - 5 - pick(2), upper ? shape.selector.y1 + 1 + pick(3)
+                                                           : shape.selector.y1 + 6 + pick(4));
+        if (upper && current > 1) --current;
+        if (!upper && current < shape.selector_count) ++current;
+      } else {
+        harmless_in_dialog(shape, widgets);
+      }
+    }
+    if (may_stop && chance(15)) return Ending::window_closed;
+    switch (pick(4)) {
+      case 0: script_.click(shape.cancel); return Ending::cancel;
+      case 1: script_.key(27); return Ending::esc;
+      default: script_.click(shape.ok); return Ending::ok;
+    }
+  }
+
+  void territory_session(bool may_stop) {
+    int t = pick(18);
+    const auto& points = screen_.territory_points[t];
+    auto p = points[size_t(pick(int(points.size())))];
+    script_.click(p.first, p.second);
+
+    size_t at = territory_at(t);
+    std::vector<std::string> texts;
+    for (int f = 2; f < 8; ++f) texts.push_back(std::to_string(word_at(model_, at + 2 * size_t(f))));
+    uint16_t current = uint16_t(word_at(model_, at + 2) + 2);
+    if (dialog_session(territory_shape(), texts, current, may_stop) != Ending::ok) return;
+
+    std::string record = model_.substr(at, 16);
+    put_word(record, 2, int16_t(uint16_t(current - 2)));
+    for (size_t f = 0; f < 6; ++f) put_word(record, 4 + 2 * f, text_value(texts[f]));
+    model_.replace(at, 16, record);
+    model_.replace(territory_copy_at(t), 16, record);
+  }
+
+  void knight_session(bool may_stop) {
+    int n = 1 + pick(5);
+    script_.click(screen_.portraits[n - 1]);
+
+    size_t at = knight_at(n), attributes = n == 1 ? SLOT0 : at;
+    std::vector<std::string> texts;
+    texts.push_back(std::to_string(word_at(model_, at + 20)));                           // gold
+    for (int a = 0; a < 4; ++a) texts.push_back(std::to_string(word_at(model_, attributes + 12 + 2 * size_t(a))));
+    for (int a = 0; a < 4; ++a) texts.push_back(std::to_string(word_at(model_, at + 2 * size_t(a))));  // army
+    uint16_t current = uint16_t(word_at(model_, at + 22) + 1);
+    if (dialog_session(knight_shape(), texts, current, may_stop) != Ending::ok) return;
+
+    int16_t gold = text_value(texts[0]);
+    int16_t location = int16_t(uint16_t(current - 1));
+    for (size_t a = 0; a < 4; ++a) put_word(model_, at + 2 * a, text_value(texts[5 + a]));
+    for (size_t a = 0; a < 4; ++a) put_word(model_, at + 12 + 2 * a, text_value(texts[1 + a]));
+    put_word(model_, at + 20, gold);
+    put_word(model_, at + 22, location);
+    if (n == 1) {
+      for (size_t a = 0; a < 4; ++a) put_word(model_, SLOT0 + 12 + 2 * a, text_value(texts[1 + a]));
+      put_word(model_, SLOT0 + 20, gold);
+      put_word(model_, SLOT0 + 22, location);
+      put_word(model_, at + 10, word_at(model_, SLOT0 + 10));
+    }
+  }
+
+  std::mt19937 rng_;
+  const MainScreen& screen_;
+  std::string model_;
+  Script script_;
+};
+
+// ---- Running -----------------------------------------------------------------------
+
+int env_number(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::atoi(text) : fallback;
+}
+
+struct Outcome {
+  uint32_t seed = 0;
+  std::string failure;   // empty when the run passed
+};
+
+std::string describe_difference(const std::string& expected, const std::string& actual) {
+  if (expected.size() != actual.size())
+    return "length " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (expected[i] != actual[i])
+      return "first difference at byte " + std::to_string(i) + ": " + std::to_string(uint8_t(actual[i])) +
+             ", expected " + std::to_string(uint8_t(expected[i]));
+  return "";
+}
+
+class MonkeyRuns : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    screen_ = new MainScreen(main_screen());
+    save_ = new std::string(plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  }
+  static void TearDownTestSuite() {
+    delete screen_;
+    delete save_;
+  }
+
+  // One sequence in a fresh folder: the program's data, a copy of the sample
+  // save and of the sample game.
+  static Outcome run_one(uint32_t seed, bool acted) {
+    Outcome outcome{seed, ""};
+    Monkey monkey(seed, *screen_, *save_);
+    if (acted) monkey.acted_sequence();
+    else monkey.noise_sequence();
+
+    plimtest::TempDir dir;
+    std::error_code error;
+    for (const char* data : {"boxgfx", "plimgfx"})
+      fs::copy(plimtest::source_path(data), dir / data, fs::copy_options::recursive, error);
+    fs::copy(plimtest::source_path("samples/game"), dir / "game", fs::copy_options::recursive, error);
+    plimtest::write_file(dir / "SAMPLE.SAV", *save_);
+    plimtest::write_file(dir / "script.txt", monkey.script());
+
+    plimtest::RunResult r = plimtest::run_program(
+        PLIM_HEADLESS_EXE, {"--script", "script.txt", "--", "SAMPLE.SAV", "game"}, dir.path(), 60);
+    std::string actual = plimtest::read_file(dir / "SAMPLE.SAV");
+    if (r.timed_out) {
+      outcome.failure = "did not end within 60 s";
+    } else if (r.status != 0) {
+      outcome.failure = "exit status " + std::to_string(r.status) + "\n" + r.err;
+    } else if (acted) {
+      std::string diff = describe_difference(monkey.model(), actual);
+      if (!diff.empty()) outcome.failure = "the save differs from what the dialogs accepted: " + diff;
+    } else if (actual.size() != save_->size()) {
+      outcome.failure = "the save's length changed";
+    } else {
+      for (size_t i = 0; i < actual.size() && outcome.failure.empty(); ++i)
+        if (actual[i] != (*save_)[i] && !in_record_ranges(i))
+          outcome.failure = "byte " + std::to_string(i) + " outside the records changed";
+    }
+    if (!outcome.failure.empty()) {
+      fs::path kept = fs::path(PLIM_BINARY_DIR) / "monkey-failures";
+      fs::create_directories(kept, error);
+      plimtest::write_file(kept / ((acted ? "acted-" : "noise-") + std::to_string(seed) + ".txt"), monkey.script());
+      outcome.failure += "\n(script kept in " + kept.string() + ")";
+    }
+    return outcome;
+  }
+
+  static void run_many(bool acted) {
+    int count = env_number("PLIM_MONKEY_SEQUENCES", 1500);
+    uint32_t first = uint32_t(env_number("PLIM_MONKEY_FIRST_SEED", 1));
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::vector<Outcome> failures;
+    unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+      threads.emplace_back([&] {
+        for (int i; (i = next++) < count;) {
+          Outcome o = run_one(first + uint32_t(i), acted);
+          if (!o.failure.empty()) {
+            std::lock_guard<std::mutex> guard(lock);
+            failures.push_back(o);
+          }
+        }
+      });
+    for (auto& t : threads) t.join();
+    std::sort(failures.begin(), failures.end(), [](const Outcome& a, const Outcome& b) { return a.seed < b.seed; });
+    for (const auto& f : failures) ADD_FAILURE() << (acted ? "acted" : "noise") << " seed " << f.seed << ": " << f.failure;
+  }
+
+  static MainScreen* screen_;
+  static std::string* save_;
+};
+
+MainScreen* MonkeyRuns::screen_ = nullptr;
+std::string* MonkeyRuns::save_ = nullptr;
+
+TEST_F(MonkeyRuns, ActedSequencesLeaveExactlyWhatTheDialogsAccepted) {
+  ASSERT_GE(save_->size(), 928u) << "the sample save must hold every record";
+  for (const auto& points : screen_->territory_points) ASSERT_FALSE(points.empty()) << "a territory is missing on the map";
+  run_many(true);
+}
+
+TEST_F(MonkeyRuns, NoiseNeverChangesBytesOutsideTheRecords) {
+  ASSERT_GE(save_->size(), 928u);
+  run_many(false);
+}
+
+}  // namespace
