@@ -1,12 +1,21 @@
 # Two entry points for a fresh Debian machine: `make run` and `make test`.
 # Both install the Debian packages that are missing, then build with CMake.
+# `make test-sanitize` runs the whole suite again under AddressSanitizer and
+# UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
+# build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick
+            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick \
+            clang libclang-rt-14-dev
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Each target with its longest input, a little above what its reader takes in.
+FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test test-sanitize fuzz run clean
 
 all: build
 
@@ -27,6 +36,29 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# New inputs that a run finds go to $(FUZZ_BUILD)/corpus, so later runs start
+# from them; the committed seeds and the malformed cases are read only.
+# A finding is written to $(FUZZ_BUILD)/findings/TARGET/ and fails the run.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@set -e; for spec in $(FUZZ_TARGETS); do \
+	  t=$${spec%%:*}; max=$${spec##*:}; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 \
+	    -max_len=$$max -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/findings/$$t/ \
+	    $(CURDIR)/$(FUZZ_BUILD)/corpus/$$t $(CURDIR)/fuzz/corpus/$$t $(CURDIR)/tests/data/malformed/$$t \
+	    > $(FUZZ_BUILD)/fuzz_$$t.log 2>&1 || { tail -n 40 $(FUZZ_BUILD)/fuzz_$$t.log; exit 1; }; \
+	  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|cov:' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 3; \
+	done
 
 # The editor opens a fresh copy of the sample save, never the committed file.
 run: build
