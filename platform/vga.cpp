@@ -79,6 +79,8 @@ inline void plot(int x, int y, uint8_t colour) {
 
 namespace vga {
 
+void default_palette(uint8_t* dac) { load_default_palette(dac); }
+
 void reset() {
   std::memset(memory, 0, sizeof memory);
   std::memset(dac_registers, 0, sizeof dac_registers);

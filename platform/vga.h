@@ -15,6 +15,9 @@ uint8_t* page_for_test(int index); // writable, for test fixtures
 int active_page();
 int display_page();
 const uint8_t* dac();              // 768 bytes, 6-bit values
+// The BIOS mode 13h power-on palette (768 bytes, 6-bit values), which the
+// mode set loads; the data tools build our pictures around it too.
+void default_palette(uint8_t* dac);
 // Counts every change of what the screen would show (display page content,
 // display page switch, DAC load). Backends compare it to know when to refresh.
 uint64_t screen_generation();

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/vga.h"
+
 namespace toolkit {
 
 static void put16(std::vector<uint8_t>& out, int value) {
@@ -62,39 +64,8 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 const std::vector<uint8_t>& vga_default_palette6() {
   static const std::vector<uint8_t> palette = [] {
-    std::vector<uint8_t> p;
-    auto add = [&](int r, int g, int b) {
-      p.push_back(static_cast<uint8_t>(r));
-      p.push_back(static_cast<uint8_t>(g));
-      p.push_back(static_cast<uint8_t>(b));
-    };
-    // 0..15: the sixteen text colours.
-    static const int ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                   {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                   {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-    for (auto& c : ega) add(c[0], c[1], c[2]);
-    // 16..31: a grey ramp.
-    static const int grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int g : grey) add(g, g, g);
-    // 32..247: nine blocks of 24 hues, three intensities by three saturations.
-    // Each block walks the hue circle blue, magenta, red, yellow, green, cyan
-    // along its own five-step ramp.
-    static const int ramps[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63},
-                                    {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},
-                                    {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},
-                                    {11, 12, 13, 15, 16}};
-    for (const auto& r : ramps) {
-      int lo = r[0], hi = r[4];
-      for (int i = 0; i < 4; ++i) add(r[i], lo, hi);   // blue -> magenta
-      for (int i = 4; i > 0; --i) add(hi, lo, r[i]);   // magenta -> red
-      for (int i = 0; i < 4; ++i) add(hi, r[i], lo);   // red -> yellow
-      for (int i = 4; i > 0; --i) add(r[i], hi, lo);   // yellow -> green
-      for (int i = 0; i < 4; ++i) add(lo, hi, r[i]);   // green -> cyan
-      for (int i = 4; i > 0; --i) add(lo, r[i], hi);   // cyan -> blue
-    }
-    while (p.size() < 768) p.push_back(0);   // 248..255: black
+    std::vector<uint8_t> p(768);
+    vga::default_palette(p.data());
     return p;
   }();
   return palette;

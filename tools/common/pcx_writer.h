@@ -17,7 +17,8 @@ struct Bitmap {
 std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>& palette8);
 // Writes bytes to path; false (with a message on stderr) when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-// The standard VGA power-on palette (BIOS mode 13h), as 768 6-bit values.
+// The standard VGA power-on palette (BIOS mode 13h), as 768 6-bit values,
+// exactly as the emulated VGA loads it.
 const std::vector<uint8_t>& vga_default_palette6();
 
 }  // namespace toolkit
