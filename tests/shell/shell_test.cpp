@@ -1,12 +1,7 @@
 // The shell's roads that end before the graphics screen: what the real
 // program prints, byte for byte, its exit status, and that it leaves the
 // file system as it found it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,48 +9,21 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  std::string out;
-  int status = -1;
-};
-
-// Runs plimedit in dir with the given arguments, stdout captured, no stdin.
-Outcome run_plimedit(const fs::path& dir, const std::vector<std::string>& args) {
-  fs::path out_path = dir / ".stdout";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv{const_cast<char*>(PLIMEDIT_EXE)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome outcome;
-  if (posix_spawn(&pid, PLIMEDIT_EXE, &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out_path, std::ios::binary);
-  outcome.out.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(out_path);
-  return outcome;
+plimtest::RunResult run_plimedit(const fs::path& dir, const std::vector<std::string>& args) {
+  return plimtest::run_program(PLIMEDIT_EXE, args, dir);
 }
 
 // Every entry of dir with its size and bytes, to prove that nothing changed.
 std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files.emplace_back(e.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    files.emplace_back(e.path().string(), plimtest::read_file(e.path()));
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -63,23 +31,14 @@ std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& dir) {
 
 class ShellRoads : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/plim-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir / "LOCKED.SAV", fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
+  plimtest::TempDir temp;
+  fs::path dir = temp.path();
 };
 
 const std::string kLoading = "\nPLIM Save game editor loading...\r\n";
 
 TEST_F(ShellRoads, NoArgumentsPrintsUsage) {
-  Outcome o = run_plimedit(dir, {});
+  plimtest::RunResult o = run_plimedit(dir, {});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kLoading +
                        "Put a file name on the cmd line, please...\r\n"
@@ -87,9 +46,7 @@ TEST_F(ShellRoads, NoArgumentsPrintsUsage) {
 }
 
 TEST_F(ShellRoads, UnopenableSaveIsRefusedAndNothingIsCreatedOrChanged) {
-  {
-    std::ofstream(dir / "LOCKED.SAV", std::ios::binary) << "save bytes";
-  }
+  plimtest::write_file(dir / "LOCKED.SAV", "save bytes");
   fs::permissions(dir / "LOCKED.SAV", fs::perms::owner_read | fs::perms::group_read |
                                           fs::perms::others_read);
   struct Case {
@@ -105,11 +62,47 @@ TEST_F(ShellRoads, UnopenableSaveIsRefusedAndNothingIsCreatedOrChanged) {
   auto before = snapshot(dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    Outcome o = run_plimedit(dir, c.args);
+    plimtest::RunResult o = run_plimedit(dir, c.args);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, kLoading + "Can't open file: " + c.named + "\r\n");
     EXPECT_EQ(snapshot(dir), before);
   }
+}
+
+// A working folder as the program expects one: its data and a save.
+void lay_out_program_folder(const fs::path& dir) {
+  for (const char* data : {"boxgfx", "plimgfx"})
+    fs::copy(plimtest::source_path(data), dir / data, fs::copy_options::recursive);
+  fs::copy_file(plimtest::source_path("samples/SAMPLE.SAV"), dir / "GAME.SAV");
+}
+
+TEST_F(ShellRoads, NoDisplayIsReportedAsAScreenWithout256Colours) {
+  lay_out_program_folder(dir);
+  std::string before = plimtest::read_file(dir / "GAME.SAV");
+  plimtest::RunResult o = plimtest::run_program(
+      PLIMEDIT_EXE, {"GAME.SAV"}, dir, 60,
+      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  EXPECT_EQ(o.status, 2);
+  const std::string last = "It seems like your screen doesn't support 256 colors - get a VGA!\r\n";
+  ASSERT_GE(o.out.size(), last.size());
+  EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
+  EXPECT_EQ(o.out.find("Cleaning..."), std::string::npos);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), before);
+}
+
+TEST_F(ShellRoads, ExtraArgumentsChangeNothingOnAFullRun) {
+  lay_out_program_folder(dir);
+  plimtest::write_file(dir / "quit.txt", "idle 3\nkey esc\n");
+  std::vector<plimtest::RunResult> runs;
+  for (auto extra : {std::vector<std::string>{}, std::vector<std::string>{"third", "fourth"}}) {
+    std::vector<std::string> args{"--script", "quit.txt", "--", "GAME.SAV", "."};
+    args.insert(args.end(), extra.begin(), extra.end());
+    runs.push_back(plimtest::run_program(PLIM_HEADLESS_EXE, args, dir));
+  }
+  EXPECT_EQ(runs[0].status, 0);
+  EXPECT_NE(runs[0].out.find("Ready!\r\n"), std::string::npos);
+  EXPECT_EQ(runs[1].status, runs[0].status);
+  EXPECT_EQ(runs[1].out, runs[0].out);
 }
 
 }  // namespace
