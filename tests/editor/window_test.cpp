@@ -5,15 +5,11 @@
 // the territory's copies and nothing else changed, and the window must show
 // the same main screen as the headless golden frame.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,109 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/testsupport.h"
-
-extern char** environ;
+#include "tests/support/xserver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-// A process the test starts, and ends if it is still running at the end.
-struct Child {
-  pid_t pid = -1;
-  ~Child() { stop(SIGKILL); }
-  void stop(int sig) {
-    if (pid <= 0) return;
-    kill(pid, sig);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  // The exit status once it has ended within the time, else -1.
-  int wait_for(std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (pid > 0) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= end) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-};
-
-bool spawn(Child* child, const std::vector<std::string>& args, const std::vector<std::string>& env,
-           posix_spawn_file_actions_t* actions) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The given entries replace inherited ones of the same name.
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e, name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const auto& given : env) replaced = replaced || given.rfind(name, 0) == 0;
-    if (!replaced) env_strings.push_back(entry);
-  }
-  env_strings.insert(env_strings.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  return posix_spawn(&child->pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0;
-}
-
-// Starts Xvfb on a display number it picks itself; the number, or -1.
-int start_xvfb(const std::string& xvfb, Child* server) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  bool ok = spawn(server, {xvfb, "-displayfd", "9", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                  {}, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  if (ok) {
-    pollfd p{fds[0], POLLIN, 0};
-    auto end = std::chrono::steady_clock::now() + 15s;
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-      if (poll(&p, 1, 500) <= 0) continue;
-      char buffer[32];
-      ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) return -1;
-  return std::atoi(number.c_str());
-}
-
-template <typename Predicate>
-bool eventually(Predicate ready, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // The map's first pixel in territory t's colour, as a screen point.
 std::pair<int, int> territory_point(int t) {
@@ -165,11 +64,9 @@ class RealWindow : public ::testing::Test {
     return ok;
   }
   bool capture(std::vector<uint8_t>* rgb) {
-    std::string shot = (dir / "shot.png").string();
     int w = 0, h = 0;
-    plimtest::RunResult r =
-        plimtest::run_program(import_exe, {"-window", window, "png:" + shot}, dir.path(), 20, env);
-    return r.status == 0 && plimtest::read_png_rgb(shot, rgb, &w, &h) && w == 640 && h == 480;
+    return plimtest::capture_window(import_exe, window, dir / "shot.png", env, rgb, &w, &h) &&
+           w == 640 && h == 480;
   }
 
   plimtest::TempDir dir;
@@ -178,10 +75,10 @@ class RealWindow : public ::testing::Test {
 };
 
 TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
-  std::string xvfb = find_in_path("Xvfb");
+  std::string xvfb = plimtest::find_in_path("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-  xdotool_exe = find_in_path("xdotool");
-  import_exe = find_in_path("import");
+  xdotool_exe = plimtest::find_in_path("xdotool");
+  import_exe = plimtest::find_in_path("import");
   ASSERT_FALSE(xdotool_exe.empty()) << "xdotool is needed beside Xvfb";
   ASSERT_FALSE(import_exe.empty()) << "ImageMagick's import is needed beside Xvfb";
 
@@ -191,12 +88,12 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   for (size_t i = 0; i < original.size(); ++i) original[i] = char(uint8_t(i * 73 + 17));
   ASSERT_TRUE(plimtest::write_file(dir / "GAME.SAV", original));
 
-  Child server;
-  int display = start_xvfb(xvfb, &server);
+  plimtest::Child server;
+  int display = plimtest::start_xvfb(xvfb, &server);
   ASSERT_GE(display, 0) << "Xvfb did not start";
   env = {"DISPLAY=:" + std::to_string(display)};
 
-  Child editor;
+  plimtest::Child editor;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -210,14 +107,13 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   editor_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                        "detect_leaks=0");
-  bool started = spawn(&editor, {PLIM_SDL_EXE, "GAME.SAV"}, editor_env, &actions);
+  bool started = plimtest::spawn(&editor, {PLIM_SDL_EXE, "GAME.SAV"}, editor_env, &actions);
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_TRUE(started);
 
-  plimtest::RunResult search = plimtest::run_program(
-      xdotool_exe, {"search", "--sync", "--name", "^PLIM Save Game Editor$"}, dir.path(), 20, env);
+  plimtest::RunResult search =
+      plimtest::search_window(xdotool_exe, "^PLIM Save Game Editor$", dir.path(), env, &window);
   ASSERT_EQ(search.status, 0) << search.err;
-  window = search.out.substr(0, search.out.find('\n'));
 
   // The main screen, with the pointer where the golden frame has it.
   std::vector<uint8_t> golden;
@@ -232,7 +128,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
       for (int i = 0; i < 3; ++i) want[(size_t(y) * 640 + x) * 3 + i] = golden[(size_t(y / 2) * 320 + x / 2) * 3 + i];
   std::vector<uint8_t> got;
   ASSERT_TRUE(move(200, 40));
-  bool same = eventually([&] { return capture(&got) && got == want; }, 10s);
+  bool same = plimtest::eventually([&] { return capture(&got) && got == want; }, 10s, 100ms);
   if (!same) {
     plimtest::write_png_rgb((dir / "want.png").string(), want.data(), 640, 480);
     dir.keep();
@@ -244,11 +140,11 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   auto [tx, ty] = territory_point(t);
   ASSERT_GE(tx, 0);
   ASSERT_TRUE(click(tx, ty));
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(plimtest::eventually([&] {
     // The territory dialog's black border at its top-left corner.
     return capture(&got) && got[(size_t(2 * 64) * 640 + 2 * 47) * 3] == 0 &&
            got[(size_t(2 * 64) * 640 + 2 * 47) * 3 + 1] == 0;
-  }, 10s)) << "the territory dialog did not open";
+  }, 10s, 100ms)) << "the territory dialog did not open";
   ASSERT_TRUE(click(140, 100));
   std::vector<std::string> keys = {"key", "--delay", "60"};
   for (int i = 0; i < 7; ++i) keys.push_back("BackSpace");

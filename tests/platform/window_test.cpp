@@ -2,11 +2,7 @@
 // the window shows the page through the DAC at its integer scale, a click
 // reaches the mouse handler in driver coordinates, keys reach the keyboard,
 // an idle loop sleeps, and SIGTERM ends the program as a break.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,106 +20,11 @@
 #include "platform/vga.h"
 #include "tests/platform/window_pattern.h"
 #include "tests/support/testsupport.h"
-
-extern char** environ;
+#include "tests/support/xserver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-// A child process that the test starts and must end.
-struct Child {
-  pid_t pid = -1;
-  ~Child() { stop(SIGKILL); }
-  void stop(int sig) {
-    if (pid <= 0) return;
-    kill(pid, sig);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  // The exit status once it has ended by itself within the time, else -1.
-  int wait_for(std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (pid > 0) {
-      int status = 0;
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= end) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-  bool running() {
-    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-  }
-};
-
-bool spawn(Child* child, const std::vector<std::string>& args, const std::vector<std::string>& env,
-           posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) env_strings.push_back(*e);
-  env_strings.insert(env_strings.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  return posix_spawn(&child->pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0;
-}
-
-// Starts Xvfb on a display number it picks itself; the number, or -1.
-int start_xvfb(const std::string& xvfb, Child* server) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  bool ok = spawn(server, {xvfb, "-displayfd", "9", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                  {}, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  if (ok) {
-    pollfd p{fds[0], POLLIN, 0};
-    auto end = std::chrono::steady_clock::now() + 15s;
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-      if (poll(&p, 1, 500) <= 0) continue;
-      char buffer[32];
-      ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) return -1;
-  return std::atoi(number.c_str());
-}
-
-template <typename Predicate>
-bool eventually(Predicate ready, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 long cpu_ticks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -156,39 +57,38 @@ std::vector<uint8_t> expected_window() {
 }
 
 TEST(Window, ShowsThePageAndTakesClicksKeysAndTheBreak) {
-  std::string xvfb = find_in_path("Xvfb");
+  std::string xvfb = plimtest::find_in_path("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-  std::string xdotool = find_in_path("xdotool"), import = find_in_path("import");
+  std::string xdotool = plimtest::find_in_path("xdotool"), import = plimtest::find_in_path("import");
   ASSERT_FALSE(xdotool.empty()) << "xdotool is needed beside Xvfb";
   ASSERT_FALSE(import.empty()) << "ImageMagick's import is needed beside Xvfb";
 
-  Child server;
-  int display = start_xvfb(xvfb, &server);
+  plimtest::Child server;
+  int display = plimtest::start_xvfb(xvfb, &server);
   ASSERT_GE(display, 0) << "Xvfb did not start";
   std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display)};
 
   plimtest::TempDir dir;
   std::string out = (dir / "out.txt").string(), ready = (dir / "ready").string();
-  Child probe;
-  ASSERT_TRUE(spawn(&probe, {PLIM_WINDOW_PROBE, out, ready}, env));
-  ASSERT_TRUE(eventually([&] { return access(ready.c_str(), F_OK) == 0 || !probe.running(); }, 15s));
+  plimtest::Child probe;
+  ASSERT_TRUE(plimtest::spawn(&probe, {PLIM_WINDOW_PROBE, out, ready}, env));
+  ASSERT_TRUE(plimtest::eventually(
+      [&] { return access(ready.c_str(), F_OK) == 0 || !probe.running(); }, 15s));
   ASSERT_TRUE(probe.running()) << "the probe ended: " << probe.wait_for(1s);
 
-  plimtest::RunResult search = plimtest::run_program(
-      xdotool, {"search", "--sync", "--name", "^PLIM Save Game Editor$"}, dir.path(), 20, env);
+  std::string window;
+  plimtest::RunResult search =
+      plimtest::search_window(xdotool, "^PLIM Save Game Editor$", dir.path(), env, &window);
   ASSERT_EQ(search.status, 0) << search.err;
-  std::string window = search.out.substr(0, search.out.find('\n'));
 
   // The picture, at the integer scale that fits a 1024 x 768 desktop.
   const std::vector<uint8_t> want = expected_window();
   std::vector<uint8_t> got;
   int w = 0, h = 0;
   std::string shot = (dir / "shot.png").string();
-  bool same = eventually([&] {
-    plimtest::RunResult r = plimtest::run_program(import, {"-window", window, "png:" + shot},
-                                                  dir.path(), 20, env);
-    return r.status == 0 && plimtest::read_png_rgb(shot, &got, &w, &h) && w == 640 && h == 480 &&
-           got == want;
+  bool same = plimtest::eventually([&] {
+    return plimtest::capture_window(import, window, shot, env, &got, &w, &h) && w == 640 &&
+           h == 480 && got == want;
   }, 10s);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
@@ -211,7 +111,8 @@ TEST(Window, ShowsThePageAndTakesClicksKeysAndTheBreak) {
   plimtest::RunResult keys = plimtest::run_program(xdotool, {"key", "F1", "Return", "a"},
                                                    dir.path(), 20, env);
   EXPECT_EQ(keys.status, 0) << keys.err;
-  EXPECT_TRUE(eventually([&] { return plimtest::read_file(out).find("key 97\n") != std::string::npos; }, 10s))
+  EXPECT_TRUE(plimtest::eventually(
+      [&] { return plimtest::read_file(out).find("key 97\n") != std::string::npos; }, 10s))
       << plimtest::read_file(out);
 
   if (probe.pid > 0) kill(probe.pid, SIGTERM);

@@ -1,6 +1,7 @@
 // What the test programs share: golden-image comparison, a temporary
 // directory, running a built program, and where the source tree and the
-// programs are.
+// programs are. What the real-window tests share beside it (Xvfb, child
+// processes, xdotool and import) is in tests/support/xserver.h.
 //
 // Link `plim_testsupport`; it brings GoogleTest, the platform and the compile
 // definitions PLIM_SOURCE_DIR, PLIM_BINARY_DIR, PLIM_HEADLESS_EXE and
