@@ -567,6 +567,44 @@ TEST_F(MonkeyRuns, ActedSequencesLeaveExactlyWhatTheDialogsAccepted) {
   run_many(true);
 }
 
+// The window closed while digits stand typed in a box, with and without the
+// entry ended, in either dialog: the run ends as a quit and nothing is written.
+TEST_F(MonkeyRuns, WindowClosedInTheMiddleOfAnEditWritesNothing) {
+  auto point = screen_->territory_points[5][0];
+  struct Case {
+    const char* name;
+    Rect opener;
+    DialogShape shape;
+    bool entry_ended;
+  } cases[] = {
+      {"territory, mid-entry", {point.first, point.second, point.first, point.second}, territory_shape(), false},
+      {"territory, entry ended", {point.first, point.second, point.first, point.second}, territory_shape(), true},
+      {"knight 1, mid-entry", screen_->portraits[0], knight_shape(), false},
+      {"knight 3, entry ended", screen_->portraits[2], knight_shape(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script;
+    script.click(c.opener);
+    script.idle(2);
+    for (const Rect& box : c.shape.boxes) {
+      script.click(box);
+      for (const char* k = "-123"; *k; ++k) script.key(uint16_t(*k));
+      if (c.entry_ended) script.key(13);
+    }
+    plimtest::TempDir dir;
+    for (const char* data : {"boxgfx", "plimgfx"})
+      fs::copy(plimtest::source_path(data), dir / data, fs::copy_options::recursive);
+    plimtest::write_file(dir / "SAMPLE.SAV", *save_);
+    plimtest::write_file(dir / "script.txt", script.text);
+    plimtest::RunResult r =
+        plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", "script.txt", "--", "SAMPLE.SAV"}, dir.path(), 60);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(describe_difference(*save_, plimtest::read_file(dir / "SAMPLE.SAV")), "");
+  }
+}
+
 TEST_F(MonkeyRuns, NoiseNeverChangesBytesOutsideTheRecords) {
   ASSERT_GE(save_->size(), 928u);
   run_many(false);
