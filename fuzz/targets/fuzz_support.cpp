@@ -107,6 +107,14 @@ std::string list_tree(const std::string& dir) {
   return text;
 }
 
+std::vector<std::string> list_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 void fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "FINDING: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
   std::abort();

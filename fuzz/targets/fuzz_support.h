@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -23,6 +24,7 @@ void write_file(const std::string& path, const uint8_t* data, size_t size);
 bool read_file(const std::string& path, std::string* bytes);
 // Every regular file below dir, as paths relative to it, sorted.
 std::string list_tree(const std::string& dir);
+std::vector<std::string> list_lines(const std::string& text);
 
 // A finding: prints the reason and aborts, which libFuzzer reports with the
 // input that caused it.
