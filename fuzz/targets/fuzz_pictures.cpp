@@ -1,7 +1,7 @@
 // Picture files from outside: the input is a picture in the game folder,
 // named PLIM_DAT.001 or, when the input's first byte is 0xFF, PLIM_DAT.
 // with the next three bytes as its extension (any byte a host file name may
-// hold, separators of DOS included); the rest is the file. The picture
+// hold but a line end, separators of DOS included); the rest is the file. The picture
 // dialog lists it, View draws it (rows onto the hidden page) and
 // Save exports it, while a counting sink sees the rows decode_picture
 // delivers. Findings: rows out of order or more than 240 of them, a TGA that
@@ -57,7 +57,7 @@ std::string picture_name(const uint8_t*& data, size_t& size) {
   if (size < 4 || data[0] != 0xFF) return "PLIM_DAT.001";
   std::string name = "PLIM_DAT.";
   for (int i = 1; i <= 3; ++i)
-    if (data[i] != 0 && data[i] != '/') name += char(data[i]);
+    if (data[i] != 0 && data[i] != '/' && data[i] != '\n') name += char(data[i]);
   data += 4;
   size -= 4;
   return name == "PLIM_DAT." ? "PLIM_DAT" : name;
