@@ -175,7 +175,8 @@ bool root_recomposed = false;
 Button open_button{.dx = 10, .dy = 4, .width = 50, .label = "Open", .help = "",
                    .on_click = [] {
                      nested_code = run_dialog(&nested);
-                     root_recomposed = std::memcmp(vga::page(DRAW_PAGE), root_page.data(), root_page.size()) == 0;
+                     root_recomposed = !root_page.empty() &&
+                                      std::memcmp(vga::page(DRAW_PAGE), root_page.data(), root_page.size()) == 0;
                      return nested_code != 0 ? EV_ERROR : EventCode{0};
                    }};
 Button exit_button{.dx = 100, .dy = 4, .width = 50, .label = "Exit", .help = "",
