@@ -2,6 +2,7 @@
 // where the army stands, read from the save file when the dialog opens and
 // written back on OK (for knight 1 together with slot 0).
 #include "editor/editor.h"
+#include "editor/title.h"
 #include "shell/shell.h"
 
 namespace {
@@ -102,11 +103,6 @@ WidgetEntry knight_widgets[24] = {
     {.kind = WIDGET_INERT, .data = &home_castle_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
 };
 
-void upper_case(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
-}
-
 void build_location_names() {
   for (int i = 0; i < 18; ++i) {
     char* buffer = location_names[i];
@@ -136,12 +132,7 @@ Dialog knight_dialog = {
 };
 
 ErrorCode knight_init() {
-  char* name = knight_title + TITLE_NAME_AT;
-  for (const char* from = owner_names[selected_knight];; ++from, ++name) {
-    *name = *from;
-    if (*from == 0) break;
-  }
-  upper_case(knight_title);
+  put_title_name(knight_title, TITLE_NAME_AT, owner_names[selected_knight]);
 
   read_knight(selected_knight);
   format_number(knight_record.knights, knights_text);

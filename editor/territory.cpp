@@ -2,6 +2,7 @@
 // army, read from the save file when the dialog opens and written back to
 // both of the territory's places in the file when the user presses OK.
 #include "editor/editor.h"
+#include "editor/title.h"
 #include "shell/shell.h"
 
 namespace {
@@ -74,11 +75,6 @@ WidgetEntry territory_widgets[16] = {
     {.kind = WIDGET_LABEL, .data = &catapults_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
 };
 
-void upper_case(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
-}
-
 }  // namespace
 
 Dialog territory_dialog = {
@@ -96,12 +92,7 @@ Dialog territory_dialog = {
 };
 
 ErrorCode territory_init() {
-  char* name = territory_title + TITLE_NAME_AT;
-  for (const char* from = territory_names[selected_territory];; ++from, ++name) {
-    *name = *from;
-    if (*from == 0) break;
-  }
-  upper_case(territory_title);
+  put_title_name(territory_title, TITLE_NAME_AT, territory_names[selected_territory]);
 
   for (int i = 0; i < 6; ++i) owner_items[i] = owner_names[i];
   owner_selector.items = owner_items;
