@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "fenwy/fenwy.h"
@@ -40,6 +41,9 @@ int16_t dialog_on_key_esc(uint16_t key) { return key == 27 ? EV_CLOSE : 0; }
 static void write_all(const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(STDOUT_FILENO, bytes, count);
+    // A quit signal may cut into a write that waits for a slow reader; the
+    // line is still owed in full.
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes += n;
     count -= static_cast<size_t>(n);
