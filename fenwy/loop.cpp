@@ -30,8 +30,7 @@ static void signal_nonzero(EventCode code) {
   if (code != 0) signal_event(code);
 }
 
-ErrorCode run_dialog(Dialog* dialog) {
-  pressed_widget = -1;
+static ErrorCode run_dialog_passes(Dialog* dialog) {
   if (!root_dialog) root_dialog = dialog;
   ErrorCode code = layout_dialog(dialog);
   if (code != 0) return code;
@@ -73,6 +72,18 @@ ErrorCode run_dialog(Dialog* dialog) {
   close_flag = 0;
   if (dialog != root_dialog) draw_dialog(root_dialog);
   return 0;
+}
+
+ErrorCode run_dialog(Dialog* dialog) {
+  // pressed_widget indexes the running dialog's widgets. A dialog run from a
+  // key or motion handler may end with one of its own widgets held, and that
+  // index could lie past the end of the enclosing dialog's array; so the
+  // enclosing dialog gets back the value it had.
+  const int16_t enclosing_pressed = pressed_widget;
+  pressed_widget = -1;
+  ErrorCode code = run_dialog_passes(dialog);
+  pressed_widget = enclosing_pressed;
+  return code;
 }
 
 void dispatch_event(Dialog* dialog) {

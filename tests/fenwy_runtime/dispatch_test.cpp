@@ -235,6 +235,37 @@ TEST_F(RuntimeDispatch, NestedDialogsEndingEachWay) {
   }
 }
 
+// A dialog run from a key handler that ends by Esc while its picture (entry
+// 1) is held: the one-widget dialog below must not inherit that index.
+Dialog esc_nested;
+int16_t pressed_after_nested = -99;
+
+TEST_F(RuntimeDispatch, NestedRunFromAKeyGivesThePressedWidgetBack) {
+  write_pcx("n.pcx", 10, 10, [](int x, int) { return 40 + x; });
+  esc_nested = nested;
+  esc_nested.on_key = dialog_on_key_esc;
+  pressed_after_nested = -99;
+  Dialog outer = button_dialog;
+  outer.on_key = [](uint16_t key) {
+    if (key == 'n') {
+      run_dialog(&esc_nested);
+      pressed_after_nested = pressed_widget;
+    }
+    return EventCode{0};
+  };
+  headless::key('n');
+  headless::idle(2);
+  headless::move(172, 112);   // the nested picture
+  headless::press();
+  headless::key(27);
+  headless::idle(2);
+  headless::move(200, 120);   // motion in the dialog below, left still down
+  headless::release();
+  EXPECT_EQ(run_dialog(&outer), 0);
+  EXPECT_EQ(pressed_after_nested, -1);
+  EXPECT_EQ(events, std::vector<std::string>{"move 200,120 1"});
+}
+
 TEST_F(RuntimeDispatch, QuitAtTheRootCallsBackOnce) {
   button_result = EV_QUIT;
   headless::move(100, 107);
