@@ -98,13 +98,28 @@ std::string resolve(const char* path) {
   return result.empty() ? "." : result;
 }
 
+// Whether a handle already holds this file open for writing. Such a file is
+// shared deny-write, as a sharing DOS keeps it: the save file that the
+// program holds open can never be cut or overwritten through another handle.
+bool open_for_writing(const struct stat& file) {
+  for (int h = FIRST_HANDLE; h < HANDLE_LIMIT; ++h) {
+    int fd = open_fd[h] - 1;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) continue;
+    if (st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+        (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY)
+      return true;
+  }
+  return false;
+}
+
 // Opens without blocking on a FIFO or device, then allows only regular files.
 int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
   // Checked before the open too, so that a truncating create never cuts a
-  // read-only file before it is refused.
+  // read-only file or a file in use before it is refused.
   struct stat before;
   if ((flags & O_ACCMODE) != O_RDONLY && stat(host_path.c_str(), &before) == 0 &&
-      (before.st_mode & 0222) == 0)
+      ((before.st_mode & 0222) == 0 || open_for_writing(before)))
     return -1;
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;

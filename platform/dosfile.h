@@ -10,6 +10,9 @@
 
 constexpr uint8_t DOS_READ = 0, DOS_WRITE = 1, DOS_READWRITE = 2;
 
+// A file without write permission is read-only: write access is refused. A
+// file that a handle holds open for writing is refused to every other write
+// access (DOS's deny-write sharing).
 int16_t dos_open(const char* path, uint8_t access);   // existing file; handle, or -1
 // Write-only; created when missing; truncated when truncate is set. A symbolic
 // link standing at the path is never followed: the call then fails. -1 on failure.

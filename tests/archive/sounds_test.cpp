@@ -2,6 +2,7 @@
 // and the mends for stored names that would steer the output path and for
 // damaged archives.
 #include "tests/archive/archive_fixture.h"
+#include "platform/dosfile.h"
 
 namespace archive_test {
 namespace {
@@ -289,6 +290,18 @@ TEST_F(Sounds, SymbolicLinkAtTheDestinationIsNeverFollowed) {
   EXPECT_EQ(read_file(dir / "target.bin"), target_bytes);
   EXPECT_FALSE(fs::exists(dir / "nowhere.bin"));
   EXPECT_TRUE(fs::is_symlink(work() / "LINK.WAV"));
+}
+
+TEST_F(Sounds, TheOpenSaveFileIsNeverOverwritten) {
+  Bytes save_bytes = pattern_bytes(1024, 7);
+  write_file(work() / "GAME.SAV", save_bytes);
+  int16_t save = dos_open("GAME.SAV", DOS_READWRITE);
+  ASSERT_GE(save, 0);
+  put_archive(build_archive({{"game.sav", pattern_bytes(40)}}));
+  ASSERT_EQ(open_sound_archive(), 0);
+  extract(0, "Can't create file...");
+  dos_close(save);
+  EXPECT_EQ(read_file(work() / "GAME.SAV"), save_bytes);
 }
 
 TEST_F(Sounds, DamagedDirectoryListsOnlyCompleteEntries) {

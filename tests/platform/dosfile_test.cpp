@@ -169,6 +169,27 @@ TEST_F(DosFile, CreateNeverFollowsALink) {
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
+// The save file stays open for the whole run; nothing else the program
+// writes (an extracted sound, a TGA) may cut or overwrite it meanwhile.
+TEST_F(DosFile, AFileOpenForWritingIsRefusedToOtherWriters) {
+  int16_t save = dos_open("game\\save.sav", DOS_READWRITE);
+  ASSERT_GE(save, 0);
+  EXPECT_EQ(dos_create("GAME\\SAVE.SAV", true), -1);
+  EXPECT_EQ(dos_create("game/Save.SAV", false), -1);
+  EXPECT_EQ(dos_open("GAME\\SAVE.SAV", DOS_WRITE), -1);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME" / "SAVE.SAV"), "upper");
+  // Reading it, and writing other files, go on as before.
+  EXPECT_EQ(read_all("game\\save.sav"), "upper");
+  int16_t other = dos_create("GAME\\OTHER.SAV", true);
+  EXPECT_GE(other, 0);
+  dos_close(other);
+  dos_close(save);
+  int16_t again = dos_create("GAME\\SAVE.SAV", true);
+  EXPECT_GE(again, 0);
+  dos_close(again);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME" / "SAVE.SAV"), "");
+}
+
 std::vector<std::string> find_all(const char* pattern) {
   std::vector<std::string> names;
   DosFind find;
