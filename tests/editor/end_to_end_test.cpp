@@ -407,19 +407,33 @@ TEST_F(Editor, ClickingEachTerritoryOpensItsDialog) {
   }
 }
 
-TEST_F(Editor, TerritoryDialogLooksRight) {
+// One run opens London and then Gareth; each dialog is compared whole.
+TEST_F(Editor, RecordDialogsLookRight) {
   use_save(plausible_save());
   auto [x, y] = territory_point(16);
-  click(x, y);
-  move(5, 5);
-  snap("london.png");
-  key("esc");
+  const struct {
+    int x, y;
+    const char* shot;
+    const char* golden;
+  } dialogs[] = {
+      {x, y, "london.png", "tests/golden/editor/territory_dialog.png"},
+      {PORTRAIT_XY[2][0] + 20, PORTRAIT_XY[2][1] + 20, "gareth.png",
+       "tests/golden/editor/knight_dialog.png"},
+  };
+  for (const auto& d : dialogs) {
+    click(d.x, d.y);
+    move(5, 5);
+    snap(d.shot);
+    key("esc");
+  }
   key("esc");
   ASSERT_EQ(run().status, 0);
-  Shot shot = load_shot(at("london.png"));
-  ASSERT_TRUE(shot.ok);
-  plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
-                                      "tests/golden/editor/territory_dialog.png");
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.shot);
+    Shot shot = load_shot(at(d.shot));
+    ASSERT_TRUE(shot.ok);
+    plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240, d.golden);
+  }
 }
 
 TEST_F(Editor, TerritoryEditsAndOkLandInBothCopies) {
@@ -501,20 +515,6 @@ TEST_F(Editor, EachPortraitOpensItsKnight) {
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(shows_text(load_shot(at("knight" + std::to_string(i) + ".png")), K_TITLE_X,
                            K_TITLE_Y, K_TITLE_END, std::string("KNIGHT STATUS: ") + names[i]));
-}
-
-TEST_F(Editor, KnightDialogLooksRight) {
-  use_save(plausible_save());
-  click(PORTRAIT_XY[2][0] + 20, PORTRAIT_XY[2][1] + 20);
-  move(5, 5);
-  snap("gareth.png");
-  key("esc");
-  key("esc");
-  ASSERT_EQ(run().status, 0);
-  Shot shot = load_shot(at("gareth.png"));
-  ASSERT_TRUE(shot.ok);
-  plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
-                                      "tests/golden/editor/knight_dialog.png");
 }
 
 TEST_F(Editor, KnightOneSavesThroughSlotZero) {
