@@ -123,9 +123,10 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
     return -1;
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat st = {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
   // A file that nobody may write carries DOS's read-only attribute, which
@@ -136,6 +137,34 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// --- the program's own data ---
+
+std::vector<std::string> data_folders;
+std::string data_dir;
+DosDataNotice data_notice = nullptr;
+std::string data_path_of[HANDLE_LIMIT];  // host path of a data file a handle holds, else empty
+
+// Whether a DOS path names a file in one of the program's data folders.
+bool is_data_path(const char* path) {
+  if (is_separator(path[0])) return false;
+  const char* end = path;
+  while (*end && !is_separator(*end)) ++end;
+  if (!*end) return false;
+  std::string first(path, end);
+  for (const std::string& folder : data_folders)
+    if (same_name(folder.c_str(), first)) return true;
+  return false;
+}
+
+bool missing(const std::string& host_path) {
+  struct stat st;
+  return lstat(host_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void tell_data_notice(const std::string& host_path, const char* reason) {
+  if (data_notice) data_notice(host_path.c_str(), reason);
 }
 
 // --- the directory search ---
@@ -231,8 +260,18 @@ int16_t dos_open(const char* path, uint8_t access) {
   int flags = access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY
             : access == DOS_READWRITE ? O_RDWR : -1;
   if (flags < 0) return -1;
-  int fd = open_regular(resolve(path), flags);
-  return fd < 0 ? -1 : take_handle(fd);
+  std::string host_path = resolve(path);
+  bool data = is_data_path(path);
+  if (data && access == DOS_READ && !data_dir.empty() && missing(host_path))
+    host_path = resolve((data_dir + "/" + path).c_str());
+  int fd = open_regular(host_path, flags);
+  if (fd < 0) {
+    if (data) tell_data_notice(host_path, std::strerror(errno));
+    return -1;
+  }
+  int16_t handle = take_handle(fd);
+  if (handle >= 0 && data) data_path_of[handle] = host_path;
+  return handle;
 }
 
 int16_t dos_create(const char* path, bool truncate) {
@@ -296,7 +335,19 @@ int16_t dos_close(int16_t handle) {
   if (fd < 0) return -1;
   int result = close(fd);
   open_fd[handle] = 0;
+  data_path_of[handle].clear();
   return result == 0 ? 0 : -1;
+}
+
+void dos_set_data_folders(const char* const* folders, int count, const char* dir) {
+  data_folders.assign(folders, folders + (count > 0 ? count : 0));
+  data_dir = dir ? dir : "";
+}
+
+void dos_set_data_notice(DosDataNotice notice) { data_notice = notice; }
+
+void dos_refuse(int16_t handle, const char* reason) {
+  if (fd_of(handle) >= 0 && !data_path_of[handle].empty()) tell_data_notice(data_path_of[handle], reason);
 }
 
 int16_t dos_find_first(const char* pattern, DosFind* find) {

@@ -5,22 +5,27 @@
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 int plimedit_main(int argc, char** argv) {
+  CommandLine line;
+  int status = parse_command_line(argc, argv, &line);
+  if (status != COMMAND_LINE_GO_ON) return status;
+  use_data_folder();
   print_line("\nPLIM Save game editor loading...");
-  if (argc < 2) {
+  if (!line.save) {
     print_line("Put a file name on the cmd line, please...\r\n"
                "Any file will do, but the best results are on PLIM save games =)");
     return 1;
   }
-  save_handle = dos_open(argv[1], DOS_READWRITE);
+  save_handle = dos_open(line.save, DOS_READWRITE);
   if (save_handle < 0) {
     print_text("Can't open file: ");
-    print_line(argv[1]);
+    print_line(line.save);
     return 1;
   }
-  if (argc > 2) game_dir = argv[2];
+  if (line.game_dir) game_dir = line.game_dir;
 
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {
