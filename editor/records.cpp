@@ -6,6 +6,8 @@
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
@@ -13,15 +15,9 @@
 
 TerritoryRecord territory_record;
 KnightRecord knight_record;
-uint8_t slot0_record[28];
+uint8_t slot0_record[KNIGHT_SIZE];
 
 namespace {
-
-constexpr uint32_t SLOT0_OFFSET = 44;
-constexpr uint16_t KNIGHT_SIZE = 28;
-constexpr uint32_t TERRITORY_OFFSET = 240;
-constexpr uint32_t TERRITORY_COPY_OFFSET = 640;
-constexpr uint16_t TERRITORY_SIZE = 16;
 
 uint32_t knight_offset(int16_t n) { return SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(n); }
 uint32_t territory_offset(int16_t t) { return TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t); }
@@ -38,58 +34,71 @@ void put_word(uint8_t* bytes, int offset, int16_t value) {
   bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
 }
 
-void unpack_territory(const uint8_t* bytes, TerritoryRecord& r) {
-  r.word0 = get_word(bytes, 0);
-  r.owner = get_word(bytes, 2);
-  r.peasants = get_word(bytes, 4);
-  r.castle_strength = get_word(bytes, 6);
-  r.knights = get_word(bytes, 8);
-  r.footmen = get_word(bytes, 10);
-  r.bowmen = get_word(bytes, 12);
-  r.catapults = get_word(bytes, 14);
+// One word of a record: where it lies in the bytes, and the member it fills.
+template <class Record>
+struct WordField {
+  uint16_t offset;
+  int16_t Record::*member;
+};
+
+template <class Record>
+using Fields = std::span<const WordField<Record>>;
+
+constexpr WordField<TerritoryRecord> territory_words[] = {
+    {TERRITORY_WORD0, &TerritoryRecord::word0},
+    {TERRITORY_OWNER, &TerritoryRecord::owner},
+    {TERRITORY_PEASANTS, &TerritoryRecord::peasants},
+    {TERRITORY_CASTLE_STRENGTH, &TerritoryRecord::castle_strength},
+    {TERRITORY_KNIGHTS, &TerritoryRecord::knights},
+    {TERRITORY_FOOTMEN, &TerritoryRecord::footmen},
+    {TERRITORY_BOWMEN, &TerritoryRecord::bowmen},
+    {TERRITORY_CATAPULTS, &TerritoryRecord::catapults},
+};
+
+constexpr WordField<KnightRecord> knight_words[] = {
+    {KNIGHT_KNIGHTS, &KnightRecord::knights},
+    {KNIGHT_FOOTMEN, &KnightRecord::footmen},
+    {KNIGHT_BOWMEN, &KnightRecord::bowmen},
+    {KNIGHT_CATAPULTS, &KnightRecord::catapults},
+    {KNIGHT_WORD8, &KnightRecord::word8},
+    {KNIGHT_HOME_CASTLE, &KnightRecord::home_castle},
+    {KNIGHT_STRENGTH, &KnightRecord::strength},
+    {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},
+    {KNIGHT_LUCK, &KnightRecord::luck},
+    {KNIGHT_GOLD, &KnightRecord::gold},
+    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
+};
+
+static_assert(std::size(territory_words) * 2 == TERRITORY_SIZE, "every word of a territory");
+static_assert(std::size(knight_words) * 2 + sizeof(KnightRecord::tail) == KNIGHT_SIZE,
+              "every word of a knight, then its tail");
+
+// Knight 1's attributes, which slot 0 holds where a knight record does; a
+// save writes them back with the gold and the army's location after them.
+constexpr WordField<KnightRecord> slot0_attributes[] = {
+    {KNIGHT_STRENGTH, &KnightRecord::strength},
+    {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},
+    {KNIGHT_LUCK, &KnightRecord::luck},
+};
+constexpr WordField<KnightRecord> slot0_saved[] = {
+    {KNIGHT_STRENGTH, &KnightRecord::strength},
+    {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},
+    {KNIGHT_LUCK, &KnightRecord::luck},
+    {KNIGHT_GOLD, &KnightRecord::gold},
+    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
+};
+
+template <class Record>
+void unpack(const uint8_t* bytes, Record& r, Fields<Record> fields) {
+  for (const auto& f : fields) r.*f.member = get_word(bytes, f.offset);
 }
 
-void pack_territory(const TerritoryRecord& r, uint8_t* bytes) {
-  put_word(bytes, 0, r.word0);
-  put_word(bytes, 2, r.owner);
-  put_word(bytes, 4, r.peasants);
-  put_word(bytes, 6, r.castle_strength);
-  put_word(bytes, 8, r.knights);
-  put_word(bytes, 10, r.footmen);
-  put_word(bytes, 12, r.bowmen);
-  put_word(bytes, 14, r.catapults);
-}
-
-void unpack_knight(const uint8_t* bytes, KnightRecord& r) {
-  r.knights = get_word(bytes, 0);
-  r.footmen = get_word(bytes, 2);
-  r.bowmen = get_word(bytes, 4);
-  r.catapults = get_word(bytes, 6);
-  r.word8 = get_word(bytes, 8);
-  r.home_castle = get_word(bytes, 10);
-  r.strength = get_word(bytes, 12);
-  r.charisma = get_word(bytes, 14);
-  r.honor = get_word(bytes, 16);
-  r.luck = get_word(bytes, 18);
-  r.gold = get_word(bytes, 20);
-  r.army_location = get_word(bytes, 22);
-  std::memcpy(r.tail, bytes + 24, 4);
-}
-
-void pack_knight(const KnightRecord& r, uint8_t* bytes) {
-  put_word(bytes, 0, r.knights);
-  put_word(bytes, 2, r.footmen);
-  put_word(bytes, 4, r.bowmen);
-  put_word(bytes, 6, r.catapults);
-  put_word(bytes, 8, r.word8);
-  put_word(bytes, 10, r.home_castle);
-  put_word(bytes, 12, r.strength);
-  put_word(bytes, 14, r.charisma);
-  put_word(bytes, 16, r.honor);
-  put_word(bytes, 18, r.luck);
-  put_word(bytes, 20, r.gold);
-  put_word(bytes, 22, r.army_location);
-  std::memcpy(bytes + 24, r.tail, 4);
+template <class Record>
+void pack(const Record& r, uint8_t* bytes, Fields<Record> fields) {
+  for (const auto& f : fields) put_word(bytes, f.offset, r.*f.member);
 }
 
 // Whatever the file does not hold reads as zero, never as what an earlier
@@ -123,14 +132,14 @@ int16_t commit() { return dos_commit(save_handle) == 0 ? RECORD_SAVED : RECORD_W
 void read_territory(int16_t t) {
   uint8_t bytes[TERRITORY_SIZE];
   read_at(territory_offset(t), bytes, TERRITORY_SIZE);
-  unpack_territory(bytes, territory_record);
+  unpack<TerritoryRecord>(bytes, territory_record, territory_words);
 }
 
 int16_t write_territory(int16_t t) {
   int16_t code = check_fits(territory_copy_offset(t) + TERRITORY_SIZE);
   if (code != RECORD_SAVED) return code;
   uint8_t bytes[TERRITORY_SIZE];
-  pack_territory(territory_record, bytes);
+  pack<TerritoryRecord>(territory_record, bytes, territory_words);
   // A failing file gets no further writes once one has gone wrong.
   if (!write_at(territory_offset(t), bytes, TERRITORY_SIZE) ||
       !write_at(territory_copy_offset(t), bytes, TERRITORY_SIZE))
@@ -141,15 +150,13 @@ int16_t write_territory(int16_t t) {
 void read_knight(int16_t n) {
   uint8_t bytes[KNIGHT_SIZE];
   read_at(knight_offset(n), bytes, KNIGHT_SIZE);
-  unpack_knight(bytes, knight_record);
+  unpack<KnightRecord>(bytes, knight_record, knight_words);
+  std::memcpy(knight_record.tail, bytes + KNIGHT_TAIL, sizeof knight_record.tail);
   if (n != 1) return;
   // Knight 1's home castle and attributes are the ones slot 0 holds.
   read_at(SLOT0_OFFSET, slot0_record, KNIGHT_SIZE);
-  knight_record.home_castle = get_word(slot0_record, 8);
-  knight_record.strength = get_word(slot0_record, 12);
-  knight_record.charisma = get_word(slot0_record, 14);
-  knight_record.honor = get_word(slot0_record, 16);
-  knight_record.luck = get_word(slot0_record, 18);
+  knight_record.home_castle = get_word(slot0_record, SLOT0_HOME_CASTLE);
+  unpack<KnightRecord>(slot0_record, knight_record, slot0_attributes);
 }
 
 int16_t write_knight(int16_t n) {
@@ -158,18 +165,15 @@ int16_t write_knight(int16_t n) {
   int16_t code = check_fits(knight_offset(n) + KNIGHT_SIZE);
   if (code != RECORD_SAVED) return code;
   if (n == 1) {
-    put_word(slot0_record, 12, knight_record.strength);
-    put_word(slot0_record, 14, knight_record.charisma);
-    put_word(slot0_record, 16, knight_record.honor);
-    put_word(slot0_record, 18, knight_record.luck);
-    put_word(slot0_record, 20, knight_record.gold);
-    put_word(slot0_record, 22, knight_record.army_location);
-    put_word(slot0_record, 8, knight_record.home_castle);
-    knight_record.home_castle = get_word(slot0_record, 10);
+    pack<KnightRecord>(knight_record, slot0_record, slot0_saved);
+    put_word(slot0_record, SLOT0_HOME_CASTLE, knight_record.home_castle);
+    // Knight 1's own home-castle word takes the one slot 0 holds there.
+    knight_record.home_castle = get_word(slot0_record, KNIGHT_HOME_CASTLE);
     if (!write_at(SLOT0_OFFSET, slot0_record, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
   }
   uint8_t bytes[KNIGHT_SIZE];
-  pack_knight(knight_record, bytes);
+  pack<KnightRecord>(knight_record, bytes, knight_words);
+  std::memcpy(bytes + KNIGHT_TAIL, knight_record.tail, sizeof knight_record.tail);
   if (!write_at(knight_offset(n), bytes, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
   return commit();
 }

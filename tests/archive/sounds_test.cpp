@@ -217,7 +217,7 @@ TEST_F(Sounds, MemoryShortages) {
   put_archive(build_archive({{"A.WAV", pattern_bytes(60000)}}));
   // Too little for the directory's block: the dialog must not open.
   dos_mem_reset(16);
-  EXPECT_EQ(open_sound_archive(), -3);
+  EXPECT_EQ(open_sound_archive(), ERR_MEMORY);
   // Enough for the directory and the list, not for the stored file.
   dos_mem_reset(4096);
   ASSERT_EQ(open_sound_archive(), 0);
