@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "platform/dosfile.h"
 #include "shell/shell.h"
+#include "tests/support/bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -80,14 +81,8 @@ std::string differences(const Bytes& actual, const Bytes& expected) {
   return out;
 }
 
-int16_t word_at(const Bytes& bytes, size_t offset) {
-  return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8));
-}
-
-void put_word(Bytes& bytes, size_t offset, int16_t value) {
-  bytes[offset] = uint8_t(uint16_t(value));
-  bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
-}
+using plimtest::put_word;
+using plimtest::word_at;
 
 size_t territory_place(int t) { return TERRITORY_OFFSET + TERRITORY_SIZE * size_t(t); }
 size_t territory_copy_place(int t) { return TERRITORY_COPY_OFFSET + TERRITORY_SIZE * size_t(t); }
