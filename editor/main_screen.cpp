@@ -32,15 +32,14 @@ constexpr int16_t KNIGHT_COUNT = 5;
 
 constexpr Picture portrait(int16_t dx, int16_t dy, const char* file) {
   return Picture{
-      .dx = dx, .dy = dy, .file = file, .transparent = 1, .use_palette = 0,
-      .on_click = knight_on_click, .on_move = knight_on_move, .image = {},
+      .dx = dx, .dy = dy, .file = file, .transparent = 1,
+      .on_click = knight_on_click, .on_move = knight_on_move,
   };
 }
 
 constexpr Button main_button(int16_t dy, const char* label, const char* help, EventCode (*on_click)()) {
   return Button{
       .dx = 260, .dy = dy, .width = 50, .label = label, .help = help, .on_click = on_click,
-      .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
   };
 }
 
@@ -57,22 +56,22 @@ Button pictures_button = main_button(55, "Pictures", "View/save pictures from PL
 
 Picture map_picture = {
     .dx = 10, .dy = 20, .file = "plimgfx\\map_x180.pcx", .transparent = 1, .use_palette = 1,
-    .on_click = map_on_click, .on_move = map_on_move, .image = {},
+    .on_click = map_on_click, .on_move = map_on_move,
 };
 
 // knight_at takes slots 0 to 4 for the portraits, and the first slot that
 // holds a point gets its events, so the order here is part of the behaviour.
-WidgetEntry main_widgets[10] = {
-    {.kind = WIDGET_PICTURE, .data = &knight0_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight1_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight2_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight3_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight4_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &exit_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &sounds_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &pictures_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &map_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry main_widgets[] = {
+    {.kind = WIDGET_PICTURE, .data = &knight0_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight1_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight2_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight3_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight4_picture},
+    {.kind = WIDGET_BUTTON, .data = &exit_button},
+    {.kind = WIDGET_BUTTON, .data = &about_button},
+    {.kind = WIDGET_BUTTON, .data = &sounds_button},
+    {.kind = WIDGET_BUTTON, .data = &pictures_button},
+    {.kind = WIDGET_PICTURE, .data = &map_picture},
 };
 
 // A nested dialog that fails ends the whole program with "Event returned error".
@@ -86,13 +85,9 @@ Dialog main_dialog = {
     .height = STATUS_TOP,
     .widgets = main_widgets,
     .widget_count = std::size(main_widgets),
-    .flags = 0,
     .title = "PLIM SAVE GAME EDITOR",
     .on_key = main_on_key,
-    .on_init = nullptr,
     .on_move = main_on_move,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 int16_t territory_at(int16_t x, int16_t y) {
@@ -190,21 +185,20 @@ const char about_text[] =
 #undef HALF_LINE
 
 Picture face_picture = {
-    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx", .transparent = 0, .use_palette = 0,
-    .on_click = nullptr, .on_move = nullptr, .image = {},
+    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx",
 };
 
 Button about_close_button = {
     .dx = 87, .dy = 114, .width = 50, .label = "Close", .help = "Close about box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
 
-Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = COLOUR_INK};
+Label about_label = {.dx = 5, .dy = 5, .text = about_text};
 
-WidgetEntry about_widgets[3] = {
-    {.kind = WIDGET_PICTURE, .data = &face_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &about_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry about_widgets[] = {
+    {.kind = WIDGET_PICTURE, .data = &face_picture},
+    {.kind = WIDGET_BUTTON, .data = &about_close_button},
+    {.kind = WIDGET_LABEL, .data = &about_label},
 };
 
 }  // namespace
@@ -217,8 +211,4 @@ Dialog about_dialog = {
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "ABOUT PLIM SAVE GAME EDITOR",
     .on_key = dialog_on_key_esc,
-    .on_init = nullptr,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };

@@ -59,25 +59,23 @@ void fill_chunk(const PictureSource& source) {
 
 static Button close_button = {
     .dx = 95, .dy = 35, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
 static Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = view_picture,
 };
 static Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
-    .on_click = save_picture_tga, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = save_picture_tga,
 };
-static Selector picture_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
-};
+static Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry pictures_widgets[4] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &view_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &save_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &picture_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+static WidgetEntry pictures_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &view_button},
+    {.kind = WIDGET_BUTTON, .data = &save_button},
+    {.kind = WIDGET_SELECTOR, .data = &picture_list},
 };
 
 Dialog pictures_dialog = {
@@ -89,9 +87,7 @@ Dialog pictures_dialog = {
     .title = "VIEW/SAVE PICTURES FROM PLIM",
     .on_key = dialog_on_key_esc,
     .on_init = list_picture_archives,
-    .on_move = nullptr,
     .on_close = release_picture_list,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode list_picture_archives() {

@@ -58,20 +58,18 @@ bool output_name(const uint8_t* field, char* name) {
 
 static Button close_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
 static Button extract_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "Extract", .help = "Extract selected file",
-    .on_click = extract_sound, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = extract_sound,
 };
-static Selector sound_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
-};
+static Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry sounds_widgets[3] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &extract_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &sound_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+static WidgetEntry sounds_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &extract_button},
+    {.kind = WIDGET_SELECTOR, .data = &sound_list},
 };
 
 Dialog sounds_dialog = {
@@ -83,9 +81,7 @@ Dialog sounds_dialog = {
     .title = "EXTRACT SOUNDS FROM PLIM",
     .on_key = dialog_on_key_esc,
     .on_init = open_sound_archive,
-    .on_move = nullptr,
     .on_close = close_sound_archive,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode open_sound_archive() {
