@@ -21,7 +21,7 @@
 namespace fs = std::filesystem;
 
 // ---- A log of every seek, write and flush the editor makes --------------------
-// The test is linked with the linker wrapping these three calls.
+// Taken by the file layer's observer, set for each test.
 
 namespace {
 struct FileCall {
@@ -30,28 +30,12 @@ struct FileCall {
   uint16_t count;     // bytes asked to write
 };
 std::vector<FileCall> file_calls;
-uint32_t last_seek = 0;
+
+void log_call(const DosCallEvent& event, void*) {
+  const char what[] = {'s', 'w', 'c'};
+  file_calls.push_back({what[event.call], event.position, event.count});
+}
 }  // namespace
-
-extern "C" {
-int32_t __real__Z8dos_seeksj(int16_t handle, uint32_t position);
-uint16_t __real__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count);
-int16_t __real__Z10dos_commits(int16_t handle);
-
-int32_t __wrap__Z8dos_seeksj(int16_t handle, uint32_t position) {
-  last_seek = position;
-  file_calls.push_back({'s', position, 0});
-  return __real__Z8dos_seeksj(handle, position);
-}
-uint16_t __wrap__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count) {
-  file_calls.push_back({'w', last_seek, count});
-  return __real__Z9dos_writesPKvt(handle, buffer, count);
-}
-int16_t __wrap__Z10dos_commits(int16_t handle) {
-  file_calls.push_back({'c', 0, 0});
-  return __real__Z10dos_commits(handle);
-}
-}
 
 namespace {
 
@@ -119,8 +103,11 @@ class SaveFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     path = dir / "GAME.SAV";
+    dos_set_observer(log_call, nullptr);
   }
   void TearDown() override {
+    dos_set_observer(nullptr, nullptr);
+    dos_set_fault({});
     close_save_file();
     std::error_code ec;
     fs::remove_all(dir, ec);
