@@ -305,7 +305,8 @@ EventCode save_picture_tga() {
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    return EV_ERROR;
+    show_status("Can't create file...");
+    return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
   dos_write(tga_file, palette, sizeof palette);

@@ -358,6 +358,85 @@ TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
                record_write_message(RECORD_FILE_TOO_SHORT));
 }
 
+// A record of two parts whose second write fails, or the save no longer at its
+// path: the file keeps every byte it had, and the save is reported lost.
+TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
+  struct Case {
+    const char* name;
+    bool knight;
+    DosFaultKind kind;
+    uint32_t nth_write;
+    uint32_t after_bytes;
+  } cases[] = {
+      {"territory, second copy no space", false, DOS_FAULT_NO_SPACE, 2, 0},
+      {"territory, second copy I/O error", false, DOS_FAULT_IO, 2, 0},
+      {"territory, second copy short", false, DOS_FAULT_SHORT, 2, 0},
+      {"territory, first copy short", false, DOS_FAULT_SHORT, 1, 0},
+      {"knight 1, knight after slot 0 fails", true, DOS_FAULT_IO, 2, 0},
+      {"knight 1, knight after slot 0 short", true, DOS_FAULT_SHORT, 2, 0},
+      {"knight 1, slot 0 fails", true, DOS_FAULT_NO_SPACE, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes original = distinct_bytes(1024);
+    open_save(original);
+    int16_t code;
+    if (c.knight) {
+      read_knight(1);
+      edit_knight();
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_knight(1);
+    } else {
+      read_territory(4);
+      territory_record.peasants = 1234;
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_territory(4);
+    }
+    EXPECT_EQ(dos_faults_injected(), 1u);
+    dos_set_fault({});
+    EXPECT_EQ(code, RECORD_WRITE_FAILED);
+    EXPECT_STREQ(record_write_message(code), "Error writing save file - changes may be lost...");
+    EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}
+
+TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
+  const Bytes original = distinct_bytes(1024);
+  struct Case {
+    const char* name;
+    bool replaced;   // else deleted
+  } cases[] = {{"replaced by another file", true}, {"deleted", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_save(original);
+    read_territory(2);
+    read_knight(1);
+    fs::path other = dir / "NEW.SAV";
+    if (c.replaced) {
+      std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
+                                                   std::streamsize(original.size()));
+      fs::rename(other, path);
+    } else {
+      fs::remove(path);
+    }
+    territory_record.peasants = 99;
+    EXPECT_EQ(write_territory(2), RECORD_FILE_REPLACED);
+    edit_knight();
+    EXPECT_EQ(write_knight(1), RECORD_FILE_REPLACED);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_STREQ(record_write_message(RECORD_FILE_REPLACED),
+                 "Error writing save file - changes may be lost...");
+    // What the open (unlinked) file holds is as read, too.
+    uint8_t held[16];
+    ASSERT_EQ(dos_seek(save_handle, 240 + 32), 272);
+    ASSERT_EQ(dos_read(save_handle, held, 16), 16);
+    EXPECT_EQ(Bytes(held, held + 16), Bytes(original.begin() + 272, original.begin() + 288));
+    if (c.replaced) {
+      EXPECT_EQ(differences(file_bytes(), original), "");
+    }
+  }
+}
+
 // ---- The dialogs' init and OK handlers, without a screen ---------------------------
 
 Selector* selector(Dialog& dialog, int slot) {
