@@ -1,6 +1,8 @@
 // The knight dialog: one knight's gold, attributes, army and the territory
 // where the army stands, read from the save file when the dialog opens and
 // written back on OK (for knight 1 together with slot 0).
+#include <iterator>
+
 #include "editor/editor.h"
 #include "editor/title.h"
 #include "shell/shell.h"
@@ -16,9 +18,10 @@ char knight_title[31] = "KNIGHT STATUS:                ";
 
 // The location selector is only 40 pixels wide, so it shows names cut to five
 // characters, with a '.' where something was cut.
-char location_names[18][7];
-const char* location_items[18];
-const char* home_castle_items[18];
+constexpr int TERRITORY_COUNT = int(std::size(territory_names));
+char location_names[TERRITORY_COUNT][SHORT_NAME_LENGTH + 2];
+const char* location_items[TERRITORY_COUNT];
+const char* home_castle_items[TERRITORY_COUNT];
 
 char gold_text[8];
 char strength_text[8];
@@ -104,12 +107,12 @@ WidgetEntry knight_widgets[24] = {
 };
 
 void build_location_names() {
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < TERRITORY_COUNT; ++i) {
     char* buffer = location_names[i];
     const char* name = territory_names[i];
     int n = 0;
     for (; n < SHORT_NAME_LENGTH && name[n]; ++n) buffer[n] = name[n];
-    for (int k = n; k < 7; ++k) buffer[k] = 0;
+    for (int k = n; k < int(std::size(location_names[i])); ++k) buffer[k] = 0;
     if (n == SHORT_NAME_LENGTH) buffer[SHORT_NAME_LENGTH] = '.';
     location_items[i] = buffer;
   }
@@ -121,7 +124,7 @@ Dialog knight_dialog = {
     .width = 185,
     .height = 125,
     .widgets = knight_widgets,
-    .widget_count = 24,
+    .widget_count = std::size(knight_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = knight_title,
     .on_key = dialog_on_key_esc,
@@ -147,16 +150,16 @@ ErrorCode knight_init() {
 
   build_location_names();
   location_selector.items = location_items;
-  location_selector.count = 18;
+  location_selector.count = std::size(location_items);
   // A location outside the 18 territories shows no item; the wrapped item
   // number still gives the stored value back on OK.
   location_selector.current = uint16_t(knight_record.army_location + LOCATION_ITEM_BASE);
 
-  for (int i = 0; i < 18; ++i) home_castle_items[i] = territory_names[i];
+  for (int i = 0; i < TERRITORY_COUNT; ++i) home_castle_items[i] = territory_names[i];
   home_castle_selector.items = home_castle_items;
-  home_castle_selector.count = 18;
+  home_castle_selector.count = std::size(home_castle_items);
   home_castle_selector.current = uint16_t(knight_record.home_castle + 1);
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode knight_ok() {

@@ -2,7 +2,10 @@
 // knights' portraits and the four buttons, the name tables that every editor
 // dialog shares, the two selection globals, and the hover and click handlers
 // that name territories and knights and open their dialogs.
+#include <iterator>
+
 #include "editor/editor.h"
+#include "platform/bios.h"
 #include "platform/modex.h"
 #include "shell/shell.h"
 
@@ -24,6 +27,8 @@ int16_t selected_knight;
 namespace {
 
 constexpr uint8_t FIRST_TERRITORY_COLOUR = 200;
+// The portraits take the first slots of main_widgets, knight 1's first.
+constexpr int16_t KNIGHT_COUNT = 5;
 
 constexpr Picture portrait(int16_t dx, int16_t dy, const char* file) {
   return Picture{
@@ -76,10 +81,11 @@ EventCode run_nested(Dialog* dialog) { return run_dialog(dialog) != 0 ? EV_ERROR
 }  // namespace
 
 Dialog main_dialog = {
-    .width = 320,
-    .height = 228,
+    // The whole screen above the status bar.
+    .width = MODEX_SCREEN_WIDTH,
+    .height = STATUS_TOP,
     .widgets = main_widgets,
-    .widget_count = 10,
+    .widget_count = std::size(main_widgets),
     .flags = 0,
     .title = "PLIM SAVE GAME EDITOR",
     .on_key = main_on_key,
@@ -93,13 +99,13 @@ int16_t territory_at(int16_t x, int16_t y) {
   // Handlers run with DRAW_PAGE active, which holds the composed dialog and
   // never the pointer, so the colour is the map's (or the body's).
   uint8_t colour = modex_read_point(x, y);
-  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + 18)
+  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + std::size(territory_names))
     return int16_t(colour - FIRST_TERRITORY_COLOUR);
   return -1;
 }
 
 int16_t knight_at(int16_t x, int16_t y) {
-  for (int16_t i = 0; i < 5; ++i) {
+  for (int16_t i = 0; i < KNIGHT_COUNT; ++i) {
     const WidgetEntry& e = main_widgets[i];
     if (point_in_rect(uint16_t(x), uint16_t(y), uint16_t(e.x1), uint16_t(e.y1), uint16_t(e.x2),
                       uint16_t(e.y2)))
@@ -108,7 +114,7 @@ int16_t knight_at(int16_t x, int16_t y) {
   return -1;
 }
 
-EventCode main_on_key(uint16_t key) { return key == 27 ? EV_QUIT : 0; }
+EventCode main_on_key(uint16_t key) { return key == KEY_ESC ? EV_QUIT : 0; }
 
 EventCode main_on_move(int16_t, int16_t, int16_t) {
   show_status("");
@@ -193,7 +199,7 @@ Button about_close_button = {
     .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
-Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = 0};
+Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = COLOUR_INK};
 
 WidgetEntry about_widgets[3] = {
     {.kind = WIDGET_PICTURE, .data = &face_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
@@ -207,7 +213,7 @@ Dialog about_dialog = {
     .width = 225,
     .height = 140,
     .widgets = about_widgets,
-    .widget_count = 3,
+    .widget_count = std::size(about_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "ABOUT PLIM SAVE GAME EDITOR",
     .on_key = dialog_on_key_esc,

@@ -7,6 +7,7 @@
 // 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
 // each finished row to a sink, so the picture is never held whole in memory.
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
@@ -85,7 +86,7 @@ Dialog pictures_dialog = {
     .width = 150,
     .height = 70,
     .widgets = pictures_widgets,
-    .widget_count = 4,
+    .widget_count = std::size(pictures_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "VIEW/SAVE PICTURES FROM PLIM",
     .on_key = dialog_on_key_esc,
@@ -115,14 +116,14 @@ ErrorCode list_picture_archives() {
   }
   if (count == 0) {
     show_status("No files found!");
-    return 0;
+    return ERR_NONE;
   }
 
   picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
   picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
   if (!picture_names || !picture_items) {
     release_blocks();
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
 
   // The directory may have changed between the two searches: store at most
@@ -142,7 +143,7 @@ ErrorCode list_picture_archives() {
   picture_list.items = items;
   picture_list.count = stored;
   picture_list.current = stored ? 1 : 0;
-  return 0;
+  return ERR_NONE;
 }
 
 void release_picture_list() {
@@ -152,22 +153,22 @@ void release_picture_list() {
   picture_list.current = 0;
 }
 
-// Opens the current picture and takes its chunk buffer; -3 when either fails,
-// with nothing left open.
+// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
+// when either fails, with nothing left open.
 static int16_t open_picture(PictureSource* source) {
-  if (picture_list.current == 0) return -3;
+  if (picture_list.current == 0) return PICTURE_UNREADABLE;
   const char* name = picture_list.items[picture_list.current - 1];
   char path[128];
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return -3;
+  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return PICTURE_UNREADABLE;
   std::strcpy(path, game_dir);
   std::strcat(path, "\\");
   std::strcat(path, name);
   source->file = dos_open(path, DOS_READ);
-  if (source->file < 0) return -3;
+  if (source->file < 0) return PICTURE_UNREADABLE;
   source->chunk = far_alloc(CHUNK_SIZE);
   if (!source->chunk) {
     dos_close(source->file);
-    return -3;
+    return PICTURE_UNREADABLE;
   }
   return 0;
 }
@@ -202,7 +203,7 @@ static void decode_opened(const PictureSource& source, RowSink sink) {
 
 int16_t decode_picture(RowSink sink) {
   PictureSource source;
-  if (open_picture(&source) != 0) return -3;
+  if (open_picture(&source) != 0) return PICTURE_UNREADABLE;
   decode_opened(source, sink);
   return 0;
 }

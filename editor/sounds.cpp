@@ -8,6 +8,7 @@
 // directory stays in memory while the dialog is open; each Extract opens the
 // archive afresh.
 #include <cstring>
+#include <iterator>
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
@@ -79,7 +80,7 @@ Dialog sounds_dialog = {
     .width = 150,
     .height = 50,
     .widgets = sounds_widgets,
-    .widget_count = 3,
+    .widget_count = std::size(sounds_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "EXTRACT SOUNDS FROM PLIM",
     .on_key = dialog_on_key_esc,
@@ -108,7 +109,7 @@ ErrorCode open_sound_archive() {
   }
   if (archive < 0) {
     show_status("Can't open PLIM.SND...");
-    return 0;
+    return ERR_NONE;
   }
 
   uint8_t count_bytes[2] = {0, 0};
@@ -119,7 +120,7 @@ ErrorCode open_sound_archive() {
   sound_directory = far_alloc(uint32_t(count) * ENTRY_SIZE);
   if (!sound_directory) {
     dos_close(archive);
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
   // A directory cut short by the end of the file lists its complete entries.
   uint16_t got = dos_read(archive, sound_directory, uint16_t(count * ENTRY_SIZE));
@@ -136,7 +137,7 @@ ErrorCode open_sound_archive() {
   sound_items = far_alloc(pointers_size + uint32_t(unterminated) * (NAME_FIELD + 1));
   if (!sound_items) {
     release_blocks();
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
   const char** items = reinterpret_cast<const char**>(sound_items);
   char* copies = reinterpret_cast<char*>(sound_items + pointers_size);
@@ -156,7 +157,7 @@ ErrorCode open_sound_archive() {
   sound_list.items = items;
   sound_list.count = count;
   sound_list.current = count ? 1 : 0;
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode extract_sound() {

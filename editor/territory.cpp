@@ -1,6 +1,8 @@
 // The territory dialog: one territory's owner, peasants, castle strength and
 // army, read from the save file when the dialog opens and written back to
 // both of the territory's places in the file when the user presses OK.
+#include <iterator>
+
 #include "editor/editor.h"
 #include "editor/title.h"
 #include "shell/shell.h"
@@ -13,7 +15,7 @@ constexpr int16_t OWNER_ITEM_BASE = 2;  // owner -1 ("None") is item 1
 // "TERRITORY INFORMATION:" and 14 spaces; the name is written in from position 23.
 char territory_title[37] = "TERRITORY INFORMATION:              ";
 
-const char* owner_items[6];
+const char* owner_items[std::size(owner_names)];
 
 char peasants_text[8];
 char castle_text[8];
@@ -81,7 +83,7 @@ Dialog territory_dialog = {
     .width = 225,
     .height = 100,
     .widgets = territory_widgets,
-    .widget_count = 16,
+    .widget_count = std::size(territory_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = territory_title,
     .on_key = dialog_on_key_esc,
@@ -94,9 +96,9 @@ Dialog territory_dialog = {
 ErrorCode territory_init() {
   put_title_name(territory_title, TITLE_NAME_AT, territory_names[selected_territory]);
 
-  for (int i = 0; i < 6; ++i) owner_items[i] = owner_names[i];
+  for (size_t i = 0; i < std::size(owner_items); ++i) owner_items[i] = owner_names[i];
   owner_selector.items = owner_items;
-  owner_selector.count = 6;
+  owner_selector.count = std::size(owner_items);
 
   read_territory(selected_territory);
   // An owner the game never uses lands outside the six items and shows none;
@@ -109,7 +111,7 @@ ErrorCode territory_init() {
   format_number(territory_record.footmen, footmen_text);
   format_number(territory_record.bowmen, bowmen_text);
   format_number(territory_record.catapults, catapults_text);
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode territory_ok() {

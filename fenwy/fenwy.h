@@ -5,14 +5,35 @@
 #include <cstdint>
 
 // ---- Results -------------------------------------------------------------
-using ErrorCode = int16_t;            // 0 success, 1..6 failures (see error_messages)
+using ErrorCode = int16_t;            // one of the ERR_* codes; error_messages has a line for each
+constexpr ErrorCode ERR_NONE = 0;
+constexpr ErrorCode ERR_MEMORY = 1;
+constexpr ErrorCode ERR_FILE = 2;       // not found, or not what it should be
+constexpr ErrorCode ERR_MOUSE = 3;      // no mouse driver answered
+constexpr ErrorCode ERR_SCREEN = 4;     // the 256-colour screen could not be set
+constexpr ErrorCode ERR_EVENT = 5;      // a handler signalled EV_ERROR
+constexpr ErrorCode ERR_PARAMETER = 6;
+constexpr int ERR_COUNT = 7;
 using EventCode = int16_t;
 constexpr EventCode EV_CLOSE = -1;
 constexpr EventCode EV_QUIT = -2;
 constexpr EventCode EV_ERROR = -3;
 
-// ---- Pages and colours ---------------------------------------------------
+// ---- Pages, colours and sizes ----------------------------------------------
 constexpr int16_t DRAW_PAGE = 2;
+
+// The roles the library's look gives to the power-on palette's colours.
+constexpr uint8_t COLOUR_INK = 0;       // text, the edit cursor, a bordered dialog's border
+constexpr uint8_t COLOUR_FACE = 7;      // bodies and bevel faces; the page before any dialog
+constexpr uint8_t COLOUR_SHADE = 8;     // the far edges of a raised bevel, the near of a sunken
+constexpr uint8_t COLOUR_LIGHT = 15;    // the near edges of a raised bevel, the far of a sunken
+
+constexpr int16_t TITLE_BAR_HEIGHT = 11;  // a dialog's title bar; widgets count from below it
+constexpr int16_t WIDGET_HEIGHT = 11;     // buttons, selectors and edit boxes
+constexpr int16_t STATUS_TOP = 228;       // the status bar fills the rows from here down
+constexpr int16_t TEXT_INDENT = 5;        // title and status text from the bar's left edge
+constexpr int16_t TEXT_DROP = 3;          // text's top row below its bar's or widget's top
+constexpr int16_t BOX_TEXT_INDENT = 3;    // a selector's or edit box's text from its left edge
 
 // ---- Font, text and status line -----------------------------------------
 struct FontGlyph {
@@ -46,7 +67,7 @@ struct Image {
   uint16_t height;
 };
 
-ErrorCode load_pcx(const char* path, Image* image);            // 0, or 2 on any failure
+ErrorCode load_pcx(const char* path, Image* image);   // ERR_NONE, or ERR_FILE on any failure
 int16_t decode_pcx(int16_t file, Image* image, uint32_t length);   // 0, or 1
 // Decodes codes from [source, source_end) into destination until at least
 // count bytes have been produced (a run that passes count is written whole, so
@@ -77,7 +98,7 @@ struct WidgetEntry {
 
 struct Dialog {
   uint16_t width;
-  uint16_t height;                    // the 11-row title bar included
+  uint16_t height;                    // the title bar included
   WidgetEntry* widgets;
   uint16_t widget_count;
   uint16_t flags;
@@ -90,8 +111,8 @@ struct Dialog {
 };
 
 struct Button {
-  int16_t dx, dy;                     // from dialog x1, and y1 + 11
-  int16_t width;                      // height is always 11
+  int16_t dx, dy;                     // from dialog x1, and from below the title bar
+  int16_t width;                      // height is always WIDGET_HEIGHT
   const char* label;
   const char* help;
   EventCode (*on_click)();
@@ -182,8 +203,8 @@ constexpr uint16_t PASS_REQUEST = 128;
 struct MouseState {
   uint16_t x;          // 0..639
   uint16_t y;          // 0..239
-  int16_t buttons;     // 1 left, 2 right
-  int16_t events;      // 1 moved, 2/4 left pressed/released, 8/16 right; 0 none pending
+  int16_t buttons;     // MOUSE_BUTTON_* bits
+  int16_t events;      // MOUSE_* event bits; 0 none pending
 };
 extern volatile MouseState mouse_state;
 extern int16_t cur_x, cur_y, cur_buttons, cur_events;

@@ -145,7 +145,7 @@ struct NamedKey {
   uint16_t code;
 };
 constexpr NamedKey named_keys[] = {
-    {"enter", 13},       {"esc", 27},           {"backspace", 8},     {"tab", 9},
+    {"enter", KEY_ENTER}, {"esc", KEY_ESC},     {"backspace", KEY_BACKSPACE}, {"tab", KEY_TAB},
     {"up", KEY_UP},      {"down", KEY_DOWN},    {"left", KEY_LEFT},   {"right", KEY_RIGHT},
     {"home", KEY_HOME},  {"end", KEY_END},      {"pgup", KEY_PGUP},   {"pgdn", KEY_PGDN},
     {"ins", KEY_INS},    {"del", KEY_DEL},      {"f11", KEY_F11},     {"f12", KEY_F12},

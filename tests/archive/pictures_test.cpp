@@ -155,7 +155,7 @@ TEST_F(Pictures, NoPictureGivesAnEmptyListAndViewAndSaveDoNothing) {
 TEST_F(Pictures, ListMemoryShortageStopsTheDialog) {
   write_file(game() / "PLIM_DAT.000", {});
   dos_mem_reset(16);
-  EXPECT_EQ(list_picture_archives(), -3);
+  EXPECT_EQ(list_picture_archives(), ERR_MEMORY);
 }
 
 TEST_F(Pictures, DecoderDeliversRowsBottomFirst) {
@@ -220,10 +220,10 @@ TEST_F(Pictures, UnreadablePictureDecodesNothing) {
   write_file(game() / "PLIM_DAT.000", banded_picture());
   select("PLIM_DAT.000");
   exhaust_memory();   // the chunk buffer can't be had
-  EXPECT_EQ(decode_picture(record_row), -3);
+  EXPECT_EQ(decode_picture(record_row), PICTURE_UNREADABLE);
   free_memory();
   fs::remove(game() / "PLIM_DAT.000");
-  EXPECT_EQ(decode_picture(record_row), -3);
+  EXPECT_EQ(decode_picture(record_row), PICTURE_UNREADABLE);
   EXPECT_TRUE(delivered.rows.empty());
 }
 

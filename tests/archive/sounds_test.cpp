@@ -3,6 +3,7 @@
 // damaged archives.
 #include "tests/archive/archive_fixture.h"
 #include "platform/dosfile.h"
+#include "tests/support/bytes.h"
 
 namespace archive_test {
 namespace {
@@ -20,16 +21,12 @@ struct StoredFile {
 Bytes build_archive(const std::vector<StoredFile>& files, int count = -1) {
   Bytes out;
   uint16_t n = uint16_t(count < 0 ? files.size() : size_t(count));
-  out.push_back(uint8_t(n));
-  out.push_back(uint8_t(n >> 8));
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
+  plimtest::append_u16(out, n);
   uint32_t offset = uint32_t(2 + 25 * files.size());
   for (const StoredFile& f : files) {
-    put32(f.fake ? f.size : uint32_t(f.bytes.size()));
-    put32(f.unused);
-    put32(f.fake ? f.offset : offset);
+    plimtest::append_u32(out, f.fake ? f.size : uint32_t(f.bytes.size()));
+    plimtest::append_u32(out, f.unused);
+    plimtest::append_u32(out, f.fake ? f.offset : offset);
     for (size_t i = 0; i < 13; ++i) out.push_back(i < f.name.size() ? uint8_t(f.name[i]) : 0);
     offset += uint32_t(f.bytes.size());
   }
@@ -217,7 +214,7 @@ TEST_F(Sounds, MemoryShortages) {
   put_archive(build_archive({{"A.WAV", pattern_bytes(60000)}}));
   // Too little for the directory's block: the dialog must not open.
   dos_mem_reset(16);
-  EXPECT_EQ(open_sound_archive(), -3);
+  EXPECT_EQ(open_sound_archive(), ERR_MEMORY);
   // Enough for the directory and the list, not for the stored file.
   dos_mem_reset(4096);
   ASSERT_EQ(open_sound_archive(), 0);
