@@ -95,8 +95,10 @@ extern uint8_t slot0_record[KNIGHT_SIZE];
 // Reads fill the in-memory record; bytes beyond the end of the file read as 0.
 void read_territory(int16_t t);
 void read_knight(int16_t n);
-// Writes return 0 when every byte reached the file, else a non-zero code; a
-// record that would reach past the end of the file is not written at all.
+// Writes return 0 when every byte reached the file, else a non-zero code. A
+// record is written whole or not at all: not when it would reach past the end
+// of the file or the file at the save's path is no longer the open one, and
+// put back as it was when a write fails part of the way.
 int16_t write_territory(int16_t t);
 int16_t write_knight(int16_t n);
 // Results of the writes, and the status-line text that tells the user of each
@@ -104,6 +106,7 @@ int16_t write_knight(int16_t n);
 constexpr int16_t RECORD_SAVED = 0;
 constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
 constexpr int16_t RECORD_WRITE_FAILED = 2;
+constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind our back
 const char* record_write_message(int16_t code);
 
 // ---- Territory and knight dialogs ---------------------------------------------

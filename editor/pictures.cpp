@@ -1,5 +1,7 @@
 // The picture viewer: lists the game's PLIM_DAT.* pictures, shows one
 // full-screen until a key is pressed, or writes it as a colour-mapped TGA file.
+// A TGA replaces a file of its name only once it is complete; a failed write
+// is told on the status line and leaves the older file as it was.
 //
 // A picture is a bare stream of (colour, run length) byte pairs filling
 // 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
@@ -294,12 +296,14 @@ EventCode save_picture_tga() {
     report_unreadable();
     return 0;
   }
-  // Truncated, so that an older, longer file leaves nothing behind.
-  tga_file = dos_create(name, true);
+  // Created while the picture is open, so that it can never replace the
+  // file being read (nor the open save).
+  tga_file = dos_create_output(name);
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    return EV_ERROR;
+    show_status("Can't create file...");
+    return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
   dos_write(tga_file, palette, sizeof palette);
@@ -308,7 +312,8 @@ EventCode save_picture_tga() {
   // Rows the pairs never reached are the top ones, last in the file.
   std::memset(row_buffer, 0, sizeof row_buffer);
   while (rows_written < ROW_COUNT) write_tga_row(0, row_buffer);
-  dos_close(tga_file);
+  int16_t written = dos_close(tga_file);
   tga_file = -1;
+  if (written != 0) show_status("Can't write file - disk full?...");
   return 0;
 }

@@ -3,8 +3,13 @@
 // step with knight 1. Each is read into memory when its dialog opens and
 // written back whole on OK, so bytes that no dialog edits return as read.
 //
+// Every write to the save goes through write_record: a record's parts (a
+// territory's two copies, or slot 0 and knight 1) reach the file whole or not
+// at all, and only while the open file is still the save at its path.
+//
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -124,8 +129,42 @@ bool write_at(uint32_t offset, const uint8_t* bytes, uint16_t count) {
   return dos_write(save_handle, bytes, count) == count;
 }
 
-// An accepted change must survive a crash once the dialog has closed.
-int16_t commit() { return dos_commit(save_handle) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED; }
+// One place of a record in the file, and the bytes that go there.
+struct RecordPart {
+  uint32_t offset;
+  const uint8_t* bytes;
+  uint16_t count;
+};
+constexpr int MAX_PARTS = 2;
+constexpr uint16_t MAX_PART_SIZE = KNIGHT_SIZE;
+
+// Writes a record's parts in order. The file must still be the save at its
+// path, or nothing is written: another program replaced or deleted it, and a
+// write would land in a file nobody will read. When a part fails, the parts
+// before it and the failed one get back the bytes the file held, so the
+// record stays as it was; the change is then reported as lost.
+int16_t write_record(const RecordPart* parts, int count) {
+  uint32_t end = 0;
+  for (int i = 0; i < count; ++i) end = std::max(end, parts[i].offset + parts[i].count);
+  int16_t code = check_fits(end);
+  if (code != RECORD_SAVED) return code;
+  if (!dos_still_at_path(save_handle)) return RECORD_FILE_REPLACED;
+
+  uint8_t before[MAX_PARTS][MAX_PART_SIZE];
+  for (int i = 0; i < count; ++i) {
+    if (dos_seek(save_handle, parts[i].offset) != int32_t(parts[i].offset) ||
+        dos_read(save_handle, before[i], parts[i].count) != parts[i].count)
+      return RECORD_WRITE_FAILED;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (write_at(parts[i].offset, parts[i].bytes, parts[i].count)) continue;
+    for (int k = i; k >= 0; --k) write_at(parts[k].offset, before[k], parts[k].count);
+    dos_commit(save_handle);
+    return RECORD_WRITE_FAILED;
+  }
+  // An accepted change must survive a crash once the dialog has closed.
+  return dos_commit(save_handle) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
+}
 
 }  // namespace
 
@@ -136,15 +175,11 @@ void read_territory(int16_t t) {
 }
 
 int16_t write_territory(int16_t t) {
-  int16_t code = check_fits(territory_copy_offset(t) + TERRITORY_SIZE);
-  if (code != RECORD_SAVED) return code;
   uint8_t bytes[TERRITORY_SIZE];
   pack<TerritoryRecord>(territory_record, bytes, territory_words);
-  // A failing file gets no further writes once one has gone wrong.
-  if (!write_at(territory_offset(t), bytes, TERRITORY_SIZE) ||
-      !write_at(territory_copy_offset(t), bytes, TERRITORY_SIZE))
-    return RECORD_WRITE_FAILED;
-  return commit();
+  const RecordPart parts[] = {{territory_offset(t), bytes, TERRITORY_SIZE},
+                              {territory_copy_offset(t), bytes, TERRITORY_SIZE}};
+  return write_record(parts, 2);
 }
 
 void read_knight(int16_t n) {
@@ -160,22 +195,27 @@ void read_knight(int16_t n) {
 }
 
 int16_t write_knight(int16_t n) {
-  // For knight 1 slot 0 comes first in the file, so both records fit when
-  // knight 1's does.
-  int16_t code = check_fits(knight_offset(n) + KNIGHT_SIZE);
-  if (code != RECORD_SAVED) return code;
+  // The records in memory change only once the file has taken them.
+  KnightRecord record = knight_record;
+  uint8_t slot0[KNIGHT_SIZE];
+  std::memcpy(slot0, slot0_record, KNIGHT_SIZE);
   if (n == 1) {
-    pack<KnightRecord>(knight_record, slot0_record, slot0_saved);
-    put_word(slot0_record, SLOT0_HOME_CASTLE, knight_record.home_castle);
+    pack<KnightRecord>(record, slot0, slot0_saved);
+    put_word(slot0, SLOT0_HOME_CASTLE, record.home_castle);
     // Knight 1's own home-castle word takes the one slot 0 holds there.
-    knight_record.home_castle = get_word(slot0_record, KNIGHT_HOME_CASTLE);
-    if (!write_at(SLOT0_OFFSET, slot0_record, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
+    record.home_castle = get_word(slot0, KNIGHT_HOME_CASTLE);
   }
   uint8_t bytes[KNIGHT_SIZE];
-  pack<KnightRecord>(knight_record, bytes, knight_words);
-  std::memcpy(bytes + KNIGHT_TAIL, knight_record.tail, sizeof knight_record.tail);
-  if (!write_at(knight_offset(n), bytes, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
-  return commit();
+  pack<KnightRecord>(record, bytes, knight_words);
+  std::memcpy(bytes + KNIGHT_TAIL, record.tail, sizeof record.tail);
+  // For knight 1 slot 0 comes first, as the game keeps them.
+  const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE}, {knight_offset(n), bytes, KNIGHT_SIZE}};
+  int16_t code = n == 1 ? write_record(parts, 2) : write_record(parts + 1, 1);
+  if (code == RECORD_SAVED) {
+    std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
+    knight_record = record;
+  }
+  return code;
 }
 
 const char* record_write_message(int16_t code) {

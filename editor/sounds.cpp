@@ -1,5 +1,7 @@
 // The sound extractor: lists the files stored in the game's PLIM.SND and
-// copies a chosen one out, byte for byte, into the current directory.
+// copies a chosen one out, byte for byte, into the current directory. The
+// copy replaces a file of its name only once it is complete; it may never be
+// the archive itself or the open save.
 //
 // The archive is a 16-bit entry count, then that many 25-byte entries (size,
 // four unused bytes, offset, 13-byte name), then the stored files. Only the
@@ -190,20 +192,22 @@ EventCode extract_sound() {
   }
   dos_seek(archive, offset);
   dos_read(archive, buffer, uint16_t(size));
-  dos_close(archive);
 
+  // Created while the archive is still open, so that a name that is the
+  // archive's, in any spelling, is refused.
   char name[NAME_FIELD + 1];
   int16_t output = -1;
-  if (output_name(entry + NAME_OFFSET, name)) output = dos_create(name, true);
+  if (output_name(entry + NAME_OFFSET, name)) output = dos_create_output(name);
+  dos_close(archive);
   if (output < 0) {
     far_free(buffer);
     show_status("Can't create file...");
     return 0;
   }
   dos_write(output, buffer, uint16_t(size));
-  dos_close(output);
+  int16_t written = dos_close(output);
   far_free(buffer);
-  show_status("File extracted...");
+  show_status(written == 0 ? "File extracted..." : "Can't write file - disk full?...");
   return 0;
 }
 

@@ -22,7 +22,7 @@
 namespace fs = std::filesystem;
 
 // ---- A log of every seek, write and flush the editor makes --------------------
-// The test is linked with the linker wrapping these three calls.
+// Taken by the file layer's observer, set for each test.
 
 namespace {
 struct FileCall {
@@ -31,28 +31,12 @@ struct FileCall {
   uint16_t count;     // bytes asked to write
 };
 std::vector<FileCall> file_calls;
-uint32_t last_seek = 0;
+
+void log_call(const DosCallEvent& event, void*) {
+  const char what[] = {'s', 'w', 'c'};
+  file_calls.push_back({what[event.call], event.position, event.count});
+}
 }  // namespace
-
-extern "C" {
-int32_t __real__Z8dos_seeksj(int16_t handle, uint32_t position);
-uint16_t __real__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count);
-int16_t __real__Z10dos_commits(int16_t handle);
-
-int32_t __wrap__Z8dos_seeksj(int16_t handle, uint32_t position) {
-  last_seek = position;
-  file_calls.push_back({'s', position, 0});
-  return __real__Z8dos_seeksj(handle, position);
-}
-uint16_t __wrap__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count) {
-  file_calls.push_back({'w', last_seek, count});
-  return __real__Z9dos_writesPKvt(handle, buffer, count);
-}
-int16_t __wrap__Z10dos_commits(int16_t handle) {
-  file_calls.push_back({'c', 0, 0});
-  return __real__Z10dos_commits(handle);
-}
-}
 
 namespace {
 
@@ -118,8 +102,11 @@ class SaveFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     path = dir / "GAME.SAV";
+    dos_set_observer(log_call, nullptr);
   }
   void TearDown() override {
+    dos_set_observer(nullptr, nullptr);
+    dos_set_fault({});
     close_save_file();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -381,6 +368,85 @@ TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
   EXPECT_STRNE(record_write_message(RECORD_FILE_TOO_SHORT), "");
   EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED),
                record_write_message(RECORD_FILE_TOO_SHORT));
+}
+
+// A record of two parts whose second write fails, or the save no longer at its
+// path: the file keeps every byte it had, and the save is reported lost.
+TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
+  struct Case {
+    const char* name;
+    bool knight;
+    DosFaultKind kind;
+    uint32_t nth_write;
+    uint32_t after_bytes;
+  } cases[] = {
+      {"territory, second copy no space", false, DOS_FAULT_NO_SPACE, 2, 0},
+      {"territory, second copy I/O error", false, DOS_FAULT_IO, 2, 0},
+      {"territory, second copy short", false, DOS_FAULT_SHORT, 2, 0},
+      {"territory, first copy short", false, DOS_FAULT_SHORT, 1, 0},
+      {"knight 1, knight after slot 0 fails", true, DOS_FAULT_IO, 2, 0},
+      {"knight 1, knight after slot 0 short", true, DOS_FAULT_SHORT, 2, 0},
+      {"knight 1, slot 0 fails", true, DOS_FAULT_NO_SPACE, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes original = distinct_bytes(1024);
+    open_save(original);
+    int16_t code;
+    if (c.knight) {
+      read_knight(1);
+      edit_knight();
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_knight(1);
+    } else {
+      read_territory(4);
+      territory_record.peasants = 1234;
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_territory(4);
+    }
+    EXPECT_EQ(dos_faults_injected(), 1u);
+    dos_set_fault({});
+    EXPECT_EQ(code, RECORD_WRITE_FAILED);
+    EXPECT_STREQ(record_write_message(code), "Error writing save file - changes may be lost...");
+    EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}
+
+TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
+  const Bytes original = distinct_bytes(1024);
+  struct Case {
+    const char* name;
+    bool replaced;   // else deleted
+  } cases[] = {{"replaced by another file", true}, {"deleted", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_save(original);
+    read_territory(2);
+    read_knight(1);
+    fs::path other = dir / "NEW.SAV";
+    if (c.replaced) {
+      std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
+                                                   std::streamsize(original.size()));
+      fs::rename(other, path);
+    } else {
+      fs::remove(path);
+    }
+    territory_record.peasants = 99;
+    EXPECT_EQ(write_territory(2), RECORD_FILE_REPLACED);
+    edit_knight();
+    EXPECT_EQ(write_knight(1), RECORD_FILE_REPLACED);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_STREQ(record_write_message(RECORD_FILE_REPLACED),
+                 "Error writing save file - changes may be lost...");
+    // What the open (unlinked) file holds is as read, too.
+    uint8_t held[16];
+    ASSERT_EQ(dos_seek(save_handle, 240 + 32), 272);
+    ASSERT_EQ(dos_read(save_handle, held, 16), 16);
+    EXPECT_EQ(Bytes(held, held + 16), Bytes(original.begin() + 272, original.begin() + 288));
+    if (c.replaced) {
+      EXPECT_EQ(differences(file_bytes(), original), "");
+    }
+  }
 }
 
 // ---- The dialogs' init and OK handlers, without a screen ---------------------------
