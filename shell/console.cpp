@@ -20,6 +20,7 @@ const char* const error_messages[7] = {
     "Event returned error",
     "Invalid parameter passed to function",
 };
+static_assert(sizeof error_messages / sizeof error_messages[0] == ERR_COUNT, "a line for every code");
 
 int16_t save_handle = -1;
 const char* game_dir = ".";
@@ -36,7 +37,7 @@ int close_save_file() {
 
 int16_t dialog_close() { return EV_CLOSE; }
 
-int16_t dialog_on_key_esc(uint16_t key) { return key == 27 ? EV_CLOSE : 0; }
+int16_t dialog_on_key_esc(uint16_t key) { return key == KEY_ESC ? EV_CLOSE : 0; }
 
 static void write_all(const char* bytes, size_t count, int fd = STDOUT_FILENO) {
   while (count > 0) {

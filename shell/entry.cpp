@@ -1,6 +1,8 @@
 // The program entry: command line, save file, library start-up, the main
 // dialog, shutdown, and the exit status of each stage.
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
@@ -21,8 +23,10 @@ int plimedit_main(int argc, char** argv) {
   }
   save_handle = dos_open(line.save, DOS_READWRITE);
   if (save_handle < 0) {
+    int reason = errno;
     print_text("Can't open file: ");
     print_line(line.save);
+    print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
     return 1;
   }
   if (line.game_dir) game_dir = line.game_dir;

@@ -185,11 +185,11 @@ class Editor : public ::testing::Test {
     key("enter");
   }
 
-  plimtest::RunResult run() {
+  plimtest::RunResult run(const std::vector<std::string>& env = {}) {
     plimtest::write_file(dir / "script.txt", script.str());
     return plimtest::run_program(PLIM_HEADLESS_EXE,
                                  {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
-                                 dir.path());
+                                 dir.path(), 60, env);
   }
 
   plimtest::TempDir dir;
@@ -242,14 +242,24 @@ TEST_F(Editor, ExitButtonQuitsToo) {
   EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
 }
 
+// The data lies in a folder of its own, as an installed copy does, so that
+// nothing stands in for the missing map: the console says what it always said,
+// and standard error names the file.
 TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
   use_save(distinct_bytes(1024));
-  fs::remove(at("plimgfx/map_x180.pcx"));
-  plimtest::RunResult r = run();
+  plimtest::TempDir data;
+  for (const char* folder : {"boxgfx", "plimgfx"}) fs::rename(at(folder), data / folder);
+  fs::remove(data / "plimgfx" / "map_x180.pcx");
+  plimtest::RunResult r = run({"PLIMEDIT_DATA=" + data.path().string()});
   EXPECT_EQ(r.status, 3) << r.err;
-  const std::string tail = CLOSING + "File not found or error in file\r\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.out, LOADING +
+                       "\nFenwy - dialogs, text and pictures on the 256-colour screen\r\n"
+                       "Version 0.1 - Aug 10 1995\n\r\n"
+                       "Initiating...\r\nInitializing mouse...OK\r\n" +
+                       CLOSING + "File not found or error in file\r\n");
+  EXPECT_NE(r.err.find((data / "plimgfx" / "map_x180.pcx").string() + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Editor, HoverNamesEveryTerritoryAndKnight) {
