@@ -107,7 +107,20 @@ constexpr int16_t RECORD_SAVED = 0;
 constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
 constexpr int16_t RECORD_WRITE_FAILED = 2;
 constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind our back
+constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
 const char* record_write_message(int16_t code);
+
+// The save's backup, NAME.bak beside it, made before the first write of a run
+// (see backup.cpp). set_save_backup names the save as the command line gave
+// it, or null for no backup (--no-backup, and the default). The record writes
+// call back_up_save_once before they write: RECORD_SAVED once a backup exists
+// or none is wanted, RECORD_BACKUP_FAILED when it could not be made (then
+// nothing may be written; the next write tries again).
+void set_save_backup(const char* save_path);
+int16_t back_up_save_once(int16_t handle);
+// Copies the whole file that handle holds to path, whole or not at all; the
+// handle's position is left anywhere. 0, or -1 with path as it was.
+int16_t copy_file_whole(int16_t handle, const char* path);
 
 // ---- Territory and knight dialogs ---------------------------------------------
 extern Dialog territory_dialog;

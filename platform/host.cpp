@@ -4,6 +4,7 @@
 #include "platform/host.h"
 
 #include <csignal>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/headless.h"
@@ -40,6 +41,13 @@ const HostBackend* host_backend() {
   if (!installed) installed = headless::backend();
   return installed;
 }
+
+namespace {
+std::string window_title;
+}
+
+void host_set_title(const char* title) { window_title = title ? title : ""; }
+const char* host_title() { return window_title.c_str(); }
 
 bool host_break_requested() { return break_flag != 0; }
 void host_request_break() { break_flag = 1; }

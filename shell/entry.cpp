@@ -7,8 +7,17 @@
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
+#include "platform/host.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
+
+// A player with two saves open tells the windows apart by their titles.
+static void name_window(const char* save_path) {
+  const char* name = save_path;
+  for (const char* p = save_path; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  host_set_title((std::string(name) + " - PLIM Save Game Editor").c_str());
+}
 
 int plimedit_main(int argc, char** argv) {
   CommandLine line;
@@ -30,6 +39,8 @@ int plimedit_main(int argc, char** argv) {
     return 1;
   }
   if (line.game_dir) game_dir = line.game_dir;
+  set_save_backup(line.backup ? line.save : nullptr);
+  name_window(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {

@@ -3,6 +3,8 @@
 // pointer moves, clicks and keys. The tests look at the captured frames (the
 // status line and dialog titles are compared with text drawn from the
 // program's own font) and at the save file's bytes afterwards.
+#include <unistd.h>
+
 #include <array>
 #include <algorithm>
 #include <cstring>
@@ -185,11 +187,17 @@ class Editor : public ::testing::Test {
     key("enter");
   }
 
-  plimtest::RunResult run(const std::vector<std::string>& env = {}) {
+  // runner: the headless runner's own options; editor: the editor's command line.
+  plimtest::RunResult run(const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& runner = {},
+                          const std::vector<std::string>& editor = {"GAME.SAV"}) {
     plimtest::write_file(dir / "script.txt", script.str());
-    return plimtest::run_program(PLIM_HEADLESS_EXE,
-                                 {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
-                                 dir.path(), 60, env);
+    std::vector<std::string> args{"--script", (dir / "script.txt").string()};
+    args.insert(args.end(), runner.begin(), runner.end());
+    args.push_back("--");
+    args.insert(args.end(), editor.begin(), editor.end());
+    script.str("");
+    return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60, env);
   }
 
   plimtest::TempDir dir;
@@ -544,6 +552,103 @@ TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
   Bytes expected = original;
   put_word(expected, 44 + 28 * 5 + 20, 5);
   EXPECT_EQ(differences(save(), expected), "");
+}
+
+// ---- The backup ------------------------------------------------------------------------
+
+class Backup : public Editor {
+ protected:
+  // A territory's peasants and knight 5's gold, each accepted with OK.
+  void accept_two_edits(const std::string& peasants, const std::string& gold) {
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, peasants);
+    click(T_OK_X, T_OK_Y);
+    click(PORTRAIT_XY[4][0] + 20, PORTRAIT_XY[4][1] + 20);
+    enter_number(K_LEFT_BOX_X, K_GOLD_Y, gold);
+    click(K_OK_X, K_OK_Y);
+    key("esc");
+  }
+};
+
+TEST_F(Backup, HoldsTheSaveAsItWasBeforeEachRunThatWritesIt) {
+  const fs::path backup = at("GAME.SAV.bak");
+  use_save(distinct_bytes(1024));
+  accept_two_edits("11", "1100");
+  ASSERT_EQ(run({}, {}, {"--no-backup", "GAME.SAV"}).status, 0);
+  EXPECT_FALSE(fs::exists(backup));
+  Bytes before_first = save();
+  EXPECT_NE(differences(before_first, distinct_bytes(1024)), "");
+
+  accept_two_edits("22", "2200");
+  ASSERT_EQ(run().status, 0);
+  Bytes before_second = save();
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  EXPECT_EQ(word_at(before_second, 240 + 16 * 3 + 4), 22);
+  EXPECT_EQ(word_at(before_second, 44 + 28 * 5 + 20), 2200);
+
+  // A run that accepts nothing leaves the backup alone; the next that writes replaces it.
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  accept_two_edits("33", "3300");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_second), "");
+  EXPECT_EQ(word_at(save(), 240 + 16 * 3 + 4), 33);
+}
+
+TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& saves);
+    std::vector<std::string> runner;
+    bool needs_permissions;   // root writes into any folder
+  } cases[] = {
+      {"folder without write permission",
+       [](const fs::path& saves) {
+         fs::permissions(saves, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       {}, true},
+      {"a folder where the backup goes", [](const fs::path& saves) { fs::create_directory(saves / "GAME.SAV.bak"); },
+       {}, false},
+      {"a read-only backup from before",
+       [](const fs::path& saves) {
+         plimtest::write_file(saves / "GAME.SAV.bak", "old backup");
+         fs::permissions(saves / "GAME.SAV.bak", fs::perms::owner_read);
+       },
+       {}, false},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_permissions && geteuid() == 0) continue;
+    const fs::path saves = at(std::string("saves-") + std::to_string(&c - cases));
+    fs::create_directory(saves);
+    Bytes original = distinct_bytes(1024);
+    ASSERT_TRUE(plimtest::write_file(saves / "GAME.SAV", original));
+    c.arrange(saves);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(saves)) before.push_back(e.path().filename().string());
+
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("refused.png");
+    key("esc");
+    plimtest::RunResult r = run({}, c.runner, {(saves / "GAME.SAV").string()});
+    fs::permissions(saves, fs::perms::owner_all);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("refused.png")), "Can't back up save - nothing written..."));
+    EXPECT_EQ(differences(plimtest::read_file(saves / "GAME.SAV"), original), "");
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(saves)) after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);   // no backup, and no temporary file left behind
+  }
 }
 
 }  // namespace

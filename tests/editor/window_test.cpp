@@ -104,7 +104,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   ASSERT_TRUE(started);
 
   plimtest::RunResult search =
-      plimtest::search_window(xdotool_exe, "^PLIM Save Game Editor$", dir.path(), env, &window);
+      plimtest::search_window(xdotool_exe, "^GAME\\.SAV - PLIM Save Game Editor$", dir.path(), env, &window);
   ASSERT_EQ(search.status, 0) << search.err;
 
   // The main screen, with the pointer where the golden frame has it.
