@@ -3,7 +3,7 @@
 // written back on OK (for knight 1 together with slot 0).
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // that name territories and knights and open their dialogs.
 #include "editor/editor.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 const char* const owner_names[6] = {
     "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",

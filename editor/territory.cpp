@@ -3,7 +3,7 @@
 // both of the territory's places in the file when the user presses OK.
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);

@@ -16,7 +16,7 @@
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/entry.h"
 
 namespace {
 
