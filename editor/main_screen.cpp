@@ -2,7 +2,10 @@
 // knights' portraits and the four buttons, the name tables that every editor
 // dialog shares, the two selection globals, and the hover and click handlers
 // that name territories and knights and open their dialogs.
+#include <iterator>
+
 #include "editor/editor.h"
+#include "platform/bios.h"
 #include "platform/modex.h"
 #include "shell/session.h"
 
@@ -24,18 +27,19 @@ int16_t selected_knight;
 namespace {
 
 constexpr uint8_t FIRST_TERRITORY_COLOUR = 200;
+// The portraits take the first slots of main_widgets, knight 1's first.
+constexpr int16_t KNIGHT_COUNT = 5;
 
 constexpr Picture portrait(int16_t dx, int16_t dy, const char* file) {
   return Picture{
-      .dx = dx, .dy = dy, .file = file, .transparent = 1, .use_palette = 0,
-      .on_click = knight_on_click, .on_move = knight_on_move, .image = {},
+      .dx = dx, .dy = dy, .file = file, .transparent = 1,
+      .on_click = knight_on_click, .on_move = knight_on_move,
   };
 }
 
 constexpr Button main_button(int16_t dy, const char* label, const char* help, EventCode (*on_click)()) {
   return Button{
       .dx = 260, .dy = dy, .width = 50, .label = label, .help = help, .on_click = on_click,
-      .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
   };
 }
 
@@ -52,22 +56,22 @@ Button pictures_button = main_button(55, "Pictures", "View/save pictures from PL
 
 Picture map_picture = {
     .dx = 10, .dy = 20, .file = "plimgfx\\map_x180.pcx", .transparent = 1, .use_palette = 1,
-    .on_click = map_on_click, .on_move = map_on_move, .image = {},
+    .on_click = map_on_click, .on_move = map_on_move,
 };
 
 // knight_at takes slots 0 to 4 for the portraits, and the first slot that
 // holds a point gets its events, so the order here is part of the behaviour.
-WidgetEntry main_widgets[10] = {
-    {.kind = WIDGET_PICTURE, .data = &knight0_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight1_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight2_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight3_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight4_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &exit_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &sounds_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &pictures_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &map_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry main_widgets[] = {
+    {.kind = WIDGET_PICTURE, .data = &knight0_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight1_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight2_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight3_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight4_picture},
+    {.kind = WIDGET_BUTTON, .data = &exit_button},
+    {.kind = WIDGET_BUTTON, .data = &about_button},
+    {.kind = WIDGET_BUTTON, .data = &sounds_button},
+    {.kind = WIDGET_BUTTON, .data = &pictures_button},
+    {.kind = WIDGET_PICTURE, .data = &map_picture},
 };
 
 // A nested dialog that fails ends the whole program with "Event returned error".
@@ -76,30 +80,27 @@ EventCode run_nested(Dialog* dialog) { return run_dialog(dialog) != 0 ? EV_ERROR
 }  // namespace
 
 Dialog main_dialog = {
-    .width = 320,
-    .height = 228,
+    // The whole screen above the status bar.
+    .width = MODEX_SCREEN_WIDTH,
+    .height = STATUS_TOP,
     .widgets = main_widgets,
-    .widget_count = 10,
-    .flags = 0,
+    .widget_count = std::size(main_widgets),
     .title = "PLIM SAVE GAME EDITOR",
     .on_key = main_on_key,
-    .on_init = nullptr,
     .on_move = main_on_move,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 int16_t territory_at(int16_t x, int16_t y) {
   // Handlers run with DRAW_PAGE active, which holds the composed dialog and
   // never the pointer, so the colour is the map's (or the body's).
   uint8_t colour = modex_read_point(x, y);
-  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + 18)
+  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + std::size(territory_names))
     return int16_t(colour - FIRST_TERRITORY_COLOUR);
   return -1;
 }
 
 int16_t knight_at(int16_t x, int16_t y) {
-  for (int16_t i = 0; i < 5; ++i) {
+  for (int16_t i = 0; i < KNIGHT_COUNT; ++i) {
     const WidgetEntry& e = main_widgets[i];
     if (point_in_rect(uint16_t(x), uint16_t(y), uint16_t(e.x1), uint16_t(e.y1), uint16_t(e.x2),
                       uint16_t(e.y2)))
@@ -108,7 +109,7 @@ int16_t knight_at(int16_t x, int16_t y) {
   return -1;
 }
 
-EventCode main_on_key(uint16_t key) { return key == 27 ? EV_QUIT : 0; }
+EventCode main_on_key(uint16_t key) { return key == KEY_ESC ? EV_QUIT : 0; }
 
 EventCode main_on_move(int16_t, int16_t, int16_t) {
   show_status("");
@@ -184,21 +185,20 @@ const char about_text[] =
 #undef HALF_LINE
 
 Picture face_picture = {
-    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx", .transparent = 0, .use_palette = 0,
-    .on_click = nullptr, .on_move = nullptr, .image = {},
+    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx",
 };
 
 Button about_close_button = {
     .dx = 87, .dy = 114, .width = 50, .label = "Close", .help = "Close about box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
 
-Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = 0};
+Label about_label = {.dx = 5, .dy = 5, .text = about_text};
 
-WidgetEntry about_widgets[3] = {
-    {.kind = WIDGET_PICTURE, .data = &face_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &about_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry about_widgets[] = {
+    {.kind = WIDGET_PICTURE, .data = &face_picture},
+    {.kind = WIDGET_BUTTON, .data = &about_close_button},
+    {.kind = WIDGET_LABEL, .data = &about_label},
 };
 
 }  // namespace
@@ -207,12 +207,8 @@ Dialog about_dialog = {
     .width = 225,
     .height = 140,
     .widgets = about_widgets,
-    .widget_count = 3,
+    .widget_count = std::size(about_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "ABOUT PLIM SAVE GAME EDITOR",
     .on_key = dialog_on_key_esc,
-    .on_init = nullptr,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };

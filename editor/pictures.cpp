@@ -1,10 +1,13 @@
 // The picture viewer: lists the game's PLIM_DAT.* pictures, shows one
 // full-screen until a key is pressed, or writes it as a colour-mapped TGA file.
+// A TGA replaces a file of its name only once it is complete; a failed write
+// is told on the status line and leaves the older file as it was.
 //
 // A picture is a bare stream of (colour, run length) byte pairs filling
 // 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
 // each finished row to a sink, so the picture is never held whole in memory.
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
@@ -59,39 +62,35 @@ void fill_chunk(const PictureSource& source) {
 
 static Button close_button = {
     .dx = 95, .dy = 35, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
 static Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = view_picture,
 };
 static Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
-    .on_click = save_picture_tga, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = save_picture_tga,
 };
-static Selector picture_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
-};
+static Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry pictures_widgets[4] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &view_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &save_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &picture_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+static WidgetEntry pictures_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &view_button},
+    {.kind = WIDGET_BUTTON, .data = &save_button},
+    {.kind = WIDGET_SELECTOR, .data = &picture_list},
 };
 
 Dialog pictures_dialog = {
     .width = 150,
     .height = 70,
     .widgets = pictures_widgets,
-    .widget_count = 4,
+    .widget_count = std::size(pictures_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "VIEW/SAVE PICTURES FROM PLIM",
     .on_key = dialog_on_key_esc,
     .on_init = list_picture_archives,
-    .on_move = nullptr,
     .on_close = release_picture_list,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode list_picture_archives() {
@@ -114,14 +113,14 @@ ErrorCode list_picture_archives() {
   }
   if (count == 0) {
     show_status("No files found!");
-    return 0;
+    return ERR_NONE;
   }
 
   picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
   picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
   if (!picture_names || !picture_items) {
     release_blocks();
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
 
   // The directory may have changed between the two searches: store at most
@@ -141,7 +140,7 @@ ErrorCode list_picture_archives() {
   picture_list.items = items;
   picture_list.count = stored;
   picture_list.current = stored ? 1 : 0;
-  return 0;
+  return ERR_NONE;
 }
 
 void release_picture_list() {
@@ -151,22 +150,22 @@ void release_picture_list() {
   picture_list.current = 0;
 }
 
-// Opens the current picture and takes its chunk buffer; -3 when either fails,
-// with nothing left open.
+// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
+// when either fails, with nothing left open.
 static int16_t open_picture(PictureSource* source) {
-  if (picture_list.current == 0) return -3;
+  if (picture_list.current == 0) return PICTURE_UNREADABLE;
   const char* name = picture_list.items[picture_list.current - 1];
   char path[128];
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return -3;
+  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return PICTURE_UNREADABLE;
   std::strcpy(path, game_dir);
   std::strcat(path, "\\");
   std::strcat(path, name);
   source->file = dos_open(path, DOS_READ);
-  if (source->file < 0) return -3;
+  if (source->file < 0) return PICTURE_UNREADABLE;
   source->chunk = far_alloc(CHUNK_SIZE);
   if (!source->chunk) {
     dos_close(source->file);
-    return -3;
+    return PICTURE_UNREADABLE;
   }
   return 0;
 }
@@ -201,7 +200,7 @@ static void decode_opened(const PictureSource& source, RowSink sink) {
 
 int16_t decode_picture(RowSink sink) {
   PictureSource source;
-  if (open_picture(&source) != 0) return -3;
+  if (open_picture(&source) != 0) return PICTURE_UNREADABLE;
   decode_opened(source, sink);
   return 0;
 }
@@ -298,12 +297,14 @@ EventCode save_picture_tga() {
     report_unreadable();
     return 0;
   }
-  // Truncated, so that an older, longer file leaves nothing behind.
-  tga_file = dos_create(name, true);
+  // Created while the picture is open, so that it can never replace the
+  // file being read (nor the open save).
+  tga_file = dos_create_output(name);
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    return EV_ERROR;
+    show_status("Can't create file...");
+    return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
   dos_write(tga_file, palette, sizeof palette);
@@ -312,7 +313,8 @@ EventCode save_picture_tga() {
   // Rows the pairs never reached are the top ones, last in the file.
   std::memset(row_buffer, 0, sizeof row_buffer);
   while (rows_written < ROW_COUNT) write_tga_row(0, row_buffer);
-  dos_close(tga_file);
+  int16_t written = dos_close(tga_file);
   tga_file = -1;
+  if (written != 0) show_status("Can't write file - disk full?...");
   return 0;
 }

@@ -38,8 +38,8 @@ constexpr uint16_t PASS_REQUEST = 128;
 struct MouseState {
   uint16_t x;          // 0..639
   uint16_t y;          // 0..239
-  int16_t buttons;     // 1 left, 2 right
-  int16_t events;      // 1 moved, 2/4 left pressed/released, 8/16 right; 0 none pending
+  int16_t buttons;     // MOUSE_BUTTON_* bits
+  int16_t events;      // MOUSE_* event bits; 0 none pending
 };
 extern volatile MouseState mouse_state;
 extern int16_t cur_x, cur_y, cur_buttons, cur_events;

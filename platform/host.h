@@ -37,12 +37,14 @@ struct HostBackend {
 void host_install(const HostBackend* backend);
 const HostBackend* host_backend();
 
-// The break request: the window closed, SIGINT or SIGTERM. It is raised once
+// The break request: the window closed, SIGINT, SIGTERM or SIGHUP. It is raised once
 // and stays raised; the loops above the platform end every dialog as a quit.
 bool host_break_requested();
 void host_request_break();
 void host_clear_break();   // tests only
-// Makes SIGINT and SIGTERM raise the break request; the executables call it.
+// Makes SIGINT, SIGTERM and SIGHUP raise the break request, and ignores
+// SIGXFSZ, so that a write past the file size limit fails as a write instead
+// of ending the program between two writes of a record. The executables call it.
 void host_catch_signals();
 
 // Called by the emulated hardware; the glue that drives the backend.

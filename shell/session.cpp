@@ -2,6 +2,7 @@
 // closing, and the two shared dialog handlers.
 #include "shell/session.h"
 
+#include "platform/bios.h"
 #include "platform/dosfile.h"
 
 const char* const error_messages[7] = {
@@ -13,6 +14,7 @@ const char* const error_messages[7] = {
     "Event returned error",
     "Invalid parameter passed to function",
 };
+static_assert(sizeof error_messages / sizeof error_messages[0] == ERR_COUNT, "a line for every code");
 
 int16_t save_handle = -1;
 const char* game_dir = ".";
@@ -29,4 +31,4 @@ int close_save_file() {
 
 EventCode dialog_close() { return EV_CLOSE; }
 
-EventCode dialog_on_key_esc(uint16_t key) { return key == 27 ? EV_CLOSE : 0; }
+EventCode dialog_on_key_esc(uint16_t key) { return key == KEY_ESC ? EV_CLOSE : 0; }

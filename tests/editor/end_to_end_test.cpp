@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
+#include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -21,49 +23,19 @@ using Bytes = std::string;
 
 // ---- The pictures and the font, read as the tests need them ------------------------
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-};
-
-// An 8-bit, one-plane, run-length PCX: all that the editor's pictures are.
-Picture read_pcx(const fs::path& path) {
-  std::string file = plimtest::read_file(path);
-  Picture picture;
-  if (file.size() < 128) return picture;
-  auto u16 = [&](size_t at) { return int(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
-  picture.width = u16(8) - u16(4) + 1;
-  picture.height = u16(10) - u16(6) + 1;
-  int line = u16(66);
-  std::vector<uint8_t> raw;
-  for (size_t at = 128; at < file.size() && raw.size() < size_t(line) * picture.height;) {
-    uint8_t b = uint8_t(file[at++]);
-    if (b >= 0xC0 && at < file.size()) {
-      raw.insert(raw.end(), b & 0x3F, uint8_t(file[at++]));
-    } else {
-      raw.push_back(b);
-    }
-  }
-  raw.resize(size_t(line) * picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    picture.pixels.insert(picture.pixels.end(), raw.begin() + y * line,
-                          raw.begin() + y * line + picture.width);
-  return picture;
-}
-
 // Where the map and the portraits stand on the screen.
 constexpr int MAP_X = 10, MAP_Y = 31;
 constexpr int PORTRAIT_XY[5][2] = {{185, 94}, {235, 94}, {160, 154}, {210, 154}, {260, 154}};
 
-const Picture& map_picture() {
-  static Picture map = read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
+const plimtest::PcxPicture& map_picture() {
+  static plimtest::PcxPicture map = plimtest::read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
   return map;
 }
 
 // A screen point painted in territory t's colour: the middle one of its pixels
 // in reading order.
 std::pair<int, int> territory_point(int t) {
-  const Picture& map = map_picture();
+  const plimtest::PcxPicture& map = map_picture();
   std::vector<std::pair<int, int>> points;
   for (int y = 0; y < map.height; ++y)
     for (int x = 0; x < map.width; ++x)
@@ -131,13 +103,8 @@ Shot load_shot(const fs::path& path) {
 
 // ---- Save files -----------------------------------------------------------------------
 
-void put_word(Bytes& bytes, size_t at, int value) {
-  bytes[at] = char(uint8_t(value));
-  bytes[at + 1] = char(uint8_t(unsigned(value) >> 8));
-}
-int word_at(const Bytes& bytes, size_t at) {
-  return int16_t(uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
-}
+using plimtest::put_word;
+using plimtest::word_at;
 
 // "" when the files are equal, else the offsets where they differ (the first
 // few), which say far more than two dumps of a kilobyte.
@@ -325,7 +292,7 @@ TEST_F(Editor, MapPixelsOfOtherColoursNameAndOpenNothing) {
   use_save(distinct_bytes(1024));
   // A border pixel (a colour outside 200..217) and a sea pixel (colour 0,
   // where the body shows through), each inside the map's rectangle.
-  const Picture& map = map_picture();
+  const plimtest::PcxPicture& map = map_picture();
   std::vector<std::pair<int, int>> spots;
   for (bool sea : {false, true})
     for (size_t i = 0; i < map.pixels.size(); ++i) {

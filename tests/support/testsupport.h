@@ -9,8 +9,11 @@
 // add_dependencies(its_tests plimedit-headless) so the program is built.
 //
 //   // Golden images: PNGs under tests/golden/, compared on decoded RGB pixels.
-//   // On a mismatch NAME-ACTUAL.png is written beside the reference and the
-//   // test fails; PLIM_UPDATE_GOLDEN=1 rewrites the reference instead.
+//   // On a mismatch the test fails and writes what it drew as NAME-ACTUAL.png
+//   // under BUILD/golden-actual/, in the reference's own folders.
+//   // PLIM_UPDATE_GOLDEN=1 rewrites a reference that differs instead, and
+//   // fails all the same ("rewrote NAME; look at it, commit it, run again"),
+//   // so a run that rewrites references never passes.
 //   headless::install(); ... draw ...
 //   plimtest::expect_frame_matches_golden(plimtest::page_frame(2),
 //                                         "tests/golden/fenwy/bevel.png");
