@@ -7,7 +7,7 @@
 #include "editor/editor.h"
 #include "platform/bios.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 const char* const owner_names[6] = {
     "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",

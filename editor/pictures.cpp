@@ -14,7 +14,8 @@
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/session.h"
 
 namespace {
 

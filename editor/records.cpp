@@ -16,7 +16,7 @@
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 TerritoryRecord territory_record;
 KnightRecord knight_record;

@@ -7,7 +7,9 @@
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/entry.h"
+#include "shell/session.h"
 
 int plimedit_main(int argc, char** argv) {
   print_line("\nPLIM Save game editor loading...");

@@ -12,7 +12,7 @@
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 

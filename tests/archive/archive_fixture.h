@@ -27,7 +27,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/vga.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace archive_test {
 
