@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "editor/editor.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 

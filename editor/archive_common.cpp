@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 bool game_path(char* out, size_t size, const char* name) {
   // A path cut to fit could name some other file, so one too long is none.
