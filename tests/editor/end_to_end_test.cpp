@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fenwy/fenwy.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
@@ -98,7 +99,7 @@ Shot load_shot(const fs::path& path) {
 }
 
 ::testing::AssertionResult status_shows(const Shot& shot, const std::string& text) {
-  return shows_text(shot, 5, 231, 318, text);
+  return shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, text);
 }
 
 // ---- Save files -----------------------------------------------------------------------
