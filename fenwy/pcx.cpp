@@ -94,9 +94,9 @@ int16_t decode_pcx(int16_t file, Image* image, uint32_t length) {
 
 ErrorCode load_pcx(const char* path, Image* image) {
   int16_t file = dos_open(path, DOS_READ);
-  if (file < 0) return 2;
+  if (file < 0) return ERR_FILE;
   int32_t length = dos_length(file);
   int16_t result = length < 0 ? 1 : decode_pcx(file, image, static_cast<uint32_t>(length));
   dos_close(file);
-  return result ? 2 : 0;
+  return result ? ERR_FILE : ERR_NONE;
 }

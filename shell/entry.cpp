@@ -1,11 +1,15 @@
 // The program entry: command line, save file, library start-up, the main
 // dialog, shutdown, and the exit status of each stage.
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/entry.h"
+#include "shell/session.h"
 
 int plimedit_main(int argc, char** argv) {
   print_line("\nPLIM Save game editor loading...");
@@ -16,8 +20,10 @@ int plimedit_main(int argc, char** argv) {
   }
   save_handle = dos_open(argv[1], DOS_READWRITE);
   if (save_handle < 0) {
+    int reason = errno;
     print_text("Can't open file: ");
     print_line(argv[1]);
+    print_error(("plimedit: " + std::string(argv[1]) + ": " + std::strerror(reason)).c_str());
     return 1;
   }
   if (argc > 2) game_dir = argv[2];

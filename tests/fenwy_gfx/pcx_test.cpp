@@ -186,7 +186,7 @@ TEST_F(PcxTest, FileOf64000BytesLoadsAndOneByteMoreIsRefused) {
   uint8_t marker = 0;
   image.pixels = &marker;
   image.width = 77;
-  EXPECT_EQ(load(p.bytes()), 2);
+  EXPECT_EQ(load(p.bytes()), ERR_FILE);
   EXPECT_EQ(image.pixels, &marker);
   EXPECT_EQ(image.width, 77);
   EXPECT_EQ(dos_mem_used_blocks(), 0u);
@@ -218,7 +218,7 @@ TEST_F(PcxTest, RefusedFilesLeaveNoPictureAndNoBlock) {
   for (const Case& c : cases) {
     uint8_t marker = 0;
     image.pixels = &marker;
-    EXPECT_EQ(load(c.file), 2) << c.name;
+    EXPECT_EQ(load(c.file), ERR_FILE) << c.name;
     EXPECT_EQ(image.pixels, nullptr) << c.name;
     EXPECT_EQ(dos_mem_used_blocks(), 0u) << c.name;
   }

@@ -31,7 +31,7 @@ void remember(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y) {
 void start_screen() {
   ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
   mouse_reset();
-  mouse_set_handler(31, remember);
+  mouse_set_handler(MOUSE_ALL_EVENTS, remember);
   mouse_set_x_range(0, 639);
   mouse_set_y_range(0, 239);
   seen = {};
