@@ -1,6 +1,7 @@
 // The save-game editor: its dialogs, name tables, selection globals, the save
 // file's records, and the handlers of the main screen and the archive tools.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "fenwy/fenwy.h"
@@ -129,6 +130,13 @@ ErrorCode territory_init();
 EventCode territory_ok();
 ErrorCode knight_init();
 EventCode knight_ok();
+
+// ---- Shared by the archive tools ------------------------------------------------
+// The game folder's file name as a path (game_dir, a backslash, name) in out. False,
+// with out empty, when the path would not fit in size bytes.
+bool game_path(char* out, size_t size, const char* name);
+// Leaves a list with no items and none current.
+void clear_list(Selector& list);
 
 // ---- Sound archive ------------------------------------------------------------
 extern Dialog sounds_dialog;

@@ -17,7 +17,7 @@
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 TerritoryRecord territory_record;
 KnightRecord knight_record;
@@ -80,22 +80,13 @@ static_assert(std::size(territory_words) * 2 == TERRITORY_SIZE, "every word of a
 static_assert(std::size(knight_words) * 2 + sizeof(KnightRecord::tail) == KNIGHT_SIZE,
               "every word of a knight, then its tail");
 
-// Knight 1's attributes, which slot 0 holds where a knight record does; a
-// save writes them back with the gold and the army's location after them.
-constexpr WordField<KnightRecord> slot0_attributes[] = {
-    {KNIGHT_STRENGTH, &KnightRecord::strength},
-    {KNIGHT_CHARISMA, &KnightRecord::charisma},
-    {KNIGHT_HONOR, &KnightRecord::honor},
-    {KNIGHT_LUCK, &KnightRecord::luck},
-};
-constexpr WordField<KnightRecord> slot0_saved[] = {
-    {KNIGHT_STRENGTH, &KnightRecord::strength},
-    {KNIGHT_CHARISMA, &KnightRecord::charisma},
-    {KNIGHT_HONOR, &KnightRecord::honor},
-    {KNIGHT_LUCK, &KnightRecord::luck},
-    {KNIGHT_GOLD, &KnightRecord::gold},
-    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
-};
+// Slot 0 holds knight 1's words from the strength on where a knight record
+// does: a read takes the four attributes from it, and a save writes them
+// back with the gold and the army's location after them.
+constexpr Fields<KnightRecord> slot0_saved = Fields<KnightRecord>(knight_words).subspan(6);
+constexpr Fields<KnightRecord> slot0_attributes = slot0_saved.first(4);
+static_assert(slot0_saved.front().offset == KNIGHT_STRENGTH && slot0_attributes.back().offset == KNIGHT_LUCK &&
+              slot0_saved.back().offset == KNIGHT_ARMY_LOCATION);
 
 template <class Record>
 void unpack(const uint8_t* bytes, Record& r, Fields<Record> fields) {

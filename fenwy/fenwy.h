@@ -1,6 +1,7 @@
 // Fenwy: the dialog library. This header declares the records and the calls
 // that applications use: dialogs and widgets as static tables, the modal
-// loop, text, pictures, far memory, the mouse state and start-up/shutdown.
+// loop, text, pictures, far memory, the pointer and start-up/shutdown. The
+// loop's own state and steps are in fenwy_internal.h.
 #pragma once
 #include <cstdint>
 
@@ -170,57 +171,26 @@ int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops);
 int16_t signal_event(EventCode code);
 int16_t point_in_rect(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 ErrorCode layout_dialog(Dialog* dialog);
-ErrorCode init_widgets(Dialog* dialog);
 
 // Drawing.
 int16_t draw_dialog(Dialog* dialog);
-void draw_widgets(Dialog* dialog);
-void draw_button(Button* button, int16_t pressed);
-void draw_selector(WidgetEntry* entry);
-void draw_edit_box(WidgetEntry* entry);
 
 // The modal loop.
-extern int16_t pressed_widget;
-extern int16_t close_flag, quit_flag, error_flag;
-extern Dialog* root_dialog;
 ErrorCode run_dialog(Dialog* dialog);
-void dispatch_event(Dialog* dialog);
-void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held);
-void click_widget(WidgetEntry* widgets, int16_t index);
-void hover_widget(WidgetEntry* widgets, int16_t index);
-void release_widgets(Dialog* dialog);
 void close_dialog(Dialog* dialog);
 
-// Selector and edit box.
-void step_selector(WidgetEntry* entry);
-void edit_box_input(WidgetEntry* entry);
+// The edit box's numbers.
 // The numeric edit text conversion: blanks, sign, digits, modulo 65536.
 int16_t edit_text_value(const char* text);
 // Signed decimal into text (at least 7 bytes).
 void format_number(int16_t value, char* text);
 
-// ---- Mouse state and pointer ---------------------------------------------
-constexpr uint16_t PASS_REQUEST = 128;
-
-struct MouseState {
-  uint16_t x;          // 0..639
-  uint16_t y;          // 0..239
-  int16_t buttons;     // MOUSE_BUTTON_* bits
-  int16_t events;      // MOUSE_* event bits; 0 none pending
-};
-extern volatile MouseState mouse_state;
-extern int16_t cur_x, cur_y, cur_buttons, cur_events;
+// ---- Pointer ---------------------------------------------------------------
 extern int16_t back_page;
-extern Image pointer_image;
-extern FarBlock pointer_pixels;
-extern int16_t pointer_width, pointer_height;
 
-void mouse_event_handler(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y);
-void take_mouse_event();
 void redraw_pointer();
 
 // ---- Start-up and shutdown -------------------------------------------------
 using QuitCallback = int (*)();
-extern QuitCallback quit_callback;
 ErrorCode fenwy_init(QuitCallback callback);
 ErrorCode fenwy_shutdown();

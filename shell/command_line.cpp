@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 #ifndef PLIMEDIT_VERSION
 #define PLIMEDIT_VERSION "unknown"

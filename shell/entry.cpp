@@ -9,7 +9,9 @@
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "shell/command_line.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/entry.h"
+#include "shell/session.h"
 
 // A player with two saves open tells the windows apart by their titles.
 static void name_window(const char* save_path) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/host.h"

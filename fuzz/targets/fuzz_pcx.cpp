@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosmem.h"
 #include "platform/modex.h"
