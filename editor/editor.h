@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "editor/picture_archive.h"
+#include "editor/records.h"
 #include "fenwy/fenwy.h"
 
 // ---- Main screen and about box ---------------------------------------------
 extern Dialog main_dialog;
 extern Dialog about_dialog;
-extern const char* const owner_names[6];
-extern const char* const territory_names[18];
 extern int16_t selected_territory;
 extern int16_t selected_knight;
 
@@ -25,52 +25,6 @@ EventCode map_on_move(int16_t x, int16_t y, int16_t buttons);
 EventCode map_on_click(int16_t x, int16_t y);
 EventCode knight_on_move(int16_t x, int16_t y, int16_t buttons);
 EventCode knight_on_click(int16_t x, int16_t y);
-
-// ---- Save-game records -----------------------------------------------------
-struct TerritoryRecord {
-  int16_t word0;          // not interpreted
-  int16_t owner;          // -1 none, 0..4 knight number minus one
-  int16_t peasants;
-  int16_t castle_strength;
-  int16_t knights;
-  int16_t footmen;
-  int16_t bowmen;
-  int16_t catapults;
-};
-
-struct KnightRecord {
-  int16_t knights;
-  int16_t footmen;
-  int16_t bowmen;
-  int16_t catapults;
-  int16_t word8;          // not interpreted
-  int16_t home_castle;
-  int16_t strength;
-  int16_t charisma;
-  int16_t honor;
-  int16_t luck;
-  int16_t gold;
-  int16_t army_location;
-  uint8_t tail[4];        // not interpreted
-};
-
-extern TerritoryRecord territory_record;
-extern KnightRecord knight_record;
-extern uint8_t slot0_record[28];
-
-// Reads fill the in-memory record; bytes beyond the end of the file read as 0.
-void read_territory(int16_t t);
-void read_knight(int16_t n);
-// Writes return 0 when every byte reached the file, else a non-zero code; a
-// record that would reach past the end of the file is not written at all.
-int16_t write_territory(int16_t t);
-int16_t write_knight(int16_t n);
-// Results of the writes, and the status-line text that tells the user of each
-// ("" for success).
-constexpr int16_t RECORD_SAVED = 0;
-constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
-constexpr int16_t RECORD_WRITE_FAILED = 2;
-const char* record_write_message(int16_t code);
 
 // ---- Territory and knight dialogs ---------------------------------------------
 extern Dialog territory_dialog;
@@ -88,7 +42,6 @@ void close_sound_archive();
 
 // ---- Picture archives -----------------------------------------------------------
 extern Dialog pictures_dialog;
-using RowSink = void (*)(int16_t row, const uint8_t* pixels);
 ErrorCode list_picture_archives();
 void release_picture_list();
 EventCode view_picture();

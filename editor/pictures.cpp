@@ -1,13 +1,13 @@
 // The picture viewer: lists the game's PLIM_DAT.* pictures, shows one
 // full-screen until a key is pressed, or writes it as a colour-mapped TGA file.
 //
-// A picture is a bare stream of (colour, run length) byte pairs filling
-// 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
-// each finished row to a sink, so the picture is never held whole in memory.
+// The format, its decoder and the TGA name are in editor/picture_archive.h;
+// one decoder serves both uses.
 #include <cstring>
 #include <utility>
 
 #include "editor/editor.h"
+#include "editor/picture_archive.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
@@ -15,43 +15,17 @@
 
 namespace {
 
-constexpr uint16_t NAME_SLOT = 13;
-// The names live in one block of at most 65,535 bytes.
-constexpr uint16_t MAX_PICTURES = 65535 / NAME_SLOT;
-constexpr uint16_t ROW_WIDTH = 320;
-constexpr int16_t ROW_COUNT = 240;
-constexpr uint16_t CHUNK_SIZE = 8000;
-constexpr uint32_t MAX_PAIR_BYTES = 76800;
-constexpr const char* PALETTE_PATH = "plimgfx\\plim.pal";
-
-const uint8_t tga_header[18] = {0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x18, 0x00,
-                                0x00, 0x00, 0x00, 0x40, 0x01, 0xF0, 0x00, 0x08, 0x00};
-
-char picture_pattern[128];
+char picture_pattern_buffer[128];
 FarBlock picture_names;
 FarBlock picture_items;
 int16_t tga_file = -1;
 int16_t rows_written;
-uint8_t row_buffer[ROW_WIDTH];
 
 void release_blocks() {
   if (picture_items) far_free(picture_items);
   if (picture_names) far_free(picture_names);
   picture_items = nullptr;
   picture_names = nullptr;
-}
-
-// An open picture: its file and the chunk buffer its pairs are read into.
-struct PictureSource {
-  int16_t file;
-  FarBlock chunk;
-};
-
-// Reads the next chunk; what the file does not fill reads as (0, 0) pairs,
-// which add no pixel, so a short file gives the same rows on every run.
-void fill_chunk(const PictureSource& source) {
-  uint16_t got = dos_read(source.file, source.chunk, CHUNK_SIZE);
-  if (got < CHUNK_SIZE) std::memset(source.chunk + got, 0, CHUNK_SIZE - got);
 }
 
 }  // namespace
@@ -103,10 +77,8 @@ ErrorCode list_picture_archives() {
   // no pictures: a cut pattern could match somewhere else.
   uint16_t count = 0;
   DosFind find;
-  if (std::strlen(game_dir) + std::strlen("\\plim_dat.*") < sizeof picture_pattern) {
-    std::strcpy(picture_pattern, game_dir);
-    std::strcat(picture_pattern, "\\plim_dat.*");
-    for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
+  if (picture_pattern(game_dir, picture_pattern_buffer, sizeof picture_pattern_buffer)) {
+    for (int16_t found = dos_find_first(picture_pattern_buffer, &find); found == 0 && count < MAX_PICTURES;
          found = dos_find_next(&find))
       ++count;
     dos_find_end(&find);
@@ -116,7 +88,7 @@ ErrorCode list_picture_archives() {
     return 0;
   }
 
-  picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
+  picture_names = far_alloc(uint32_t(count) * PICTURE_NAME_SLOT);
   picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
   if (!picture_names || !picture_items) {
     release_blocks();
@@ -126,17 +98,17 @@ ErrorCode list_picture_archives() {
   // The directory may have changed between the two searches: store at most
   // count names, and list only those stored.
   uint16_t stored = 0;
-  for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && stored < count;
+  for (int16_t found = dos_find_first(picture_pattern_buffer, &find); found == 0 && stored < count;
        found = dos_find_next(&find)) {
-    char* slot = reinterpret_cast<char*>(picture_names + stored * NAME_SLOT);
-    std::memcpy(slot, find.name, NAME_SLOT);
-    slot[NAME_SLOT - 1] = 0;
+    char* slot = reinterpret_cast<char*>(picture_names + stored * PICTURE_NAME_SLOT);
+    std::memcpy(slot, find.name, PICTURE_NAME_SLOT);
+    slot[PICTURE_NAME_SLOT - 1] = 0;
     ++stored;
   }
   dos_find_end(&find);
 
   const char** items = reinterpret_cast<const char**>(picture_items);
-  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * NAME_SLOT);
+  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * PICTURE_NAME_SLOT);
   picture_list.items = items;
   picture_list.count = stored;
   picture_list.current = stored ? 1 : 0;
@@ -156,13 +128,10 @@ static int16_t open_picture(PictureSource* source) {
   if (picture_list.current == 0) return -3;
   const char* name = picture_list.items[picture_list.current - 1];
   char path[128];
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return -3;
-  std::strcpy(path, game_dir);
-  std::strcat(path, "\\");
-  std::strcat(path, name);
+  if (!picture_path(game_dir, name, path, sizeof path)) return -3;
   source->file = dos_open(path, DOS_READ);
   if (source->file < 0) return -3;
-  source->chunk = far_alloc(CHUNK_SIZE);
+  source->chunk = far_alloc(PICTURE_CHUNK_SIZE);
   if (!source->chunk) {
     dos_close(source->file);
     return -3;
@@ -172,28 +141,7 @@ static int16_t open_picture(PictureSource* source) {
 
 // Decodes an opened picture into sink, then releases the buffer and closes it.
 static void decode_opened(const PictureSource& source, RowSink sink) {
-  fill_chunk(source);
-  uint16_t column = 0;
-  int16_t row = ROW_COUNT - 1;
-  uint16_t position = 0;
-  for (uint32_t consumed = 0; consumed < MAX_PAIR_BYTES; consumed += 2) {
-    uint8_t colour = source.chunk[position];
-    uint8_t run = source.chunk[position + 1];
-    for (uint8_t i = 0; i < run && row >= 0; ++i) {
-      row_buffer[column++] = colour;
-      if (column == ROW_WIDTH) {
-        sink(row, row_buffer);
-        column = 0;
-        --row;
-      }
-    }
-    if (row < 0) break;
-    position += 2;
-    if (position == CHUNK_SIZE) {
-      fill_chunk(source);
-      position = 0;
-    }
-  }
+  decode_picture_source(source, sink);
   far_free(source.chunk);
   dos_close(source.file);
 }
@@ -206,24 +154,15 @@ int16_t decode_picture(RowSink sink) {
 }
 
 void draw_picture_row(int16_t row, const uint8_t* pixels) {
-  modex_draw_bitmap(pixels, 0, row, ROW_WIDTH, 1);
+  modex_draw_bitmap(pixels, 0, row, PICTURE_WIDTH, 1);
 }
 
 void write_tga_row(int16_t, const uint8_t* pixels) {
-  dos_write(tga_file, pixels, ROW_WIDTH);
+  dos_write(tga_file, pixels, PICTURE_WIDTH);
   ++rows_written;
 }
 
-// Reads the 768-byte palette; false when the file can't be opened. Bytes the
-// file lacks read as 0.
-static bool load_palette(uint8_t* palette) {
-  std::memset(palette, 0, 768);
-  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
-  if (file < 0) return false;
-  dos_read(file, palette, 768);
-  dos_close(file);
-  return true;
-}
+static bool load_palette(uint8_t* palette) { return load_palette_file(PICTURE_PALETTE_PATH, palette); }
 
 // A picture that can't be read is told on the composed page, where the dialog
 // loop's next frame shows it.
@@ -262,24 +201,10 @@ EventCode view_picture() {
   return 0;
 }
 
-// The TGA name: "PLIM", the extension's first three characters, ".TGA".
-// A name without an extension gives PLIM.TGA. The name comes from the disk,
-// so a character that would make it a path, or a control byte, becomes '_'.
-static void tga_name(const char* picture, char* name) {
-  std::strcpy(name, "PLIM");
-  const char* dot = std::strchr(picture, '.');
-  if (dot) std::strncat(name, dot + 1, 3);
-  for (char* p = name + 4; *p; ++p) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
-  }
-  std::strcat(name, ".TGA");
-}
-
 EventCode save_picture_tga() {
   if (picture_list.current == 0) return 0;
   char name[16];
-  tga_name(picture_list.items[picture_list.current - 1], name);
+  tga_file_name(picture_list.items[picture_list.current - 1], name);
   char status[32];
   std::strcpy(status, "Saving ");
   std::strcat(status, name);
@@ -309,8 +234,8 @@ EventCode save_picture_tga() {
   rows_written = 0;
   decode_opened(source, write_tga_row);
   // Rows the pairs never reached are the top ones, last in the file.
-  std::memset(row_buffer, 0, sizeof row_buffer);
-  while (rows_written < ROW_COUNT) write_tga_row(0, row_buffer);
+  static const uint8_t blank_row[PICTURE_WIDTH] = {};
+  while (rows_written < PICTURE_HEIGHT) write_tga_row(0, blank_row);
   dos_close(tga_file);
   tga_file = -1;
   return 0;

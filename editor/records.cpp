@@ -7,7 +7,7 @@
 // records are packed and unpacked by hand rather than copied.
 #include <cstring>
 
-#include "editor/editor.h"
+#include "editor/records.h"
 #include "platform/dosfile.h"
 #include "shell/shell.h"
 
