@@ -8,7 +8,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev nlohmann-json3-dev libcli11-dev
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60

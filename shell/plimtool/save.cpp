@@ -3,9 +3,11 @@
 // edits written through the same record writes as the dialogs' OK.
 #include "shell/plimtool/save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "platform/dosfile.h"
 #include "shell/shell.h"
@@ -272,11 +274,6 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
                     (problems.size() > 1 ? ", and " + std::to_string(problems.size() - 1) + " more" : "") +
                     "); give --force to write it anyway");
   }
-  if (!refusing && !problems.empty()) {
-    std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-    std::fprintf(err_stream, "plimtool: %s: note: %s%s\n", save.c_str(), problems.front().c_str(),
-                 more.c_str());
-  }
 
   // A value that equals the file's is no change, so a file printed by show
   // goes back unchanged whatever it holds.
@@ -309,6 +306,16 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     }
   }
 
+  // Told only once nothing stops the edit, so that a refusal stays one line.
+  if (!refusing && !problems.empty()) {
+    std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
+    std::fprintf(err_stream, "plimtool: %s: note: %s%s\n", save.c_str(), problems.front().c_str(),
+                 more.c_str());
+  }
+  // In the order of the file's records, as diff lists them.
+  std::stable_sort(changes.begin(), changes.end(), [](const Edit& a, const Edit& b) {
+    return std::tie(a.ref.knight, a.ref.index, a.ref.field) < std::tie(b.ref.knight, b.ref.index, b.ref.field);
+  });
   for (const Edit& change : changes)
     std::fprintf(out_stream, "%s: %d -> %d\n", field_path(change.ref).c_str(),
                  int(field_value(state, change.ref)), int(change.value));
