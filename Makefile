@@ -13,7 +13,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Each target with its longest input, a little above what its reader takes in.
-FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64
+FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64 apply:8192
 
 .PHONY: all deps build test test-sanitize fuzz run clean
 
