@@ -1,8 +1,10 @@
 // The save-game editor: its dialogs, name tables, selection globals, the save
 // file's records, and the handlers of the main screen and the archive tools.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "editor/game_folder.h"
 #include "editor/picture_archive.h"
 #include "editor/records.h"
 #include "fenwy/fenwy.h"
@@ -34,6 +36,10 @@ EventCode territory_ok();
 ErrorCode knight_init();
 EventCode knight_ok();
 
+// ---- Shared by the archive tools ------------------------------------------------
+// Leaves a list with no items and none current.
+void clear_list(Selector& list);
+
 // ---- Sound archive ------------------------------------------------------------
 extern Dialog sounds_dialog;
 ErrorCode open_sound_archive();
@@ -46,6 +52,8 @@ ErrorCode list_picture_archives();
 void release_picture_list();
 EventCode view_picture();
 EventCode save_picture_tga();
+// 0, or PICTURE_UNREADABLE when no picture is selected or it can't be opened.
+constexpr int16_t PICTURE_UNREADABLE = -3;
 int16_t decode_picture(RowSink sink);
 void draw_picture_row(int16_t row, const uint8_t* pixels);
 void write_tga_row(int16_t row, const uint8_t* pixels);

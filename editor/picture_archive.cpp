@@ -1,4 +1,4 @@
-// Reading the game's pictures apart from any dialog: paths, the run-length
+// Reading the game's pictures apart from any dialog: the run-length
 // decoder, the palette file and the TGA name.
 #include "editor/picture_archive.h"
 
@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t MAX_PAIR_BYTES = 76800;
-constexpr const char* PATTERN_TAIL = "\\plim_dat.*";
 
 uint8_t row_buffer[PICTURE_WIDTH];
 
@@ -24,21 +23,6 @@ void fill_chunk(const PictureSource& source) {
 
 const uint8_t tga_header[TGA_HEADER_SIZE] = {0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x18, 0x00,
                                              0x00, 0x00, 0x00, 0x40, 0x01, 0xF0, 0x00, 0x08, 0x00};
-
-bool picture_pattern(const char* game_dir, char* pattern, size_t size) {
-  if (std::strlen(game_dir) + std::strlen(PATTERN_TAIL) >= size) return false;
-  std::strcpy(pattern, game_dir);
-  std::strcat(pattern, PATTERN_TAIL);
-  return true;
-}
-
-bool picture_path(const char* game_dir, const char* name, char* path, size_t size) {
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= size) return false;
-  std::strcpy(path, game_dir);
-  std::strcat(path, "\\");
-  std::strcat(path, name);
-  return true;
-}
 
 void decode_picture_source(const PictureSource& source, RowSink sink) {
   fill_chunk(source);

@@ -23,10 +23,7 @@ extern const uint8_t tga_header[TGA_HEADER_SIZE];
 
 using RowSink = void (*)(int16_t row, const uint8_t* pixels);
 
-// "<game_dir>\plim_dat.*" and "<game_dir>\<name>"; false when the result would
-// not fit, since a cut pattern or path could match somewhere else.
-bool picture_pattern(const char* game_dir, char* pattern, size_t size);
-bool picture_path(const char* game_dir, const char* name, char* path, size_t size);
+constexpr const char* PICTURE_PATTERN = "plim_dat.*";   // in the game's folder
 
 // An open picture: its file and a chunk buffer of PICTURE_CHUNK_SIZE bytes
 // that its pairs are read into. The caller opens and releases both.

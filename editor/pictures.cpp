@@ -1,9 +1,12 @@
 // The picture viewer: lists the game's PLIM_DAT.* pictures, shows one
 // full-screen until a key is pressed, or writes it as a colour-mapped TGA file.
+// A TGA replaces a file of its name only once it is complete; a failed write
+// is told on the status line and leaves the older file as it was.
 //
 // The format, its decoder and the TGA name are in editor/picture_archive.h;
 // one decoder serves both uses.
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
@@ -11,11 +14,12 @@
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/session.h"
 
 namespace {
 
-char picture_pattern_buffer[128];
+char picture_pattern[128];
 FarBlock picture_names;
 FarBlock picture_items;
 int16_t tga_file = -1;
@@ -28,77 +32,101 @@ void release_blocks() {
   picture_names = nullptr;
 }
 
-}  // namespace
-
-static Button close_button = {
+Button close_button = {
     .dx = 95, .dy = 35, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-static Button view_button = {
+Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = view_picture,
 };
-static Button save_button = {
+Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
-    .on_click = save_picture_tga, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = save_picture_tga,
 };
-static Selector picture_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
+Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
+
+WidgetEntry pictures_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &view_button},
+    {.kind = WIDGET_BUTTON, .data = &save_button},
+    {.kind = WIDGET_SELECTOR, .data = &picture_list},
 };
 
-static WidgetEntry pictures_widgets[4] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &view_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &save_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &picture_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-};
+// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
+// when either fails, with nothing left open.
+int16_t open_picture(PictureSource* source) {
+  if (picture_list.current == 0) return PICTURE_UNREADABLE;
+  const char* name = picture_list.items[picture_list.current - 1];
+  char path[128];
+  if (!game_path(path, sizeof path, name)) return PICTURE_UNREADABLE;
+  source->file = dos_open(path, DOS_READ);
+  if (source->file < 0) return PICTURE_UNREADABLE;
+  source->chunk = far_alloc(PICTURE_CHUNK_SIZE);
+  if (!source->chunk) {
+    dos_close(source->file);
+    return PICTURE_UNREADABLE;
+  }
+  return 0;
+}
+
+// Decodes an opened picture into sink, then releases the buffer and closes it.
+void decode_opened(const PictureSource& source, RowSink sink) {
+  decode_picture_source(source, sink);
+  far_free(source.chunk);
+  dos_close(source.file);
+}
+
+bool load_palette(uint8_t* palette) { return load_palette_file(PICTURE_PALETTE_PATH, palette); }
+
+// A picture that can't be read is told on the composed page, where the dialog
+// loop's next frame shows it.
+void report_unreadable() {
+  modex_set_active_page(DRAW_PAGE);
+  show_status("Can't read picture...");
+}
+
+}  // namespace
 
 Dialog pictures_dialog = {
     .width = 150,
     .height = 70,
     .widgets = pictures_widgets,
-    .widget_count = 4,
+    .widget_count = std::size(pictures_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "VIEW/SAVE PICTURES FROM PLIM",
     .on_key = dialog_on_key_esc,
     .on_init = list_picture_archives,
-    .on_move = nullptr,
     .on_close = release_picture_list,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode list_picture_archives() {
-  release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-
-  // A game directory too long for the pattern is searched as one that holds
-  // no pictures: a cut pattern could match somewhere else.
+  release_picture_list();
+  // A game directory too long for the pattern holds no pictures.
   uint16_t count = 0;
   DosFind find;
-  if (picture_pattern(game_dir, picture_pattern_buffer, sizeof picture_pattern_buffer)) {
-    for (int16_t found = dos_find_first(picture_pattern_buffer, &find); found == 0 && count < MAX_PICTURES;
+  if (game_path(picture_pattern, sizeof picture_pattern, PICTURE_PATTERN)) {
+    for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
          found = dos_find_next(&find))
       ++count;
     dos_find_end(&find);
   }
   if (count == 0) {
     show_status("No files found!");
-    return 0;
+    return ERR_NONE;
   }
 
   picture_names = far_alloc(uint32_t(count) * PICTURE_NAME_SLOT);
   picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
   if (!picture_names || !picture_items) {
     release_blocks();
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
 
   // The directory may have changed between the two searches: store at most
   // count names, and list only those stored.
   uint16_t stored = 0;
-  for (int16_t found = dos_find_first(picture_pattern_buffer, &find); found == 0 && stored < count;
+  for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && stored < count;
        found = dos_find_next(&find)) {
     char* slot = reinterpret_cast<char*>(picture_names + stored * PICTURE_NAME_SLOT);
     std::memcpy(slot, find.name, PICTURE_NAME_SLOT);
@@ -112,43 +140,17 @@ ErrorCode list_picture_archives() {
   picture_list.items = items;
   picture_list.count = stored;
   picture_list.current = stored ? 1 : 0;
-  return 0;
+  return ERR_NONE;
 }
 
 void release_picture_list() {
   release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-}
-
-// Opens the current picture and takes its chunk buffer; -3 when either fails,
-// with nothing left open.
-static int16_t open_picture(PictureSource* source) {
-  if (picture_list.current == 0) return -3;
-  const char* name = picture_list.items[picture_list.current - 1];
-  char path[128];
-  if (!picture_path(game_dir, name, path, sizeof path)) return -3;
-  source->file = dos_open(path, DOS_READ);
-  if (source->file < 0) return -3;
-  source->chunk = far_alloc(PICTURE_CHUNK_SIZE);
-  if (!source->chunk) {
-    dos_close(source->file);
-    return -3;
-  }
-  return 0;
-}
-
-// Decodes an opened picture into sink, then releases the buffer and closes it.
-static void decode_opened(const PictureSource& source, RowSink sink) {
-  decode_picture_source(source, sink);
-  far_free(source.chunk);
-  dos_close(source.file);
+  clear_list(picture_list);
 }
 
 int16_t decode_picture(RowSink sink) {
   PictureSource source;
-  if (open_picture(&source) != 0) return -3;
+  if (open_picture(&source) != 0) return PICTURE_UNREADABLE;
   decode_opened(source, sink);
   return 0;
 }
@@ -160,15 +162,6 @@ void draw_picture_row(int16_t row, const uint8_t* pixels) {
 void write_tga_row(int16_t, const uint8_t* pixels) {
   dos_write(tga_file, pixels, PICTURE_WIDTH);
   ++rows_written;
-}
-
-static bool load_palette(uint8_t* palette) { return load_palette_file(PICTURE_PALETTE_PATH, palette); }
-
-// A picture that can't be read is told on the composed page, where the dialog
-// loop's next frame shows it.
-static void report_unreadable() {
-  modex_set_active_page(DRAW_PAGE);
-  show_status("Can't read picture...");
 }
 
 EventCode view_picture() {
@@ -222,12 +215,14 @@ EventCode save_picture_tga() {
     report_unreadable();
     return 0;
   }
-  // Truncated, so that an older, longer file leaves nothing behind.
-  tga_file = dos_create(name, true);
+  // Created while the picture is open, so that it can never replace the
+  // file being read (nor the open save).
+  tga_file = dos_create_output(name);
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    return EV_ERROR;
+    show_status("Can't create file...");
+    return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
   dos_write(tga_file, palette, sizeof palette);
@@ -236,7 +231,8 @@ EventCode save_picture_tga() {
   // Rows the pairs never reached are the top ones, last in the file.
   static const uint8_t blank_row[PICTURE_WIDTH] = {};
   while (rows_written < PICTURE_HEIGHT) write_tga_row(0, blank_row);
-  dos_close(tga_file);
+  int16_t written = dos_close(tga_file);
   tga_file = -1;
+  if (written != 0) show_status("Can't write file - disk full?...");
   return 0;
 }

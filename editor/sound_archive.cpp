@@ -8,21 +8,12 @@
 
 namespace {
 
-constexpr const char* ARCHIVE_NAME = "\\plim.snd";
-
 uint32_t read_u32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
          uint32_t(bytes[3]) << 24;
 }
 
 }  // namespace
-
-bool sound_archive_path(const char* game_dir, char* path, size_t size) {
-  if (std::strlen(game_dir) + std::strlen(ARCHIVE_NAME) >= size) return false;
-  std::strcpy(path, game_dir);
-  std::strcat(path, ARCHIVE_NAME);
-  return true;
-}
 
 uint16_t read_sound_count(int16_t archive) {
   uint8_t count_bytes[2] = {0, 0};
@@ -60,19 +51,13 @@ bool sound_output_name(const uint8_t* entry, char name[SOUND_NAME_FIELD + 1]) {
   return true;
 }
 
-int16_t read_sound_data(const char* archive_path, const SoundEntry& entry, uint8_t* buffer) {
+int16_t read_sound_data(int16_t archive, const SoundEntry& entry, uint8_t* buffer) {
   if (entry.size > SOUND_MAX_SIZE) return SOUND_TOO_BIG;
-  int16_t archive = dos_open(archive_path, DOS_READ);
-  if (archive < 0) return SOUND_NO_ARCHIVE;
   // The sum is taken in 64 bits so that an offset near 4 GB cannot wrap
   // round into range.
   int32_t length = dos_length(archive);
-  if (length < 0 || uint64_t(entry.offset) + entry.size > uint64_t(length)) {
-    dos_close(archive);
-    return SOUND_DAMAGED;
-  }
+  if (length < 0 || uint64_t(entry.offset) + entry.size > uint64_t(length)) return SOUND_DAMAGED;
   dos_seek(archive, entry.offset);
   dos_read(archive, buffer, uint16_t(entry.size));
-  dos_close(archive);
   return SOUND_READ_OK;
 }

@@ -23,9 +23,7 @@ struct SoundEntry {
   char name[SOUND_NAME_FIELD + 1];   // the stored name, always terminated
 };
 
-// "<game_dir>\plim.snd" into path; false when it would not fit, since a cut
-// path could name some other file.
-bool sound_archive_path(const char* game_dir, char* path, size_t size);
+constexpr const char* SOUND_ARCHIVE_NAME = "plim.snd";
 // The entry count at the archive's start, at most SOUND_MAX_ENTRIES; 0 when
 // the file cannot give two bytes.
 uint16_t read_sound_count(int16_t archive);
@@ -40,8 +38,7 @@ bool sound_output_name(const uint8_t* entry, char name[SOUND_NAME_FIELD + 1]);
 
 constexpr int16_t SOUND_READ_OK = 0;
 constexpr int16_t SOUND_TOO_BIG = 1;        // more than SOUND_MAX_SIZE bytes
-constexpr int16_t SOUND_NO_ARCHIVE = 2;     // the archive cannot be opened
 constexpr int16_t SOUND_DAMAGED = 3;        // the entry reaches past the archive's end
-// Copies the stored file into buffer (entry.size bytes). The whole stored file
-// must lie inside the archive.
-int16_t read_sound_data(const char* archive_path, const SoundEntry& entry, uint8_t* buffer);
+// Copies the stored file from the open archive into buffer (entry.size
+// bytes). The whole stored file must lie inside the archive.
+int16_t read_sound_data(int16_t archive, const SoundEntry& entry, uint8_t* buffer);

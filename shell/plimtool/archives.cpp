@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/game_folder.h"
 #include "editor/picture_archive.h"
 #include "editor/sound_archive.h"
 #include "platform/dosfile.h"
 #include "shell/plimtool/tool.h"
+#include "shell/session.h"
 
 namespace plimtool {
 
@@ -74,11 +76,12 @@ struct SoundArchive {
   uint16_t count = 0;
 };
 
-int open_sounds(const std::string& game_dir, SoundArchive* archive) {
-  if (!sound_archive_path(game_dir.c_str(), archive->path, sizeof archive->path))
-    return fail(EXIT_FILE, game_dir, "path too long");
+int open_sounds(const std::string& folder, SoundArchive* archive) {
+  game_dir = folder.c_str();
+  if (!game_path(archive->path, sizeof archive->path, SOUND_ARCHIVE_NAME))
+    return fail(EXIT_FILE, folder, "path too long");
   int16_t file = dos_open(archive->path, DOS_READ);
-  if (file < 0) return fail(EXIT_FILE, game_dir + "/PLIM.SND", "cannot be opened");
+  if (file < 0) return fail(EXIT_FILE, folder + "/PLIM.SND", "cannot be opened");
   uint16_t count = read_sound_count(file);
   archive->directory.assign(size_t(count) * SOUND_ENTRY_SIZE, 0);
   archive->count = read_sound_directory(file, archive->directory.data(), count);
@@ -103,9 +106,10 @@ std::string printable(const std::string& name) {
 
 // ---- pictures -----------------------------------------------------------------------
 
-int find_pictures(const std::string& game_dir, std::vector<std::string>* names) {
+int find_pictures(const std::string& folder, std::vector<std::string>* names) {
+  game_dir = folder.c_str();
   char pattern[PATH_BUFFER];
-  if (!picture_pattern(game_dir.c_str(), pattern, sizeof pattern)) return fail(EXIT_FILE, game_dir, "path too long");
+  if (!game_path(pattern, sizeof pattern, PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
   DosFind find;
   for (int16_t found = dos_find_first(pattern, &find); found == 0 && names->size() < MAX_PICTURES;
        found = dos_find_next(&find))
@@ -121,9 +125,9 @@ void collect_row(int16_t, const uint8_t* pixels) {
 
 // The picture's rows from the bottom up, the top ones the pairs never reach
 // left 0, as the picture tool writes them into its TGA.
-bool decode_file(const std::string& game_dir, const std::string& name, std::vector<uint8_t>* rows) {
+bool decode_file(const std::string& name, std::vector<uint8_t>* rows) {
   char path[PATH_BUFFER];
-  if (!picture_path(game_dir.c_str(), name.c_str(), path, sizeof path)) return false;
+  if (!game_path(path, sizeof path, name.c_str())) return false;
   std::vector<uint8_t> chunk(PICTURE_CHUNK_SIZE);
   PictureSource source{dos_open(path, DOS_READ), chunk.data()};
   if (source.file < 0) return false;
@@ -214,20 +218,25 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
       status = worse(status, fail(EXIT_DAMAGED, what, "its name cannot be a file name; skipped"));
       continue;
     }
-    int16_t read = read_sound_data(archive.path, entry, buffer.data());
-    if (read == SOUND_NO_ARCHIVE) {
+    int16_t file = dos_open(archive.path, DOS_READ);
+    if (file < 0) {
       status = worse(status, fail(EXIT_FILE, where, "cannot be opened"));
       continue;
     }
+    int16_t read = read_sound_data(file, entry, buffer.data());
     if (read != SOUND_READ_OK) {
+      dos_close(file);
       status = worse(status, fail(EXIT_DAMAGED, what, read == SOUND_TOO_BIG ? "too big to be a sound; skipped"
                                                                              : "reaches past the archive's end; skipped"));
       continue;
     }
+    // Written while the archive is open, so that a stored name that is the
+    // archive's own can never replace it.
     std::string reason, output = options.out_dir + "/" + name;
-    if (!write_whole_file(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
-                          options.force, -1, &reason))
-      status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
+    bool written = write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
+                                options.force, &reason);
+    dos_close(file);
+    if (!written) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
   return status;
 }
@@ -251,10 +260,9 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
   std::vector<size_t> chosen;
   if ((status = select_names(names, options, game_dir, &chosen)) != EXIT_OK) return status;
 
-  std::string palette_file = find_data_file("plimgfx/plim.pal");
   uint8_t palette[PALETTE_SIZE];
-  if (palette_file.empty() || !load_palette_file(palette_file.c_str(), palette))
-    return fail(EXIT_FILE, "plimgfx/plim.pal", "the palette cannot be opened");
+  if (!load_palette_file(PICTURE_PALETTE_PATH, palette))
+    return fail(EXIT_FILE, "plimgfx/plim.pal", "the palette cannot be opened, here or in the data folder");
   if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
 
   Progress progress(options.all, chosen.size());
@@ -265,7 +273,7 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
     tga_file_name(picture.c_str(), name);
     if (options.png) std::strcpy(name + std::strlen(name) - 4, ".PNG");
     std::vector<uint8_t> rows;
-    if (!decode_file(game_dir, picture, &rows)) {
+    if (!decode_file(picture, &rows)) {
       status = worse(status, fail(EXIT_FILE, game_dir + "/" + printable(picture), "cannot be read"));
       continue;
     }
@@ -279,7 +287,7 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
       bytes = tga_bytes(palette, rows);
     }
     std::string reason, output = options.out_dir + "/" + name;
-    if (!write_whole_file(output, bytes, options.force, -1, &reason))
+    if (!write_output(output, bytes, options.force, &reason))
       status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
   return status;

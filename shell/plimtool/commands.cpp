@@ -1,14 +1,14 @@
 // The save commands: show, get, set, apply, diff, check and restore, and the
 // one JSON shape that show --json prints and apply reads.
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "platform/dosfile.h"
 #include "shell/plimtool/save.h"
 #include "shell/plimtool/tool.h"
 
@@ -398,17 +398,15 @@ int check(const std::string& save) {
 }
 
 int restore(const std::string& save) {
-  std::string bytes, reason;
-  std::string backup = backup_path(save);
-  if (!read_host_file(backup, &bytes, &reason)) return fail(EXIT_FILE, backup, "cannot be read: " + reason);
-  // A save reached through a link is restored where the link points.
-  std::error_code error;
-  std::string target = std::filesystem::canonical(save, error).string();
-  if (error) target = save;
-  struct stat st;
-  int mode = ::stat(target.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-  if (!write_whole_file(target, bytes, true, mode, &reason))
-    return fail(EXIT_FILE, save, "cannot be written: " + reason + "; it is as it was");
+  // The backup's name, as the record writes make it.
+  std::string backup = save + ".bak";
+  errno = 0;
+  int16_t from = dos_open(backup.c_str(), DOS_READ);
+  if (from < 0) return fail(EXIT_FILE, backup, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "?"));
+  // Whole or not at all: the save stays as it was when the copy fails.
+  int16_t copied = copy_file_whole(from, save.c_str());
+  dos_close(from);
+  if (copied != 0) return fail(EXIT_FILE, save, "cannot be written; it is as it was");
   std::fprintf(out_stream, "%s: restored from %s\n", save.c_str(), backup.c_str());
   return EXIT_OK;
 }

@@ -7,8 +7,8 @@
 
 #include "shell/plimtool/tool.h"
 
-#ifndef PLIM_VERSION
-#define PLIM_VERSION "1.0"
+#ifndef PLIMEDIT_VERSION
+#define PLIMEDIT_VERSION "unknown"
 #endif
 
 namespace {
@@ -45,7 +45,7 @@ std::string one_line(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  plimtool::open_standard_streams();
+  plimtool::start_up();
 
   Arguments a;
   CLI::App app{"plimtool: look at and change a PLIM save game, and take the game's sounds and "
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                "differ; check: problems found), 2 a file that cannot be read or written, 3 a damaged "
                "archive or a save too short for the records.",
                "plimtool"};
-  app.set_version_flag("--version", "plimtool " PLIM_VERSION);
+  app.set_version_flag("--version", "plimtool " PLIMEDIT_VERSION);
   app.require_subcommand(1);
 
   CLI::App* show = app.add_subcommand("show", "every territory and knight, with names");

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace plimtool {
 
@@ -324,11 +324,9 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     return EXIT_OK;
   }
 
-  std::string reason;
-  if (!flags.no_backup && !back_up_save(save, &reason)) {
-    close_save();
-    return fail(EXIT_FILE, backup_path(save), "cannot be written: " + reason + "; nothing written");
-  }
+  // The record writes make the backup before their first byte, as the
+  // editor's do.
+  set_save_backup(flags.no_backup ? nullptr : save.c_str());
 
   // One write per record, after the record is read afresh: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
@@ -348,12 +346,15 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
       int16_t code = knight ? write_knight(i) : write_territory(i);
       if (code != RECORD_SAVED) {
         close_save();
-        return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE, save,
+        set_save_backup(nullptr);
+        return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
+                    code == RECORD_BACKUP_FAILED ? save + ".bak" : save,
                     std::string(knight ? "knight " : "territory ") + name_key(knight ? owner_names[i] : territory_names[i]) +
                         " could not be written: " + record_write_message(code));
       }
     }
   }
+  set_save_backup(nullptr);
   close_save();
   return EXIT_OK;
 }

@@ -52,22 +52,14 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options);
 int pictures_list(const std::string& game_dir);
 int pictures_export(const std::string& game_dir, const ArchiveOptions& options);
 
-// ---- Files: the few ways the tool touches the host's files directly -------------
+// ---- Files beyond the records ----------------------------------------------------
 // Reads a whole host file; false with errno's reason when it cannot.
 bool read_host_file(const std::string& path, std::string* bytes, std::string* reason);
-// Writes a whole file or nothing: a temporary file beside it, flushed to disk,
-// then moved into place. An existing file is kept unless replace is set. mode
-// -1 gives a new file the usual permissions.
-bool write_whole_file(const std::string& path, const std::string& bytes, bool replace, int mode,
-                      std::string* reason);
-// The save's backup, NAME.bak, taken before the first write of a run.
-std::string backup_path(const std::string& save);
-bool back_up_save(const std::string& save, std::string* reason);
-// Standard input, output and error opened on /dev/null where they are closed,
-// so that no file the tool opens can take their numbers.
-void open_standard_streams();
-// A data file of the program (e.g. "plimgfx/plim.pal"): from the current
-// folder, else from the installed data folder. "" when neither has it.
-std::string find_data_file(const std::string& relative);
+// Writes a whole file or nothing, through the file layer's outputs, which
+// never replace the open save or an archive being read. An existing file is
+// kept unless replace is set.
+bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason);
+// First thing in main: the standard descriptors taken, the data folder named.
+void start_up();
 
 }  // namespace plimtool

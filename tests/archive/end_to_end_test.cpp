@@ -4,6 +4,7 @@
 // saved; and a directory too big for memory ends the program.
 #include <cstring>
 
+#include "tests/support/bytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -30,15 +31,11 @@ struct RunDir {
 
 // The bytes of a stored file of the sample PLIM.SND, found through its directory.
 std::string stored_file(const std::string& archive, const char* name) {
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(archive[at + size_t(i)]);
-    return v;
-  };
-  size_t count = uint8_t(archive[0]) | size_t(uint8_t(archive[1])) << 8;
+  size_t count = plimtest::u16_at(archive, 0);
   for (size_t i = 0; i < count; ++i) {
     size_t entry = 2 + 25 * i;
-    if (std::strcmp(archive.c_str() + entry + 12, name) == 0) return archive.substr(u32(entry + 8), u32(entry));
+    if (std::strcmp(archive.c_str() + entry + 12, name) == 0)
+      return archive.substr(plimtest::u32_at(archive, entry + 8), plimtest::u32_at(archive, entry));
   }
   return {};
 }
@@ -135,8 +132,7 @@ TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
 TEST(ArchiveEndToEnd, NoMemoryForTheDirectoryEndsTheProgram) {
   RunDir run;
   std::string big(2 + 25 * 2621, '\0');
-  big[0] = char(2621 & 0xFF);
-  big[1] = char(2621 >> 8);
+  plimtest::put_word(big, 0, 2621);
   for (size_t i = 0; i < 2621; ++i) std::memcpy(&big[2 + 25 * i + 12], "X.WAV", 5);
   plimtest::write_file(run.dir / "game" / "PLIM.SND", big);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/pcx.h"
 #include "tools/common/pcx_writer.h"
 
 namespace {
@@ -19,43 +21,12 @@ std::vector<uint8_t> read_bytes(const std::string& relative) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels, palette;   // palette: 768 bytes as stored, 8-bit
-  int at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-// A plain reading of the 256-colour PCX files we write.
-bool decode(const std::vector<uint8_t>& d, Picture& p) {
-  if (d.size() < 128 + 769) return false;
-  auto word = [&](size_t i) { return d[i] | (d[i + 1] << 8); };
-  p.width = word(8) - word(4) + 1;
-  p.height = word(10) - word(6) + 1;
-  int line = word(66);
-  if (p.width < 1 || p.height < 1 || line < p.width) return false;
-  size_t pos = 128;
-  for (int y = 0; y < p.height; ++y) {
-    std::vector<uint8_t> row;
-    while (static_cast<int>(row.size()) < line) {
-      if (pos >= d.size()) return false;
-      uint8_t b = d[pos++];
-      if (b >= 192) {
-        if (pos >= d.size()) return false;
-        row.insert(row.end(), b & 63, d[pos++]);
-      } else {
-        row.push_back(b);
-      }
-    }
-    p.pixels.insert(p.pixels.end(), row.begin(), row.begin() + p.width);
-  }
-  if (d.size() - pos != 769 || d[pos] != 12) return false;
-  p.palette.assign(d.begin() + static_cast<long>(pos) + 1, d.end());
-  return true;
-}
+using Picture = plimtest::PcxPicture;
 
 Picture load(const std::string& relative) {
   Picture p;
-  EXPECT_TRUE(decode(read_bytes(relative), p)) << relative;
+  EXPECT_TRUE(plimtest::decode_pcx(read_bytes(relative), &p)) << relative;
+  EXPECT_EQ(p.palette.size(), 768u) << relative << " must end in its palette";
   return p;
 }
 
@@ -140,9 +111,7 @@ TEST(Map, EachTerritoryIsOneRegionOfItsOwnColour) {
   EXPECT_EQ(map.at(map.width - 1, 0), 0);
 }
 
-int16_t word_at(const std::vector<uint8_t>& d, size_t offset) {
-  return static_cast<int16_t>(d[offset] | (d[offset + 1] << 8));
-}
+using plimtest::word_at;
 
 TEST(SampleSave, HoldsEveryRecordConsistently) {
   std::vector<uint8_t> save = read_bytes("samples/SAMPLE.SAV");

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
+#include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xserver.h"
 
@@ -26,21 +28,11 @@ using namespace std::chrono_literals;
 
 // The map's first pixel in territory t's colour, as a screen point.
 std::pair<int, int> territory_point(int t) {
-  std::string file = plimtest::read_file(plimtest::source_path("plimgfx/map_x180.pcx"));
-  if (file.size() < 128) return {-1, -1};
-  auto u16 = [&](size_t at) { return int(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
-  int width = u16(8) - u16(4) + 1, height = u16(10) - u16(6) + 1, line = u16(66);
-  std::vector<uint8_t> raw;
-  for (size_t at = 128; at < file.size() && raw.size() < size_t(line) * height;) {
-    uint8_t b = uint8_t(file[at++]);
-    if (b >= 0xC0 && at < file.size()) raw.insert(raw.end(), b & 0x3F, uint8_t(file[at++]));
-    else raw.push_back(b);
-  }
-  raw.resize(size_t(line) * height);
+  plimtest::PcxPicture map = plimtest::read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
   std::vector<std::pair<int, int>> points;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (raw[size_t(y) * line + x] == 200 + t) points.push_back({10 + x, 31 + y});
+  for (int y = 0; y < map.height; ++y)
+    for (int x = 0; x < map.width; ++x)
+      if (map.at(x, y) == 200 + t) points.push_back({10 + x, 31 + y});
   return points.empty() ? std::pair{-1, -1} : points[points.size() / 2];
 }
 
@@ -112,7 +104,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   ASSERT_TRUE(started);
 
   plimtest::RunResult search =
-      plimtest::search_window(xdotool_exe, "^PLIM Save Game Editor$", dir.path(), env, &window);
+      plimtest::search_window(xdotool_exe, "^GAME\\.SAV - PLIM Save Game Editor$", dir.path(), env, &window);
   ASSERT_EQ(search.status, 0) << search.err;
 
   // The main screen, with the pointer where the golden frame has it.
@@ -160,8 +152,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   std::string expected = original;
   for (size_t base : {240u + 16 * t, 640u + 16 * t}) {
     for (int i = 0; i < 16; ++i) expected[base + i] = original[240 + 16 * t + i];
-    expected[base + 4] = char(1234 & 0xFF);
-    expected[base + 5] = char(1234 >> 8);
+    plimtest::put_word(expected, base + 4, 1234);
   }
   std::string after = plimtest::read_file(dir / "GAME.SAV");
   EXPECT_EQ(after.size(), expected.size());

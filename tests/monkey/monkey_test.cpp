@@ -33,6 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include "fenwy/fenwy.h"
+#include "platform/modex.h"
+#include "tests/support/bytes.h"
+#include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -41,14 +45,8 @@ namespace fs = std::filesystem;
 
 // ---- The save file model -------------------------------------------------------
 
-int16_t word_at(const std::string& file, size_t at) {
-  return int16_t(uint16_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8));
-}
-
-void put_word(std::string& file, size_t at, int16_t value) {
-  file[at] = char(uint16_t(value) & 0xFF);
-  file[at + 1] = char(uint16_t(value) >> 8);
-}
+using plimtest::put_word;
+using plimtest::word_at;
 
 // The numeric edit box's reading of a text: blanks, one sign, digits, modulo 65536.
 int16_t text_value(const std::string& text) {
@@ -91,14 +89,14 @@ struct Rect {
 };
 
 // A widget of a dialog of the given size, centred above the status line.
-Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = 11) {
-  int x1 = (320 - dialog_w) / 2 + dx, y1 = (228 - dialog_h) / 2 + 11 + dy;
+Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = WIDGET_HEIGHT) {
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2 + dx, y1 = (STATUS_TOP - dialog_h) / 2 + TITLE_BAR_HEIGHT + dy;
   return {x1, y1, x1 + w - 1, y1 + h - 1};
 }
 
 // The title bar of a dialog: inside it, on no widget.
 Rect title_bar(int dialog_w, int dialog_h) {
-  int x1 = (320 - dialog_w) / 2, y1 = (228 - dialog_h) / 2;
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2, y1 = (STATUS_TOP - dialog_h) / 2;
   return {x1 + 4, y1 + 2, x1 + dialog_w - 5, y1 + 8};
 }
 
@@ -134,37 +132,11 @@ struct MainScreen {
   Rect exit_button, about, sounds, pictures;
 };
 
-// A small PCX reader of its own: width, height and pixels.
-bool read_pcx(const std::string& bytes, int* w, int* h, std::vector<uint8_t>* pixels) {
-  if (bytes.size() < 128) return false;
-  auto u16 = [&](size_t at) { return int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
-  *w = u16(8) - u16(4) + 1;
-  *h = u16(10) - u16(6) + 1;
-  int line = u16(66);
-  pixels->assign(size_t(*w) * size_t(*h), 0);
-  size_t p = 128;
-  for (int row = 0; row < *h; ++row) {
-    int x = 0;
-    while (x < line && p < bytes.size()) {
-      uint8_t code = uint8_t(bytes[p++]);
-      int count = 1;
-      uint8_t value = code;
-      if (code >= 192) {
-        count = code & 63;
-        value = p < bytes.size() ? uint8_t(bytes[p++]) : 0;
-      }
-      for (int k = 0; k < count; ++k, ++x)
-        if (x < *w) (*pixels)[size_t(row) * size_t(*w) + size_t(x)] = value;
-    }
-  }
-  return true;
-}
-
 MainScreen main_screen() {
   MainScreen m{};
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  read_pcx(plimtest::read_file(plimtest::source_path("plimgfx/map_x180.pcx")), &w, &h, &px);
+  plimtest::PcxPicture map = plimtest::read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
+  const int w = map.width, h = map.height;
+  const std::vector<uint8_t>& px = map.pixels;
   // Points well inside a territory: the pixel and its four neighbours share its colour.
   for (int y = 1; y + 1 < h; ++y)
     for (int x = 1; x + 1 < w; ++x) {
@@ -177,16 +149,14 @@ MainScreen main_screen() {
     }
   const int places[5][2] = {{185, 83}, {235, 83}, {160, 143}, {210, 143}, {260, 143}};
   for (int k = 0; k < 5; ++k) {
-    std::vector<uint8_t> unused;
-    int pw = 0, ph = 0;
-    read_pcx(plimtest::read_file(plimtest::source_path("plimgfx/knight" + std::to_string(k) + ".pcx")), &pw, &ph,
-             &unused);
-    m.portraits[k] = widget(320, 228, places[k][0], places[k][1], pw, ph);
+    plimtest::PcxPicture portrait =
+        plimtest::read_pcx(plimtest::source_path("plimgfx/knight" + std::to_string(k) + ".pcx"));
+    m.portraits[k] = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, places[k][0], places[k][1], portrait.width, portrait.height);
   }
-  m.exit_button = widget(320, 228, 260, 10, 50);
-  m.about = widget(320, 228, 260, 25, 50);
-  m.sounds = widget(320, 228, 260, 40, 50);
-  m.pictures = widget(320, 228, 260, 55, 50);
+  m.exit_button = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 10, 50);
+  m.about = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 25, 50);
+  m.sounds = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 40, 50);
+  m.pictures = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 55, 50);
   return m;
 }
 
@@ -307,7 +277,7 @@ class Monkey {
         break;
       }
       case 1: {
-        script_.move(pick(320), pick(228));
+        script_.move(pick(MODEX_SCREEN_WIDTH), pick(STATUS_TOP));
         script_.press(true);
         script_.release(true);
         break;
