@@ -3,11 +3,13 @@
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
+# `make bench` measures the real window beside a bare SDL2 window on an X
+# server of its own and prints the table of ratios (bench/window/).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick \
+            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick jwm \
             clang libclang-rt-14-dev
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +17,7 @@ FUZZ_SECONDS ?= 60
 # Each target with its longest input, a little above what its reader takes in.
 FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64
 
-.PHONY: all deps build test test-sanitize fuzz run clean
+.PHONY: all deps build test test-sanitize fuzz bench run clean
 
 all: build
 
@@ -42,6 +44,9 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/window/window_bench.sh $(BUILD)/bin
 
 # New inputs that a run finds go to $(FUZZ_BUILD)/corpus, so later runs start
 # from them; the committed seeds and the malformed cases are read only.

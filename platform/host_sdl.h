@@ -7,6 +7,12 @@
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The
 // desktop's cursor is hidden over it, since the program draws its own.
 // Closing it raises the break request.
+//
+// Only what changed since the last shown frame is sent to the display, through
+// the window surface; PLIM_PRESENT=texture sends every changed frame whole
+// through a renderer instead (the path taken anyway where there is no window
+// surface). PLIM_FRAME_LOG=FILE appends a line "NANOSECONDS PIXELS" for every
+// frame sent (wall clock since the epoch; pixels sent), for benchmarks.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +22,10 @@ namespace host_sdl {
 
 void install();                  // host_install of this backend
 const HostBackend* backend();
+
+// Frames sent to the window since the process started (not the repaints for
+// expose, resize and the full-screen switch); for tests.
+uint64_t presents();
 
 // The PC key of a key press that types no text (Enter, Esc, Backspace, Tab,
 // the cursor block, F1..F12, Ctrl with a letter, the keypad without Num Lock),
