@@ -3,6 +3,7 @@
 // a sound is extracted byte for byte, a picture is viewed full-screen and
 // saved; and a directory too big for memory ends the program.
 #include <cstring>
+#include <iterator>
 
 #include "tests/support/bytes.h"
 #include "tests/support/testsupport.h"
@@ -125,6 +126,23 @@ TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
   ASSERT_EQ(tga.size(), 77586u);
   for (int y = 0; y < 240; ++y)
     ASSERT_EQ(std::memcmp(tga.data() + 786 + (239 - y) * 320, picture.data() + y * 320, 320), 0) << y;
+}
+
+// The same run on a disk that takes 8 KB: the extract and the TGA fail, and
+// the older files of their names are kept whole, with nothing left beside them.
+TEST(ArchiveEndToEnd, FullDiskKeepsOlderOutputsWhole) {
+  RunDir run;
+  plimtest::write_file(run.dir / "FANFARE.WAV", "older sound");
+  plimtest::write_file(run.dir / "PLIM000.TGA", "older picture");
+  auto before = fs::directory_iterator(run.dir.path());
+  size_t entries = size_t(std::distance(before, fs::directory_iterator()));
+  plimtest::RunResult r = run.run(script, {"--write-fault", "bytes:8192:enospc"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(plimtest::read_file(run.dir / "FANFARE.WAV"), "older sound");
+  EXPECT_EQ(plimtest::read_file(run.dir / "PLIM000.TGA"), "older picture");
+  // The script's file and its three frames are all that is new.
+  auto after = fs::directory_iterator(run.dir.path());
+  EXPECT_EQ(size_t(std::distance(after, fs::directory_iterator())), entries + 4);
 }
 
 // An archive whose directory takes a 64 KB block, with memory left for the

@@ -185,11 +185,14 @@ class Editor : public ::testing::Test {
     key("enter");
   }
 
-  plimtest::RunResult run() {
+  // shell_setup, when given, is run by /bin/sh before the program replaces it
+  // (for limits such as ulimit).
+  plimtest::RunResult run(const std::string& shell_setup = "") {
     plimtest::write_file(dir / "script.txt", script.str());
-    return plimtest::run_program(PLIM_HEADLESS_EXE,
-                                 {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
-                                 dir.path());
+    std::vector<std::string> args = {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"};
+    if (shell_setup.empty()) return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path());
+    args.insert(args.begin(), {"-c", shell_setup + "; exec \"$0\" \"$@\"", PLIM_HEADLESS_EXE});
+    return plimtest::run_program("/bin/sh", args, dir.path());
   }
 
   plimtest::TempDir dir;
@@ -534,6 +537,84 @@ TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
   Bytes expected = original;
   put_word(expected, 44 + 28 * 5 + 20, 5);
   EXPECT_EQ(differences(save(), expected), "");
+}
+
+// Another program replaces the save (a copy renamed over it, as a sync tool
+// does) or deletes it while its dialog is open: OK writes into neither the
+// old file nor the new one, and says the change is lost.
+TEST_F(Editor, SaveReplacedOrDeletedWhileOpenGetsNoWriteAndSaysSo) {
+  const Bytes original = distinct_bytes(1024), newer = plausible_save();
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    script.str("");
+    use_save(original);
+    plimtest::write_file(dir / "NEW.SAV", newer);
+    auto [x, y] = territory_point(6);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    script << (replaced ? "rename NEW.SAV GAME.SAV\n" : "remove GAME.SAV\n");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("lost.png");
+    key("esc");
+    plimtest::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("lost.png")), "Error writing save file - changes may be lost..."));
+    if (replaced) {
+      EXPECT_EQ(differences(save(), newer), "");
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "GAME.SAV"));
+    }
+  }
+}
+
+// A write fault in the middle of OK, after a territory's first copy or knight
+// 1's slot 0 has been written: the record keeps its bytes as read, and the
+// status line says the change is lost.
+TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
+  const Bytes original = distinct_bytes(1024);
+  for (bool knight : {false, true})
+    for (const char* fault : {"write:2:eio", "write:2:short"}) {
+      SCOPED_TRACE(std::string(knight ? "knight 1, " : "territory, ") + fault);
+      script.str("");
+      use_save(original);
+      if (knight) {
+        click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+        enter_number(K_LEFT_BOX_X, K_STRENGTH_Y, "99");
+        script << "fault " << fault << "\n";
+        click(K_OK_X, K_OK_Y);
+      } else {
+        auto [x, y] = territory_point(9);
+        click(x, y);
+        enter_number(T_PEASANTS_X, T_PEASANTS_Y, "99");
+        script << "fault " << fault << "\n";
+        click(T_OK_X, T_OK_Y);
+      }
+      move(EXIT_X, EXIT_Y);
+      snap("failed.png");
+      key("esc");
+      plimtest::RunResult r = run();
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(status_shows(load_shot(at("failed.png")), "Error writing save file - changes may be lost..."));
+      EXPECT_EQ(differences(save(), original), "");
+    }
+}
+
+// Under a file size limit below the second copy (ulimit -f 1: 512 bytes) the
+// write there fails; it must not end the program between the two copies.
+TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+  const Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "42");
+  click(T_OK_X, T_OK_Y);
+  key("esc");
+  plimtest::RunResult r = run("ulimit -f 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+  EXPECT_EQ(differences(save(), original), "");
 }
 
 }  // namespace
