@@ -5,7 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -35,25 +35,20 @@ char catapults_text[8];
 
 Button ok_button = {
     .dx = 40, .dy = 99, .width = 50, .label = "OK", .help = "Accept changes",
-    .on_click = knight_ok, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = knight_ok,
 };
 Button cancel_button = {
     .dx = 95, .dy = 99, .width = 50, .label = "Cancel", .help = "Ignore changes",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-Selector location_selector = {
-    .dx = 140, .dy = 5, .width = 40, .items = nullptr, .count = 0, .current = 0,
-};
+Selector location_selector = {.dx = 140, .dy = 5, .width = 40};
 // Kept complete and filled at every opening, but its entry is inert: the home
 // castle is never shown and never edited.
-Selector home_castle_selector = {
-    .dx = 95, .dy = 80, .width = 85, .items = nullptr, .count = 0, .current = 0,
-};
+Selector home_castle_selector = {.dx = 95, .dy = 80, .width = 85};
 
 constexpr EditBox number_box(int16_t dx, int16_t dy, char* text) {
   return EditBox{
       .dx = dx, .dy = dy, .width = 40, .text = text, .max_len = 5, .numeric = 1,
-      .on_key = nullptr, .raised = 0,
   };
 }
 
@@ -67,43 +62,43 @@ EditBox footmen_box = number_box(140, 35, footmen_text);
 EditBox bowmen_box = number_box(140, 50, bowmen_text);
 EditBox catapults_box = number_box(140, 65, catapults_text);
 
-Label gold_label = {.dx = 5, .dy = 8, .text = "Gold:", .color = 0};
-Label strength_label = {.dx = 5, .dy = 23, .text = "Strenght:", .color = 0};
-Label charisma_label = {.dx = 5, .dy = 38, .text = "Charisma:", .color = 0};
-Label honor_label = {.dx = 5, .dy = 53, .text = "Honor:", .color = 0};
-Label luck_label = {.dx = 5, .dy = 68, .text = "Luck:", .color = 0};
-Label location_label = {.dx = 95, .dy = 8, .text = "Army is at:", .color = 0};
-Label knights_label = {.dx = 95, .dy = 23, .text = "Knights:", .color = 0};
-Label footmen_label = {.dx = 95, .dy = 38, .text = "Footmen:", .color = 0};
-Label bowmen_label = {.dx = 95, .dy = 53, .text = "Bowmen:", .color = 0};
-Label catapults_label = {.dx = 95, .dy = 68, .text = "Catapults:", .color = 0};
-Label home_castle_label = {.dx = 5, .dy = 83, .text = "Home Castle position:", .color = 0};
+Label gold_label = {.dx = 5, .dy = 8, .text = "Gold:"};
+Label strength_label = {.dx = 5, .dy = 23, .text = "Strenght:"};
+Label charisma_label = {.dx = 5, .dy = 38, .text = "Charisma:"};
+Label honor_label = {.dx = 5, .dy = 53, .text = "Honor:"};
+Label luck_label = {.dx = 5, .dy = 68, .text = "Luck:"};
+Label location_label = {.dx = 95, .dy = 8, .text = "Army is at:"};
+Label knights_label = {.dx = 95, .dy = 23, .text = "Knights:"};
+Label footmen_label = {.dx = 95, .dy = 38, .text = "Footmen:"};
+Label bowmen_label = {.dx = 95, .dy = 53, .text = "Bowmen:"};
+Label catapults_label = {.dx = 95, .dy = 68, .text = "Catapults:"};
+Label home_castle_label = {.dx = 5, .dy = 83, .text = "Home Castle position:"};
 
-WidgetEntry knight_widgets[24] = {
-    {.kind = WIDGET_BUTTON, .data = &ok_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &cancel_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &location_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &gold_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_INERT, .data = &home_castle_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &strength_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &charisma_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &honor_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &luck_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &knights_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &footmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &bowmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &catapults_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &gold_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &strength_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &charisma_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &honor_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &luck_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &location_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &knights_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &footmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &bowmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &catapults_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_INERT, .data = &home_castle_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry knight_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &ok_button},
+    {.kind = WIDGET_BUTTON, .data = &cancel_button},
+    {.kind = WIDGET_SELECTOR, .data = &location_selector},
+    {.kind = WIDGET_EDITBOX, .data = &gold_box},
+    {.kind = WIDGET_INERT, .data = &home_castle_selector},
+    {.kind = WIDGET_EDITBOX, .data = &strength_box},
+    {.kind = WIDGET_EDITBOX, .data = &charisma_box},
+    {.kind = WIDGET_EDITBOX, .data = &honor_box},
+    {.kind = WIDGET_EDITBOX, .data = &luck_box},
+    {.kind = WIDGET_EDITBOX, .data = &knights_box},
+    {.kind = WIDGET_EDITBOX, .data = &footmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &bowmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &catapults_box},
+    {.kind = WIDGET_LABEL, .data = &gold_label},
+    {.kind = WIDGET_LABEL, .data = &strength_label},
+    {.kind = WIDGET_LABEL, .data = &charisma_label},
+    {.kind = WIDGET_LABEL, .data = &honor_label},
+    {.kind = WIDGET_LABEL, .data = &luck_label},
+    {.kind = WIDGET_LABEL, .data = &location_label},
+    {.kind = WIDGET_LABEL, .data = &knights_label},
+    {.kind = WIDGET_LABEL, .data = &footmen_label},
+    {.kind = WIDGET_LABEL, .data = &bowmen_label},
+    {.kind = WIDGET_LABEL, .data = &catapults_label},
+    {.kind = WIDGET_INERT, .data = &home_castle_label},
 };
 
 void build_location_names() {
@@ -129,9 +124,6 @@ Dialog knight_dialog = {
     .title = knight_title,
     .on_key = dialog_on_key_esc,
     .on_init = knight_init,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode knight_init() {

@@ -5,7 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -26,20 +26,17 @@ char catapults_text[8];
 
 Button ok_button = {
     .dx = 60, .dy = 74, .width = 50, .label = "OK", .help = "Accept changes",
-    .on_click = territory_ok, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = territory_ok,
 };
 Button cancel_button = {
     .dx = 115, .dy = 74, .width = 50, .label = "Cancel", .help = "Ignore changes",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-Selector owner_selector = {
-    .dx = 70, .dy = 5, .width = 55, .items = nullptr, .count = 0, .current = 0,
-};
+Selector owner_selector = {.dx = 70, .dy = 5, .width = 55};
 
 constexpr EditBox number_box(int16_t dx, int16_t dy, int16_t width, char* text) {
   return EditBox{
       .dx = dx, .dy = dy, .width = width, .text = text, .max_len = 5, .numeric = 1,
-      .on_key = nullptr, .raised = 0,
   };
 }
 
@@ -50,31 +47,31 @@ EditBox footmen_box = number_box(180, 20, 40, footmen_text);
 EditBox bowmen_box = number_box(180, 35, 40, bowmen_text);
 EditBox catapults_box = number_box(180, 50, 40, catapults_text);
 
-Label owner_label = {.dx = 5, .dy = 8, .text = "Owner:", .color = 0};
-Label peasants_label = {.dx = 5, .dy = 23, .text = "Peasants:", .color = 0};
-Label castle_label = {.dx = 5, .dy = 38, .text = "Castle strength:", .color = 0};
-Label knights_label = {.dx = 135, .dy = 8, .text = "Knights:", .color = 0};
-Label footmen_label = {.dx = 135, .dy = 23, .text = "Footmen:", .color = 0};
-Label bowmen_label = {.dx = 135, .dy = 38, .text = "Bowmen:", .color = 0};
-Label catapults_label = {.dx = 135, .dy = 53, .text = "Catapults:", .color = 0};
+Label owner_label = {.dx = 5, .dy = 8, .text = "Owner:"};
+Label peasants_label = {.dx = 5, .dy = 23, .text = "Peasants:"};
+Label castle_label = {.dx = 5, .dy = 38, .text = "Castle strength:"};
+Label knights_label = {.dx = 135, .dy = 8, .text = "Knights:"};
+Label footmen_label = {.dx = 135, .dy = 23, .text = "Footmen:"};
+Label bowmen_label = {.dx = 135, .dy = 38, .text = "Bowmen:"};
+Label catapults_label = {.dx = 135, .dy = 53, .text = "Catapults:"};
 
-WidgetEntry territory_widgets[16] = {
-    {.kind = WIDGET_BUTTON, .data = &ok_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &cancel_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &owner_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &peasants_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &castle_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &knights_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &footmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &bowmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &catapults_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &owner_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &peasants_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &castle_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &knights_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &footmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &bowmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &catapults_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry territory_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &ok_button},
+    {.kind = WIDGET_BUTTON, .data = &cancel_button},
+    {.kind = WIDGET_SELECTOR, .data = &owner_selector},
+    {.kind = WIDGET_EDITBOX, .data = &peasants_box},
+    {.kind = WIDGET_EDITBOX, .data = &castle_box},
+    {.kind = WIDGET_EDITBOX, .data = &knights_box},
+    {.kind = WIDGET_EDITBOX, .data = &footmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &bowmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &catapults_box},
+    {.kind = WIDGET_LABEL, .data = &owner_label},
+    {.kind = WIDGET_LABEL, .data = &peasants_label},
+    {.kind = WIDGET_LABEL, .data = &castle_label},
+    {.kind = WIDGET_LABEL, .data = &knights_label},
+    {.kind = WIDGET_LABEL, .data = &footmen_label},
+    {.kind = WIDGET_LABEL, .data = &bowmen_label},
+    {.kind = WIDGET_LABEL, .data = &catapults_label},
 };
 
 }  // namespace
@@ -88,9 +85,6 @@ Dialog territory_dialog = {
     .title = territory_title,
     .on_key = dialog_on_key_esc,
     .on_init = territory_init,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode territory_init() {

@@ -2,9 +2,10 @@
 // pointer picture and the font, the mouse driver and its event handler, the
 // Mode X screen with its drawing page; and back to text mode at the end.
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 QuitCallback quit_callback = nullptr;
 

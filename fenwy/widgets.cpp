@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "platform/bios.h"
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);

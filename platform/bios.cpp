@@ -35,7 +35,7 @@ constexpr uint16_t cp437_high[128] = {
 }  // namespace
 
 uint16_t bios_read_key() {
-  host_poll_input();
+  host_poll_input(vga::screen(), count > 0);
   if (count == 0) return 0;
   uint16_t key = ring[head];
   head = (head + 1) % BUFFER_KEYS;

@@ -1,7 +1,7 @@
 // The SDL2 backend: the emulated screen in a desktop window, with the host's
 // mouse and keyboard fed to the driver and the type-ahead buffer.
 //
-// The window ("PLIM Save Game Editor") opens when the mode is set and closes
+// The window (titled host_title(), else "PLIM Save Game Editor") opens when the mode is set and closes
 // at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
 // fits comfortably on the desktop, can be resized (the picture is letterboxed
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The

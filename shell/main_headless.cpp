@@ -18,7 +18,7 @@
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/entry.h"
 
 namespace {
 

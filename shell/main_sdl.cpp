@@ -2,7 +2,7 @@
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/host_sdl.h"
-#include "shell/shell.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes a standard stream's number.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/host.h"
@@ -48,8 +49,7 @@ void check_typing(const uint8_t* data, size_t size) {
   using fuzzsupport::require;
   std::unique_ptr<char[]> text(new char[7]);
   std::strcpy(text.get(), "0");
-  EditBox box = {.dx = 70, .dy = 20, .width = 55, .text = text.get(), .max_len = 5, .numeric = 1,
-                 .on_key = nullptr, .raised = 0};
+  EditBox box = {.dx = 70, .dy = 20, .width = 55, .text = text.get(), .max_len = 5, .numeric = 1};
   WidgetEntry entry = {.kind = WIDGET_EDITBOX, .data = &box, .x1 = 117, .y1 = 95, .x2 = 171, .y2 = 105};
 
   std::string model = "0";

@@ -18,7 +18,7 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/dosmem.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ class RealWindow : public ::testing::Test {
     if (!started) return false;
 
     plimtest::RunResult search =
-        plimtest::search_window(xdotool_exe, "^PLIM Save Game Editor$", dir.path(), env, &window);
+        plimtest::search_window(xdotool_exe, "^GAME\\.SAV - PLIM Save Game Editor$", dir.path(), env, &window);
     EXPECT_EQ(search.status, 0) << search.err;
     return search.status == 0;
   }

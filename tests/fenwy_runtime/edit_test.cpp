@@ -3,7 +3,6 @@
 // cursor, ending by a press elsewhere, the tidying of numbers), with the
 // conversion between numeric texts and 16-bit values.
 #include "platform/bios.h"
-#include "shell/shell.h"
 #include "tests/fenwy_runtime/runtime_fixture.h"
 
 namespace runtime_test {

@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "fenwy/fenwy.h"
+#include "platform/modex.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
@@ -95,14 +97,14 @@ struct Rect {
 };
 
 // A widget of a dialog of the given size, centred above the status line.
-Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = 11) {
-  int x1 = (320 - dialog_w) / 2 + dx, y1 = (228 - dialog_h) / 2 + 11 + dy;
+Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = WIDGET_HEIGHT) {
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2 + dx, y1 = (STATUS_TOP - dialog_h) / 2 + TITLE_BAR_HEIGHT + dy;
   return {x1, y1, x1 + w - 1, y1 + h - 1};
 }
 
 // The title bar of a dialog: inside it, on no widget.
 Rect title_bar(int dialog_w, int dialog_h) {
-  int x1 = (320 - dialog_w) / 2, y1 = (228 - dialog_h) / 2;
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2, y1 = (STATUS_TOP - dialog_h) / 2;
   return {x1 + 4, y1 + 2, x1 + dialog_w - 5, y1 + 8};
 }
 
@@ -157,12 +159,12 @@ MainScreen main_screen() {
   for (int k = 0; k < 5; ++k) {
     plimtest::PcxPicture portrait =
         plimtest::read_pcx(plimtest::source_path("plimgfx/knight" + std::to_string(k) + ".pcx"));
-    m.portraits[k] = widget(320, 228, places[k][0], places[k][1], portrait.width, portrait.height);
+    m.portraits[k] = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, places[k][0], places[k][1], portrait.width, portrait.height);
   }
-  m.exit_button = widget(320, 228, 260, 10, 50);
-  m.about = widget(320, 228, 260, 25, 50);
-  m.sounds = widget(320, 228, 260, 40, 50);
-  m.pictures = widget(320, 228, 260, 55, 50);
+  m.exit_button = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 10, 50);
+  m.about = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 25, 50);
+  m.sounds = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 40, 50);
+  m.pictures = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 55, 50);
   return m;
 }
 
@@ -292,7 +294,7 @@ class Monkey {
         break;
       }
       case 1: {
-        script_.move(pick(320), pick(228));
+        script_.move(pick(MODEX_SCREEN_WIDTH), pick(STATUS_TOP));
         script_.press(true);
         script_.release(true);
         break;
