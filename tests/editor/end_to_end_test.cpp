@@ -696,7 +696,7 @@ TEST_F(Editor, SaveReplacedOrDeletedWhileOpenGetsNoWriteAndSaysSo) {
 }
 
 // A write fault in the middle of OK, after a territory's first copy or knight
-// 1's slot 0 has been written: the record keeps its bytes as read, and the
+// 1's slot 0 has been written (the second write the OK makes): the record keeps its bytes as read, and the
 // status line says the change is lost.
 TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
   const Bytes original = distinct_bytes(1024);
@@ -720,7 +720,8 @@ TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
       move(EXIT_X, EXIT_Y);
       snap("failed.png");
       key("esc");
-      plimtest::RunResult r = run();
+      // Without the backup, whose writes would come first.
+      plimtest::RunResult r = run({}, {}, {"--no-backup", "GAME.SAV"});
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_TRUE(status_shows(load_shot(at("failed.png")), "Error writing save file - changes may be lost..."));
       EXPECT_EQ(differences(save(), original), "");
@@ -737,11 +738,12 @@ TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
   enter_number(T_PEASANTS_X, T_PEASANTS_Y, "42");
   click(T_OK_X, T_OK_Y);
   key("esc");
-  // The runner started by a shell that sets the limit first.
+  // The runner started by a shell that sets the limit first; without the
+  // backup, which the limit would refuse before any record write.
   plimtest::write_file(dir / "script.txt", script.str());
   plimtest::RunResult r = plimtest::run_program(
       "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIM_HEADLESS_EXE, "--script",
-                  (dir / "script.txt").string(), "--no-backup", "--", "GAME.SAV"}, dir.path());
+                  (dir / "script.txt").string(), "--", "--no-backup", "GAME.SAV"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_GE(r.out.size(), CLOSING.size());
   EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
