@@ -1,6 +1,7 @@
 // The save-game editor: its dialogs, name tables, selection globals, the save
 // file's records, and the handlers of the main screen and the archive tools.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "fenwy/fenwy.h"
@@ -107,7 +108,20 @@ constexpr int16_t RECORD_SAVED = 0;
 constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
 constexpr int16_t RECORD_WRITE_FAILED = 2;
 constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind our back
+constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
 const char* record_write_message(int16_t code);
+
+// The save's backup, NAME.bak beside it, made before the first write of a run
+// (see backup.cpp). set_save_backup names the save as the command line gave
+// it, or null for no backup (--no-backup, and the default). The record writes
+// call back_up_save_once before they write: RECORD_SAVED once a backup exists
+// or none is wanted, RECORD_BACKUP_FAILED when it could not be made (then
+// nothing may be written; the next write tries again).
+void set_save_backup(const char* save_path);
+int16_t back_up_save_once(int16_t handle);
+// Copies the whole file that handle holds to path, whole or not at all; the
+// handle's position is left anywhere. 0, or -1 with path as it was.
+int16_t copy_file_whole(int16_t handle, const char* path);
 
 // ---- Territory and knight dialogs ---------------------------------------------
 extern Dialog territory_dialog;
@@ -116,6 +130,13 @@ ErrorCode territory_init();
 EventCode territory_ok();
 ErrorCode knight_init();
 EventCode knight_ok();
+
+// ---- Shared by the archive tools ------------------------------------------------
+// The game folder's file name as a path (game_dir, a backslash, name) in out. False,
+// with out empty, when the path would not fit in size bytes.
+bool game_path(char* out, size_t size, const char* name);
+// Leaves a list with no items and none current.
+void clear_list(Selector& list);
 
 // ---- Sound archive ------------------------------------------------------------
 extern Dialog sounds_dialog;

@@ -58,28 +58,105 @@ void fill_chunk(const PictureSource& source) {
   if (got < CHUNK_SIZE) std::memset(source.chunk + got, 0, CHUNK_SIZE - got);
 }
 
-}  // namespace
-
-static Button close_button = {
+Button close_button = {
     .dx = 95, .dy = 35, .width = 50, .label = "Close", .help = "Close box",
     .on_click = dialog_close,
 };
-static Button view_button = {
+Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
     .on_click = view_picture,
 };
-static Button save_button = {
+Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
     .on_click = save_picture_tga,
 };
-static Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
+Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry pictures_widgets[] = {
+WidgetEntry pictures_widgets[] = {
     {.kind = WIDGET_BUTTON, .data = &close_button},
     {.kind = WIDGET_BUTTON, .data = &view_button},
     {.kind = WIDGET_BUTTON, .data = &save_button},
     {.kind = WIDGET_SELECTOR, .data = &picture_list},
 };
+
+// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
+// when either fails, with nothing left open.
+int16_t open_picture(PictureSource* source) {
+  if (picture_list.current == 0) return PICTURE_UNREADABLE;
+  const char* name = picture_list.items[picture_list.current - 1];
+  char path[128];
+  if (!game_path(path, sizeof path, name)) return PICTURE_UNREADABLE;
+  source->file = dos_open(path, DOS_READ);
+  if (source->file < 0) return PICTURE_UNREADABLE;
+  source->chunk = far_alloc(CHUNK_SIZE);
+  if (!source->chunk) {
+    dos_close(source->file);
+    return PICTURE_UNREADABLE;
+  }
+  return 0;
+}
+
+// Decodes an opened picture into sink, then releases the buffer and closes it.
+void decode_opened(const PictureSource& source, RowSink sink) {
+  fill_chunk(source);
+  uint16_t column = 0;
+  int16_t row = ROW_COUNT - 1;
+  uint16_t position = 0;
+  for (uint32_t consumed = 0; consumed < MAX_PAIR_BYTES; consumed += 2) {
+    uint8_t colour = source.chunk[position];
+    uint8_t run = source.chunk[position + 1];
+    for (uint8_t i = 0; i < run && row >= 0; ++i) {
+      row_buffer[column++] = colour;
+      if (column == ROW_WIDTH) {
+        sink(row, row_buffer);
+        column = 0;
+        --row;
+      }
+    }
+    if (row < 0) break;
+    position += 2;
+    if (position == CHUNK_SIZE) {
+      fill_chunk(source);
+      position = 0;
+    }
+  }
+  far_free(source.chunk);
+  dos_close(source.file);
+}
+
+// Reads the 768-byte palette; false when the file can't be opened. Bytes the
+// file lacks read as 0.
+bool load_palette(uint8_t* palette) {
+  std::memset(palette, 0, 768);
+  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
+  if (file < 0) return false;
+  dos_read(file, palette, 768);
+  dos_close(file);
+  return true;
+}
+
+// A picture that can't be read is told on the composed page, where the dialog
+// loop's next frame shows it.
+void report_unreadable() {
+  modex_set_active_page(DRAW_PAGE);
+  show_status("Can't read picture...");
+}
+
+// The TGA name: "PLIM", the extension's first three characters, ".TGA".
+// A name without an extension gives PLIM.TGA. The name comes from the disk,
+// so a character that would make it a path, or a control byte, becomes '_'.
+void tga_name(const char* picture, char* name) {
+  std::strcpy(name, "PLIM");
+  const char* dot = std::strchr(picture, '.');
+  if (dot) std::strncat(name, dot + 1, 3);
+  for (char* p = name + 4; *p; ++p) {
+    uint8_t c = static_cast<uint8_t>(*p);
+    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
+  }
+  std::strcat(name, ".TGA");
+}
+
+}  // namespace
 
 Dialog pictures_dialog = {
     .width = 150,
@@ -94,18 +171,11 @@ Dialog pictures_dialog = {
 };
 
 ErrorCode list_picture_archives() {
-  release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-
-  // A game directory too long for the pattern is searched as one that holds
-  // no pictures: a cut pattern could match somewhere else.
+  release_picture_list();
+  // A game directory too long for the pattern holds no pictures.
   uint16_t count = 0;
   DosFind find;
-  if (std::strlen(game_dir) + std::strlen("\\plim_dat.*") < sizeof picture_pattern) {
-    std::strcpy(picture_pattern, game_dir);
-    std::strcat(picture_pattern, "\\plim_dat.*");
+  if (game_path(picture_pattern, sizeof picture_pattern, "plim_dat.*")) {
     for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
          found = dos_find_next(&find))
       ++count;
@@ -145,57 +215,7 @@ ErrorCode list_picture_archives() {
 
 void release_picture_list() {
   release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-}
-
-// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
-// when either fails, with nothing left open.
-static int16_t open_picture(PictureSource* source) {
-  if (picture_list.current == 0) return PICTURE_UNREADABLE;
-  const char* name = picture_list.items[picture_list.current - 1];
-  char path[128];
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return PICTURE_UNREADABLE;
-  std::strcpy(path, game_dir);
-  std::strcat(path, "\\");
-  std::strcat(path, name);
-  source->file = dos_open(path, DOS_READ);
-  if (source->file < 0) return PICTURE_UNREADABLE;
-  source->chunk = far_alloc(CHUNK_SIZE);
-  if (!source->chunk) {
-    dos_close(source->file);
-    return PICTURE_UNREADABLE;
-  }
-  return 0;
-}
-
-// Decodes an opened picture into sink, then releases the buffer and closes it.
-static void decode_opened(const PictureSource& source, RowSink sink) {
-  fill_chunk(source);
-  uint16_t column = 0;
-  int16_t row = ROW_COUNT - 1;
-  uint16_t position = 0;
-  for (uint32_t consumed = 0; consumed < MAX_PAIR_BYTES; consumed += 2) {
-    uint8_t colour = source.chunk[position];
-    uint8_t run = source.chunk[position + 1];
-    for (uint8_t i = 0; i < run && row >= 0; ++i) {
-      row_buffer[column++] = colour;
-      if (column == ROW_WIDTH) {
-        sink(row, row_buffer);
-        column = 0;
-        --row;
-      }
-    }
-    if (row < 0) break;
-    position += 2;
-    if (position == CHUNK_SIZE) {
-      fill_chunk(source);
-      position = 0;
-    }
-  }
-  far_free(source.chunk);
-  dos_close(source.file);
+  clear_list(picture_list);
 }
 
 int16_t decode_picture(RowSink sink) {
@@ -212,24 +232,6 @@ void draw_picture_row(int16_t row, const uint8_t* pixels) {
 void write_tga_row(int16_t, const uint8_t* pixels) {
   dos_write(tga_file, pixels, ROW_WIDTH);
   ++rows_written;
-}
-
-// Reads the 768-byte palette; false when the file can't be opened. Bytes the
-// file lacks read as 0.
-static bool load_palette(uint8_t* palette) {
-  std::memset(palette, 0, 768);
-  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
-  if (file < 0) return false;
-  dos_read(file, palette, 768);
-  dos_close(file);
-  return true;
-}
-
-// A picture that can't be read is told on the composed page, where the dialog
-// loop's next frame shows it.
-static void report_unreadable() {
-  modex_set_active_page(DRAW_PAGE);
-  show_status("Can't read picture...");
 }
 
 EventCode view_picture() {
@@ -260,20 +262,6 @@ EventCode view_picture() {
   modex_load_dac(saved_dac, 0, 255, 1);
   modex_set_display_page(1 - back_page);
   return 0;
-}
-
-// The TGA name: "PLIM", the extension's first three characters, ".TGA".
-// A name without an extension gives PLIM.TGA. The name comes from the disk,
-// so a character that would make it a path, or a control byte, becomes '_'.
-static void tga_name(const char* picture, char* name) {
-  std::strcpy(name, "PLIM");
-  const char* dot = std::strchr(picture, '.');
-  if (dot) std::strncat(name, dot + 1, 3);
-  for (char* p = name + 4; *p; ++p) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
-  }
-  std::strcat(name, ".TGA");
 }
 
 EventCode save_picture_tga() {

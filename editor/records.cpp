@@ -5,7 +5,8 @@
 //
 // Every write to the save goes through write_record: a record's parts (a
 // territory's two copies, or slot 0 and knight 1) reach the file whole or not
-// at all, and only while the open file is still the save at its path.
+// at all, only while the open file is still the save at its path, and only
+// once the save's backup (when one is wanted) has been made.
 //
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
@@ -79,22 +80,13 @@ static_assert(std::size(territory_words) * 2 == TERRITORY_SIZE, "every word of a
 static_assert(std::size(knight_words) * 2 + sizeof(KnightRecord::tail) == KNIGHT_SIZE,
               "every word of a knight, then its tail");
 
-// Knight 1's attributes, which slot 0 holds where a knight record does; a
-// save writes them back with the gold and the army's location after them.
-constexpr WordField<KnightRecord> slot0_attributes[] = {
-    {KNIGHT_STRENGTH, &KnightRecord::strength},
-    {KNIGHT_CHARISMA, &KnightRecord::charisma},
-    {KNIGHT_HONOR, &KnightRecord::honor},
-    {KNIGHT_LUCK, &KnightRecord::luck},
-};
-constexpr WordField<KnightRecord> slot0_saved[] = {
-    {KNIGHT_STRENGTH, &KnightRecord::strength},
-    {KNIGHT_CHARISMA, &KnightRecord::charisma},
-    {KNIGHT_HONOR, &KnightRecord::honor},
-    {KNIGHT_LUCK, &KnightRecord::luck},
-    {KNIGHT_GOLD, &KnightRecord::gold},
-    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
-};
+// Slot 0 holds knight 1's words from the strength on where a knight record
+// does: a read takes the four attributes from it, and a save writes them
+// back with the gold and the army's location after them.
+constexpr Fields<KnightRecord> slot0_saved = Fields<KnightRecord>(knight_words).subspan(6);
+constexpr Fields<KnightRecord> slot0_attributes = slot0_saved.first(4);
+static_assert(slot0_saved.front().offset == KNIGHT_STRENGTH && slot0_attributes.back().offset == KNIGHT_LUCK &&
+              slot0_saved.back().offset == KNIGHT_ARMY_LOCATION);
 
 template <class Record>
 void unpack(const uint8_t* bytes, Record& r, Fields<Record> fields) {
@@ -149,6 +141,8 @@ int16_t write_record(const RecordPart* parts, int count) {
   int16_t code = check_fits(end);
   if (code != RECORD_SAVED) return code;
   if (!dos_still_at_path(save_handle)) return RECORD_FILE_REPLACED;
+  code = back_up_save_once(save_handle);
+  if (code != RECORD_SAVED) return code;
 
   uint8_t before[MAX_PARTS][MAX_PART_SIZE];
   for (int i = 0; i < count; ++i) {
@@ -222,6 +216,7 @@ const char* record_write_message(int16_t code) {
   switch (code) {
     case RECORD_SAVED: return "";
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
+    case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
     default: return "Error writing save file - changes may be lost...";
   }
 }

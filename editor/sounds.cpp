@@ -23,7 +23,6 @@ constexpr uint16_t NAME_FIELD = 13;
 constexpr uint16_t MAX_ENTRIES = 65535 / ENTRY_SIZE;   // 2,621
 
 char sound_archive_path[128];
-uint16_t sound_count;
 FarBlock sound_directory;
 FarBlock sound_items;
 
@@ -56,23 +55,23 @@ bool output_name(const uint8_t* field, char* name) {
   return true;
 }
 
-}  // namespace
-
-static Button close_button = {
+Button close_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Close", .help = "Close box",
     .on_click = dialog_close,
 };
-static Button extract_button = {
+Button extract_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "Extract", .help = "Extract selected file",
     .on_click = extract_sound,
 };
-static Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
+Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry sounds_widgets[] = {
+WidgetEntry sounds_widgets[] = {
     {.kind = WIDGET_BUTTON, .data = &close_button},
     {.kind = WIDGET_BUTTON, .data = &extract_button},
     {.kind = WIDGET_SELECTOR, .data = &sound_list},
 };
+
+}  // namespace
 
 Dialog sounds_dialog = {
     .width = 150,
@@ -87,22 +86,11 @@ Dialog sounds_dialog = {
 };
 
 ErrorCode open_sound_archive() {
-  release_blocks();
-  sound_count = 0;
-  sound_list.items = nullptr;
-  sound_list.count = 0;
-  sound_list.current = 0;
-
-  // A game directory too long for the path buffer is treated as one that
-  // holds no archive: a cut path could name some other file.
+  close_sound_archive();
+  // A game directory too long for the path holds no archive.
   int16_t archive = -1;
-  if (std::strlen(game_dir) + std::strlen("\\plim.snd") < sizeof sound_archive_path) {
-    std::strcpy(sound_archive_path, game_dir);
-    std::strcat(sound_archive_path, "\\plim.snd");
+  if (game_path(sound_archive_path, sizeof sound_archive_path, "plim.snd"))
     archive = dos_open(sound_archive_path, DOS_READ);
-  } else {
-    sound_archive_path[0] = 0;
-  }
   if (archive < 0) {
     show_status("Can't open PLIM.SND...");
     return ERR_NONE;
@@ -149,7 +137,6 @@ ErrorCode open_sound_archive() {
     }
   }
 
-  sound_count = count;
   sound_list.items = items;
   sound_list.count = count;
   sound_list.current = count ? 1 : 0;
@@ -213,8 +200,5 @@ EventCode extract_sound() {
 
 void close_sound_archive() {
   release_blocks();
-  sound_count = 0;
-  sound_list.items = nullptr;
-  sound_list.count = 0;
-  sound_list.current = 0;
+  clear_list(sound_list);
 }

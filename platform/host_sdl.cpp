@@ -208,7 +208,8 @@ bool open_screen() {
   }
   win.period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
-  win.window = SDL_CreateWindow("PLIM Save Game Editor", SDL_WINDOWPOS_CENTERED,
+  const char* title = *host_title() ? host_title() : "PLIM Save Game Editor";
+  win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, MODEX_SCREEN_WIDTH * scale,
                                 MODEX_SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
   if (win.window) {

@@ -9,7 +9,7 @@
 //   [ ] captured frames or scripted input (the headless backend has them)
 //   [ ] a run without a display: the graphics mode is then refused
 //
-// The window ("PLIM Save Game Editor") opens when the mode is set and closes
+// The window (titled host_title(), else "PLIM Save Game Editor") opens when the mode is set and closes
 // at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
 // fits comfortably on the desktop, can be resized (the picture is letterboxed
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The

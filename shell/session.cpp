@@ -5,7 +5,7 @@
 #include "platform/bios.h"
 #include "platform/dosfile.h"
 
-const char* const error_messages[7] = {
+constexpr const char* error_messages[ERR_COUNT] = {
     "Everything's OK!",
     "Out of memory - remove unneeded TSRs",
     "File not found or error in file",
@@ -14,7 +14,7 @@ const char* const error_messages[7] = {
     "Event returned error",
     "Invalid parameter passed to function",
 };
-static_assert(sizeof error_messages / sizeof error_messages[0] == ERR_COUNT, "a line for every code");
+static_assert(error_messages[ERR_COUNT - 1] != nullptr, "a line for every code");
 
 int16_t save_handle = -1;
 const char* game_dir = ".";

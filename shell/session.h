@@ -6,7 +6,7 @@
 
 #include "fenwy/fenwy.h"
 
-extern const char* const error_messages[7];
+extern const char* const error_messages[ERR_COUNT];   // one line for each ERR_* code
 
 extern int16_t save_handle;        // -1 once closed
 extern const char* game_dir;       // "." unless argument 2 names it

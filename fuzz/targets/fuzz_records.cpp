@@ -45,14 +45,29 @@ void require_save(int16_t code, bool fits, const std::string& before, const std:
   require(current_file() == (fits ? expected : before), "the save changed the wrong bytes", what);
 }
 
-// The words a user edits, in the order the input gives their values.
-constexpr uint16_t territory_edited[] = {TERRITORY_OWNER,   TERRITORY_PEASANTS, TERRITORY_CASTLE_STRENGTH,
-                                         TERRITORY_KNIGHTS, TERRITORY_FOOTMEN,  TERRITORY_BOWMEN,
-                                         TERRITORY_CATAPULTS};
-constexpr uint16_t knight_army[] = {KNIGHT_KNIGHTS, KNIGHT_FOOTMEN, KNIGHT_BOWMEN, KNIGHT_CATAPULTS};
-// These six a save of knight 1 writes into slot 0 as well.
-constexpr uint16_t knight_attributes[] = {KNIGHT_STRENGTH, KNIGHT_CHARISMA, KNIGHT_HONOR,
-                                          KNIGHT_LUCK,     KNIGHT_GOLD,     KNIGHT_ARMY_LOCATION};
+// A word a user edits: where it lies in its record, and the member that holds it.
+template <class Record>
+struct Edited {
+  uint16_t offset;
+  int16_t Record::*member;
+};
+
+// In the order the input gives their values.
+constexpr Edited<TerritoryRecord> territory_edited[] = {
+    {TERRITORY_OWNER, &TerritoryRecord::owner},     {TERRITORY_PEASANTS, &TerritoryRecord::peasants},
+    {TERRITORY_CASTLE_STRENGTH, &TerritoryRecord::castle_strength},
+    {TERRITORY_KNIGHTS, &TerritoryRecord::knights}, {TERRITORY_FOOTMEN, &TerritoryRecord::footmen},
+    {TERRITORY_BOWMEN, &TerritoryRecord::bowmen},   {TERRITORY_CATAPULTS, &TerritoryRecord::catapults},
+};
+// The army first; the other six a save of knight 1 writes into slot 0 as well.
+constexpr size_t KNIGHT_ARMY_WORDS = 4;
+constexpr Edited<KnightRecord> knight_edited[] = {
+    {KNIGHT_KNIGHTS, &KnightRecord::knights},   {KNIGHT_FOOTMEN, &KnightRecord::footmen},
+    {KNIGHT_BOWMEN, &KnightRecord::bowmen},     {KNIGHT_CATAPULTS, &KnightRecord::catapults},
+    {KNIGHT_STRENGTH, &KnightRecord::strength}, {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},       {KNIGHT_LUCK, &KnightRecord::luck},
+    {KNIGHT_GOLD, &KnightRecord::gold},         {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
+};
 
 void check_territory(int16_t t, const int16_t* values, bool read_only) {
   using fuzzsupport::require;
@@ -66,13 +81,7 @@ void check_territory(int16_t t, const int16_t* values, bool read_only) {
   for (size_t i = 0; i < std::size(shown); ++i)
     require(shown[i] == word_at(before, at + 2 * i), "a territory field is not the file's word");
 
-  territory_record.owner = values[0];
-  territory_record.peasants = values[1];
-  territory_record.castle_strength = values[2];
-  territory_record.knights = values[3];
-  territory_record.footmen = values[4];
-  territory_record.bowmen = values[5];
-  territory_record.catapults = values[6];
+  for (size_t i = 0; i < std::size(territory_edited); ++i) territory_record.*territory_edited[i].member = values[i];
   int16_t code = write_territory(t);
 
   bool fits = !read_only && before.size() >= copy + TERRITORY_SIZE;
@@ -80,8 +89,8 @@ void check_territory(int16_t t, const int16_t* values, bool read_only) {
   if (fits) {
     for (size_t i = 0; i < TERRITORY_SIZE; ++i) expected[copy + i] = before[at + i];
     for (size_t i = 0; i < std::size(territory_edited); ++i) {
-      put(expected, at + territory_edited[i], values[i]);
-      put(expected, copy + territory_edited[i], values[i]);
+      put(expected, at + territory_edited[i].offset, values[i]);
+      put(expected, copy + territory_edited[i].offset, values[i]);
     }
   }
   require_save(code, fits, before, expected, "territory");
@@ -110,26 +119,15 @@ void check_knight(int16_t n, const int16_t* values, bool read_only) {
               k.luck == word_at(before, attributes + KNIGHT_LUCK),
           "a knight's home castle or attributes are not the file's words");
 
-  knight_record.knights = values[0];
-  knight_record.footmen = values[1];
-  knight_record.bowmen = values[2];
-  knight_record.catapults = values[3];
-  knight_record.strength = values[4];
-  knight_record.charisma = values[5];
-  knight_record.honor = values[6];
-  knight_record.luck = values[7];
-  knight_record.gold = values[8];
-  knight_record.army_location = values[9];
+  for (size_t i = 0; i < std::size(knight_edited); ++i) knight_record.*knight_edited[i].member = values[i];
   int16_t code = write_knight(n);
 
   bool fits = !read_only && before.size() >= at + KNIGHT_SIZE;
   std::string expected = before;
   if (fits) {
-    const int16_t* attribute_values = values + std::size(knight_army);
-    for (size_t i = 0; i < std::size(knight_army); ++i) put(expected, at + knight_army[i], values[i]);
-    for (size_t i = 0; i < std::size(knight_attributes); ++i) {
-      put(expected, at + knight_attributes[i], attribute_values[i]);
-      if (n == 1) put(expected, SLOT0_OFFSET + knight_attributes[i], attribute_values[i]);
+    for (size_t i = 0; i < std::size(knight_edited); ++i) {
+      put(expected, at + knight_edited[i].offset, values[i]);
+      if (n == 1 && i >= KNIGHT_ARMY_WORDS) put(expected, SLOT0_OFFSET + knight_edited[i].offset, values[i]);
     }
     if (n == 1) put(expected, at + KNIGHT_HOME_CASTLE, word_at(before, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
   }

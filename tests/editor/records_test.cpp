@@ -191,24 +191,23 @@ TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
 // and location that a save of knight 1 writes into slot 0 too.
 struct WordEdit {
   uint16_t offset;
+  int16_t KnightRecord::*member;
   int16_t value;
 };
-const WordEdit army_edits[] = {
-    {KNIGHT_KNIGHTS, 11}, {KNIGHT_FOOTMEN, 22}, {KNIGHT_BOWMEN, 33}, {KNIGHT_CATAPULTS, 44}};
-const WordEdit attribute_edits[] = {{KNIGHT_STRENGTH, 55}, {KNIGHT_CHARISMA, 66}, {KNIGHT_HONOR, 77},
-                                    {KNIGHT_LUCK, -88},    {KNIGHT_GOLD, 9999},   {KNIGHT_ARMY_LOCATION, 17}};
+const WordEdit army_edits[] = {{KNIGHT_KNIGHTS, &KnightRecord::knights, 11},
+                               {KNIGHT_FOOTMEN, &KnightRecord::footmen, 22},
+                               {KNIGHT_BOWMEN, &KnightRecord::bowmen, 33},
+                               {KNIGHT_CATAPULTS, &KnightRecord::catapults, 44}};
+const WordEdit attribute_edits[] = {{KNIGHT_STRENGTH, &KnightRecord::strength, 55},
+                                    {KNIGHT_CHARISMA, &KnightRecord::charisma, 66},
+                                    {KNIGHT_HONOR, &KnightRecord::honor, 77},
+                                    {KNIGHT_LUCK, &KnightRecord::luck, -88},
+                                    {KNIGHT_GOLD, &KnightRecord::gold, 9999},
+                                    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location, 17}};
 
 void edit_knight() {
-  knight_record.knights = 11;
-  knight_record.footmen = 22;
-  knight_record.bowmen = 33;
-  knight_record.catapults = 44;
-  knight_record.strength = 55;
-  knight_record.charisma = 66;
-  knight_record.honor = 77;
-  knight_record.luck = -88;
-  knight_record.gold = 9999;
-  knight_record.army_location = 17;
+  for (const auto& edit : army_edits) knight_record.*edit.member = edit.value;
+  for (const auto& edit : attribute_edits) knight_record.*edit.member = edit.value;
 }
 
 TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
@@ -227,8 +226,8 @@ TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
     EXPECT_EQ(writes(), (std::vector<Write>{{at, KNIGHT_SIZE}}));
     EXPECT_TRUE(flushed_after_last_write());
     Bytes expected = original;
-    for (const auto& [offset, value] : army_edits) put_word(expected, at + offset, value);
-    for (const auto& [offset, value] : attribute_edits) put_word(expected, at + offset, value);
+    for (const auto& edit : army_edits) put_word(expected, at + edit.offset, edit.value);
+    for (const auto& edit : attribute_edits) put_word(expected, at + edit.offset, edit.value);
     // The word at +8, the home castle and the tail among the unchanged.
     EXPECT_EQ(differences(file_bytes(), expected), "");
   }
@@ -268,11 +267,11 @@ TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   // tail as read; from the strength on, the six saved values.
   // Knight 1: the army; +8 and the tail as read; its home castle is slot 0's
   // +10; from the strength on, the same six values.
-  for (const auto& [offset, value] : attribute_edits) {
-    put_word(expected, SLOT0_OFFSET + offset, value);
-    put_word(expected, own + offset, value);
+  for (const auto& edit : attribute_edits) {
+    put_word(expected, SLOT0_OFFSET + edit.offset, edit.value);
+    put_word(expected, own + edit.offset, edit.value);
   }
-  for (const auto& [offset, value] : army_edits) put_word(expected, own + offset, value);
+  for (const auto& edit : army_edits) put_word(expected, own + edit.offset, edit.value);
   put_word(expected, own + KNIGHT_HOME_CASTLE, word_at(original, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
   EXPECT_EQ(differences(file_bytes(), expected), "");
 }
