@@ -1,9 +1,11 @@
 // The knight dialog: one knight's gold, attributes, army and the territory
 // where the army stands, read from the save file when the dialog opens and
 // written back on OK (for knight 1 together with slot 0).
+#include <iterator>
+
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -16,9 +18,10 @@ char knight_title[31] = "KNIGHT STATUS:                ";
 
 // The location selector is only 40 pixels wide, so it shows names cut to five
 // characters, with a '.' where something was cut.
-char location_names[18][7];
-const char* location_items[18];
-const char* home_castle_items[18];
+constexpr int TERRITORY_COUNT = int(std::size(territory_names));
+char location_names[TERRITORY_COUNT][SHORT_NAME_LENGTH + 2];
+const char* location_items[TERRITORY_COUNT];
+const char* home_castle_items[TERRITORY_COUNT];
 
 char gold_text[8];
 char strength_text[8];
@@ -32,25 +35,20 @@ char catapults_text[8];
 
 Button ok_button = {
     .dx = 40, .dy = 99, .width = 50, .label = "OK", .help = "Accept changes",
-    .on_click = knight_ok, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = knight_ok,
 };
 Button cancel_button = {
     .dx = 95, .dy = 99, .width = 50, .label = "Cancel", .help = "Ignore changes",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-Selector location_selector = {
-    .dx = 140, .dy = 5, .width = 40, .items = nullptr, .count = 0, .current = 0,
-};
+Selector location_selector = {.dx = 140, .dy = 5, .width = 40};
 // Kept complete and filled at every opening, but its entry is inert: the home
 // castle is never shown and never edited.
-Selector home_castle_selector = {
-    .dx = 95, .dy = 80, .width = 85, .items = nullptr, .count = 0, .current = 0,
-};
+Selector home_castle_selector = {.dx = 95, .dy = 80, .width = 85};
 
 constexpr EditBox number_box(int16_t dx, int16_t dy, char* text) {
   return EditBox{
       .dx = dx, .dy = dy, .width = 40, .text = text, .max_len = 5, .numeric = 1,
-      .on_key = nullptr, .raised = 0,
   };
 }
 
@@ -64,52 +62,52 @@ EditBox footmen_box = number_box(140, 35, footmen_text);
 EditBox bowmen_box = number_box(140, 50, bowmen_text);
 EditBox catapults_box = number_box(140, 65, catapults_text);
 
-Label gold_label = {.dx = 5, .dy = 8, .text = "Gold:", .color = 0};
-Label strength_label = {.dx = 5, .dy = 23, .text = "Strenght:", .color = 0};
-Label charisma_label = {.dx = 5, .dy = 38, .text = "Charisma:", .color = 0};
-Label honor_label = {.dx = 5, .dy = 53, .text = "Honor:", .color = 0};
-Label luck_label = {.dx = 5, .dy = 68, .text = "Luck:", .color = 0};
-Label location_label = {.dx = 95, .dy = 8, .text = "Army is at:", .color = 0};
-Label knights_label = {.dx = 95, .dy = 23, .text = "Knights:", .color = 0};
-Label footmen_label = {.dx = 95, .dy = 38, .text = "Footmen:", .color = 0};
-Label bowmen_label = {.dx = 95, .dy = 53, .text = "Bowmen:", .color = 0};
-Label catapults_label = {.dx = 95, .dy = 68, .text = "Catapults:", .color = 0};
-Label home_castle_label = {.dx = 5, .dy = 83, .text = "Home Castle position:", .color = 0};
+Label gold_label = {.dx = 5, .dy = 8, .text = "Gold:"};
+Label strength_label = {.dx = 5, .dy = 23, .text = "Strenght:"};
+Label charisma_label = {.dx = 5, .dy = 38, .text = "Charisma:"};
+Label honor_label = {.dx = 5, .dy = 53, .text = "Honor:"};
+Label luck_label = {.dx = 5, .dy = 68, .text = "Luck:"};
+Label location_label = {.dx = 95, .dy = 8, .text = "Army is at:"};
+Label knights_label = {.dx = 95, .dy = 23, .text = "Knights:"};
+Label footmen_label = {.dx = 95, .dy = 38, .text = "Footmen:"};
+Label bowmen_label = {.dx = 95, .dy = 53, .text = "Bowmen:"};
+Label catapults_label = {.dx = 95, .dy = 68, .text = "Catapults:"};
+Label home_castle_label = {.dx = 5, .dy = 83, .text = "Home Castle position:"};
 
-WidgetEntry knight_widgets[24] = {
-    {.kind = WIDGET_BUTTON, .data = &ok_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &cancel_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &location_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &gold_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_INERT, .data = &home_castle_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &strength_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &charisma_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &honor_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &luck_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &knights_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &footmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &bowmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &catapults_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &gold_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &strength_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &charisma_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &honor_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &luck_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &location_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &knights_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &footmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &bowmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &catapults_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_INERT, .data = &home_castle_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry knight_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &ok_button},
+    {.kind = WIDGET_BUTTON, .data = &cancel_button},
+    {.kind = WIDGET_SELECTOR, .data = &location_selector},
+    {.kind = WIDGET_EDITBOX, .data = &gold_box},
+    {.kind = WIDGET_INERT, .data = &home_castle_selector},
+    {.kind = WIDGET_EDITBOX, .data = &strength_box},
+    {.kind = WIDGET_EDITBOX, .data = &charisma_box},
+    {.kind = WIDGET_EDITBOX, .data = &honor_box},
+    {.kind = WIDGET_EDITBOX, .data = &luck_box},
+    {.kind = WIDGET_EDITBOX, .data = &knights_box},
+    {.kind = WIDGET_EDITBOX, .data = &footmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &bowmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &catapults_box},
+    {.kind = WIDGET_LABEL, .data = &gold_label},
+    {.kind = WIDGET_LABEL, .data = &strength_label},
+    {.kind = WIDGET_LABEL, .data = &charisma_label},
+    {.kind = WIDGET_LABEL, .data = &honor_label},
+    {.kind = WIDGET_LABEL, .data = &luck_label},
+    {.kind = WIDGET_LABEL, .data = &location_label},
+    {.kind = WIDGET_LABEL, .data = &knights_label},
+    {.kind = WIDGET_LABEL, .data = &footmen_label},
+    {.kind = WIDGET_LABEL, .data = &bowmen_label},
+    {.kind = WIDGET_LABEL, .data = &catapults_label},
+    {.kind = WIDGET_INERT, .data = &home_castle_label},
 };
 
 void build_location_names() {
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < TERRITORY_COUNT; ++i) {
     char* buffer = location_names[i];
     const char* name = territory_names[i];
     int n = 0;
     for (; n < SHORT_NAME_LENGTH && name[n]; ++n) buffer[n] = name[n];
-    for (int k = n; k < 7; ++k) buffer[k] = 0;
+    for (int k = n; k < int(std::size(location_names[i])); ++k) buffer[k] = 0;
     if (n == SHORT_NAME_LENGTH) buffer[SHORT_NAME_LENGTH] = '.';
     location_items[i] = buffer;
   }
@@ -121,14 +119,11 @@ Dialog knight_dialog = {
     .width = 185,
     .height = 125,
     .widgets = knight_widgets,
-    .widget_count = 24,
+    .widget_count = std::size(knight_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = knight_title,
     .on_key = dialog_on_key_esc,
     .on_init = knight_init,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode knight_init() {
@@ -147,16 +142,16 @@ ErrorCode knight_init() {
 
   build_location_names();
   location_selector.items = location_items;
-  location_selector.count = 18;
+  location_selector.count = std::size(location_items);
   // A location outside the 18 territories shows no item; the wrapped item
   // number still gives the stored value back on OK.
   location_selector.current = uint16_t(knight_record.army_location + LOCATION_ITEM_BASE);
 
-  for (int i = 0; i < 18; ++i) home_castle_items[i] = territory_names[i];
+  for (int i = 0; i < TERRITORY_COUNT; ++i) home_castle_items[i] = territory_names[i];
   home_castle_selector.items = home_castle_items;
-  home_castle_selector.count = 18;
+  home_castle_selector.count = std::size(home_castle_items);
   home_castle_selector.current = uint16_t(knight_record.home_castle + 1);
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode knight_ok() {

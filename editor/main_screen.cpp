@@ -1,10 +1,13 @@
-// The editor's root dialog and its about box: the map of Britain, the five
-// knights' portraits and the four buttons, the name tables that every editor
-// dialog shares, the two selection globals, and the hover and click handlers
-// that name territories and knights and open their dialogs.
+// The editor's root dialog: the map of Britain, the five knights' portraits
+// and the four buttons, the name tables that every editor dialog shares, the
+// two selection globals, and the hover and click handlers that name
+// territories and knights and open their dialogs.
+#include <iterator>
+
 #include "editor/editor.h"
+#include "platform/bios.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 const char* const owner_names[6] = {
     "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",
@@ -19,23 +22,22 @@ const char* const territory_names[18] = {
 int16_t selected_territory;
 int16_t selected_knight;
 
-// ---- Main screen -----------------------------------------------------------
-
 namespace {
 
 constexpr uint8_t FIRST_TERRITORY_COLOUR = 200;
+// The portraits take the first slots of main_widgets, knight 1's first.
+constexpr int16_t KNIGHT_COUNT = 5;
 
 constexpr Picture portrait(int16_t dx, int16_t dy, const char* file) {
   return Picture{
-      .dx = dx, .dy = dy, .file = file, .transparent = 1, .use_palette = 0,
-      .on_click = knight_on_click, .on_move = knight_on_move, .image = {},
+      .dx = dx, .dy = dy, .file = file, .transparent = 1,
+      .on_click = knight_on_click, .on_move = knight_on_move,
   };
 }
 
 constexpr Button main_button(int16_t dy, const char* label, const char* help, EventCode (*on_click)()) {
   return Button{
       .dx = 260, .dy = dy, .width = 50, .label = label, .help = help, .on_click = on_click,
-      .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
   };
 }
 
@@ -52,22 +54,22 @@ Button pictures_button = main_button(55, "Pictures", "View/save pictures from PL
 
 Picture map_picture = {
     .dx = 10, .dy = 20, .file = "plimgfx\\map_x180.pcx", .transparent = 1, .use_palette = 1,
-    .on_click = map_on_click, .on_move = map_on_move, .image = {},
+    .on_click = map_on_click, .on_move = map_on_move,
 };
 
 // knight_at takes slots 0 to 4 for the portraits, and the first slot that
 // holds a point gets its events, so the order here is part of the behaviour.
-WidgetEntry main_widgets[10] = {
-    {.kind = WIDGET_PICTURE, .data = &knight0_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight1_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight2_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight3_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &knight4_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &exit_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &sounds_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &pictures_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_PICTURE, .data = &map_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry main_widgets[] = {
+    {.kind = WIDGET_PICTURE, .data = &knight0_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight1_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight2_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight3_picture},
+    {.kind = WIDGET_PICTURE, .data = &knight4_picture},
+    {.kind = WIDGET_BUTTON, .data = &exit_button},
+    {.kind = WIDGET_BUTTON, .data = &about_button},
+    {.kind = WIDGET_BUTTON, .data = &sounds_button},
+    {.kind = WIDGET_BUTTON, .data = &pictures_button},
+    {.kind = WIDGET_PICTURE, .data = &map_picture},
 };
 
 // A nested dialog that fails ends the whole program with "Event returned error".
@@ -76,30 +78,27 @@ EventCode run_nested(Dialog* dialog) { return run_dialog(dialog) != 0 ? EV_ERROR
 }  // namespace
 
 Dialog main_dialog = {
-    .width = 320,
-    .height = 228,
+    // The whole screen above the status bar.
+    .width = MODEX_SCREEN_WIDTH,
+    .height = STATUS_TOP,
     .widgets = main_widgets,
-    .widget_count = 10,
-    .flags = 0,
+    .widget_count = std::size(main_widgets),
     .title = "PLIM SAVE GAME EDITOR",
     .on_key = main_on_key,
-    .on_init = nullptr,
     .on_move = main_on_move,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 int16_t territory_at(int16_t x, int16_t y) {
   // Handlers run with DRAW_PAGE active, which holds the composed dialog and
   // never the pointer, so the colour is the map's (or the body's).
   uint8_t colour = modex_read_point(x, y);
-  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + 18)
+  if (colour >= FIRST_TERRITORY_COLOUR && colour < FIRST_TERRITORY_COLOUR + std::size(territory_names))
     return int16_t(colour - FIRST_TERRITORY_COLOUR);
   return -1;
 }
 
 int16_t knight_at(int16_t x, int16_t y) {
-  for (int16_t i = 0; i < 5; ++i) {
+  for (int16_t i = 0; i < KNIGHT_COUNT; ++i) {
     const WidgetEntry& e = main_widgets[i];
     if (point_in_rect(uint16_t(x), uint16_t(y), uint16_t(e.x1), uint16_t(e.y1), uint16_t(e.x2),
                       uint16_t(e.y2)))
@@ -108,7 +107,7 @@ int16_t knight_at(int16_t x, int16_t y) {
   return -1;
 }
 
-EventCode main_on_key(uint16_t key) { return key == 27 ? EV_QUIT : 0; }
+EventCode main_on_key(uint16_t key) { return key == KEY_ESC ? EV_QUIT : 0; }
 
 EventCode main_on_move(int16_t, int16_t, int16_t) {
   show_status("");
@@ -146,73 +145,3 @@ EventCode knight_on_click(int16_t x, int16_t y) {
   if (selected_knight == 0) return 0;
   return run_nested(&knight_dialog);
 }
-
-// ---- About box -------------------------------------------------------------
-
-namespace {
-
-// Colour switches (0x0B, colour), full lines (0x0D) and half lines (0x0A), as
-// draw_text reads them. Each control code is a literal of its own so that no
-// following letter is taken into its hex escape.
-#define COLOUR(c) "\x0B" c
-#define HEADING "\x04"
-#define BODY "\x01"
-#define CONTACT "\x0E"
-#define LINE "\x0D"
-#define HALF_LINE "\x0A"
-
-const char about_text[] =
-    COLOUR(HEADING) "INFO" COLOUR(BODY) LINE
-    "Editor ver 0.1/Fenwy routines ver 0.1" LINE
-    "Coded by A. N. Other/Lantern Bay" LINE
-    "Comments to: " COLOUR(CONTACT) "editor@example.org" COLOUR(BODY) LINE HALF_LINE
-    COLOUR(HEADING) "GREETINGS TO" COLOUR(BODY) LINE
-    "J. Bloggs - for lending me the game" LINE
-    "R. Roe - for the Mode X routines" LINE
-    "Tuesday Club - for the good times" LINE
-    HALF_LINE
-    COLOUR(HEADING) "HEY!" COLOUR(BODY) LINE
-    "U wanna use these gfx routines? Mail me!" LINE
-    "Features: buttons, pics, edit boxes, color labels, etc." LINE
-    "All written in plain C++, no asm";
-
-#undef COLOUR
-#undef HEADING
-#undef BODY
-#undef CONTACT
-#undef LINE
-#undef HALF_LINE
-
-Picture face_picture = {
-    .dx = 165, .dy = 5, .file = "boxgfx\\face2.pcx", .transparent = 0, .use_palette = 0,
-    .on_click = nullptr, .on_move = nullptr, .image = {},
-};
-
-Button about_close_button = {
-    .dx = 87, .dy = 114, .width = 50, .label = "Close", .help = "Close about box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
-};
-
-Label about_label = {.dx = 5, .dy = 5, .text = about_text, .color = 0};
-
-WidgetEntry about_widgets[3] = {
-    {.kind = WIDGET_PICTURE, .data = &face_picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &about_close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &about_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-};
-
-}  // namespace
-
-Dialog about_dialog = {
-    .width = 225,
-    .height = 140,
-    .widgets = about_widgets,
-    .widget_count = 3,
-    .flags = DLG_BORDER | DLG_RAISED,
-    .title = "ABOUT PLIM SAVE GAME EDITOR",
-    .on_key = dialog_on_key_esc,
-    .on_init = nullptr,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
-};

@@ -1,17 +1,21 @@
 // The picture viewer: lists the game's PLIM_DAT.* pictures, shows one
 // full-screen until a key is pressed, or writes it as a colour-mapped TGA file.
+// A TGA replaces a file of its name only once it is complete; a failed write
+// is told on the status line and leaves the older file as it was.
 //
 // A picture is a bare stream of (colour, run length) byte pairs filling
 // 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
 // each finished row to a sink, so the picture is never held whole in memory.
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -54,124 +58,46 @@ void fill_chunk(const PictureSource& source) {
   if (got < CHUNK_SIZE) std::memset(source.chunk + got, 0, CHUNK_SIZE - got);
 }
 
-}  // namespace
-
-static Button close_button = {
+Button close_button = {
     .dx = 95, .dy = 35, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-static Button view_button = {
+Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = view_picture,
 };
-static Button save_button = {
+Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
-    .on_click = save_picture_tga, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = save_picture_tga,
 };
-static Selector picture_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
-};
+Selector picture_list = {.dx = 5, .dy = 5, .width = 80};
 
-static WidgetEntry pictures_widgets[4] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &view_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &save_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &picture_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry pictures_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &view_button},
+    {.kind = WIDGET_BUTTON, .data = &save_button},
+    {.kind = WIDGET_SELECTOR, .data = &picture_list},
 };
 
-Dialog pictures_dialog = {
-    .width = 150,
-    .height = 70,
-    .widgets = pictures_widgets,
-    .widget_count = 4,
-    .flags = DLG_BORDER | DLG_RAISED,
-    .title = "VIEW/SAVE PICTURES FROM PLIM",
-    .on_key = dialog_on_key_esc,
-    .on_init = list_picture_archives,
-    .on_move = nullptr,
-    .on_close = release_picture_list,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
-};
-
-ErrorCode list_picture_archives() {
-  release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-
-  // A game directory too long for the pattern is searched as one that holds
-  // no pictures: a cut pattern could match somewhere else.
-  uint16_t count = 0;
-  DosFind find;
-  if (std::strlen(game_dir) + std::strlen("\\plim_dat.*") < sizeof picture_pattern) {
-    std::strcpy(picture_pattern, game_dir);
-    std::strcat(picture_pattern, "\\plim_dat.*");
-    for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
-         found = dos_find_next(&find))
-      ++count;
-    dos_find_end(&find);
-  }
-  if (count == 0) {
-    show_status("No files found!");
-    return 0;
-  }
-
-  picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
-  picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
-  if (!picture_names || !picture_items) {
-    release_blocks();
-    return EV_ERROR;
-  }
-
-  // The directory may have changed between the two searches: store at most
-  // count names, and list only those stored.
-  uint16_t stored = 0;
-  for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && stored < count;
-       found = dos_find_next(&find)) {
-    char* slot = reinterpret_cast<char*>(picture_names + stored * NAME_SLOT);
-    std::memcpy(slot, find.name, NAME_SLOT);
-    slot[NAME_SLOT - 1] = 0;
-    ++stored;
-  }
-  dos_find_end(&find);
-
-  const char** items = reinterpret_cast<const char**>(picture_items);
-  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * NAME_SLOT);
-  picture_list.items = items;
-  picture_list.count = stored;
-  picture_list.current = stored ? 1 : 0;
-  return 0;
-}
-
-void release_picture_list() {
-  release_blocks();
-  picture_list.items = nullptr;
-  picture_list.count = 0;
-  picture_list.current = 0;
-}
-
-// Opens the current picture and takes its chunk buffer; -3 when either fails,
-// with nothing left open.
-static int16_t open_picture(PictureSource* source) {
-  if (picture_list.current == 0) return -3;
+// Opens the current picture and takes its chunk buffer; PICTURE_UNREADABLE
+// when either fails, with nothing left open.
+int16_t open_picture(PictureSource* source) {
+  if (picture_list.current == 0) return PICTURE_UNREADABLE;
   const char* name = picture_list.items[picture_list.current - 1];
   char path[128];
-  if (std::strlen(game_dir) + 1 + std::strlen(name) >= sizeof path) return -3;
-  std::strcpy(path, game_dir);
-  std::strcat(path, "\\");
-  std::strcat(path, name);
+  if (!game_path(path, sizeof path, name)) return PICTURE_UNREADABLE;
   source->file = dos_open(path, DOS_READ);
-  if (source->file < 0) return -3;
+  if (source->file < 0) return PICTURE_UNREADABLE;
   source->chunk = far_alloc(CHUNK_SIZE);
   if (!source->chunk) {
     dos_close(source->file);
-    return -3;
+    return PICTURE_UNREADABLE;
   }
   return 0;
 }
 
 // Decodes an opened picture into sink, then releases the buffer and closes it.
-static void decode_opened(const PictureSource& source, RowSink sink) {
+void decode_opened(const PictureSource& source, RowSink sink) {
   fill_chunk(source);
   uint16_t column = 0;
   int16_t row = ROW_COUNT - 1;
@@ -198,9 +124,103 @@ static void decode_opened(const PictureSource& source, RowSink sink) {
   dos_close(source.file);
 }
 
+// Reads the 768-byte palette; false when the file can't be opened. Bytes the
+// file lacks read as 0.
+bool load_palette(uint8_t* palette) {
+  std::memset(palette, 0, 768);
+  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
+  if (file < 0) return false;
+  dos_read(file, palette, 768);
+  dos_close(file);
+  return true;
+}
+
+// A picture that can't be read is told on the composed page, where the dialog
+// loop's next frame shows it.
+void report_unreadable() {
+  modex_set_active_page(DRAW_PAGE);
+  show_status("Can't read picture...");
+}
+
+// The TGA name: "PLIM", the extension's first three characters, ".TGA".
+// A name without an extension gives PLIM.TGA. The name comes from the disk,
+// so a character that would make it a path, or a control byte, becomes '_'.
+void tga_name(const char* picture, char* name) {
+  std::strcpy(name, "PLIM");
+  const char* dot = std::strchr(picture, '.');
+  if (dot) std::strncat(name, dot + 1, 3);
+  for (char* p = name + 4; *p; ++p) {
+    uint8_t c = static_cast<uint8_t>(*p);
+    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
+  }
+  std::strcat(name, ".TGA");
+}
+
+}  // namespace
+
+Dialog pictures_dialog = {
+    .width = 150,
+    .height = 70,
+    .widgets = pictures_widgets,
+    .widget_count = std::size(pictures_widgets),
+    .flags = DLG_BORDER | DLG_RAISED,
+    .title = "VIEW/SAVE PICTURES FROM PLIM",
+    .on_key = dialog_on_key_esc,
+    .on_init = list_picture_archives,
+    .on_close = release_picture_list,
+};
+
+ErrorCode list_picture_archives() {
+  release_picture_list();
+  // A game directory too long for the pattern holds no pictures.
+  uint16_t count = 0;
+  DosFind find;
+  if (game_path(picture_pattern, sizeof picture_pattern, "plim_dat.*")) {
+    for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
+         found = dos_find_next(&find))
+      ++count;
+    dos_find_end(&find);
+  }
+  if (count == 0) {
+    show_status("No files found!");
+    return ERR_NONE;
+  }
+
+  picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
+  picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
+  if (!picture_names || !picture_items) {
+    release_blocks();
+    return ERR_MEMORY;
+  }
+
+  // The directory may have changed between the two searches: store at most
+  // count names, and list only those stored.
+  uint16_t stored = 0;
+  for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && stored < count;
+       found = dos_find_next(&find)) {
+    char* slot = reinterpret_cast<char*>(picture_names + stored * NAME_SLOT);
+    std::memcpy(slot, find.name, NAME_SLOT);
+    slot[NAME_SLOT - 1] = 0;
+    ++stored;
+  }
+  dos_find_end(&find);
+
+  const char** items = reinterpret_cast<const char**>(picture_items);
+  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * NAME_SLOT);
+  picture_list.items = items;
+  picture_list.count = stored;
+  picture_list.current = stored ? 1 : 0;
+  return ERR_NONE;
+}
+
+void release_picture_list() {
+  release_blocks();
+  clear_list(picture_list);
+}
+
 int16_t decode_picture(RowSink sink) {
   PictureSource source;
-  if (open_picture(&source) != 0) return -3;
+  if (open_picture(&source) != 0) return PICTURE_UNREADABLE;
   decode_opened(source, sink);
   return 0;
 }
@@ -212,24 +232,6 @@ void draw_picture_row(int16_t row, const uint8_t* pixels) {
 void write_tga_row(int16_t, const uint8_t* pixels) {
   dos_write(tga_file, pixels, ROW_WIDTH);
   ++rows_written;
-}
-
-// Reads the 768-byte palette; false when the file can't be opened. Bytes the
-// file lacks read as 0.
-static bool load_palette(uint8_t* palette) {
-  std::memset(palette, 0, 768);
-  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
-  if (file < 0) return false;
-  dos_read(file, palette, 768);
-  dos_close(file);
-  return true;
-}
-
-// A picture that can't be read is told on the composed page, where the dialog
-// loop's next frame shows it.
-static void report_unreadable() {
-  modex_set_active_page(DRAW_PAGE);
-  show_status("Can't read picture...");
 }
 
 EventCode view_picture() {
@@ -262,20 +264,6 @@ EventCode view_picture() {
   return 0;
 }
 
-// The TGA name: "PLIM", the extension's first three characters, ".TGA".
-// A name without an extension gives PLIM.TGA. The name comes from the disk,
-// so a character that would make it a path, or a control byte, becomes '_'.
-static void tga_name(const char* picture, char* name) {
-  std::strcpy(name, "PLIM");
-  const char* dot = std::strchr(picture, '.');
-  if (dot) std::strncat(name, dot + 1, 3);
-  for (char* p = name + 4; *p; ++p) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
-  }
-  std::strcat(name, ".TGA");
-}
-
 EventCode save_picture_tga() {
   if (picture_list.current == 0) return 0;
   char name[16];
@@ -297,12 +285,14 @@ EventCode save_picture_tga() {
     report_unreadable();
     return 0;
   }
-  // Truncated, so that an older, longer file leaves nothing behind.
-  tga_file = dos_create(name, true);
+  // Created while the picture is open, so that it can never replace the
+  // file being read (nor the open save).
+  tga_file = dos_create_output(name);
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    return EV_ERROR;
+    show_status("Can't create file...");
+    return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
   dos_write(tga_file, palette, sizeof palette);
@@ -311,7 +301,8 @@ EventCode save_picture_tga() {
   // Rows the pairs never reached are the top ones, last in the file.
   std::memset(row_buffer, 0, sizeof row_buffer);
   while (rows_written < ROW_COUNT) write_tga_row(0, row_buffer);
-  dos_close(tga_file);
+  int16_t written = dos_close(tga_file);
   tga_file = -1;
+  if (written != 0) show_status("Can't write file - disk full?...");
   return 0;
 }

@@ -3,25 +3,27 @@
 // step with knight 1. Each is read into memory when its dialog opens and
 // written back whole on OK, so bytes that no dialog edits return as read.
 //
+// Every write to the save goes through write_record: a record's parts (a
+// territory's two copies, or slot 0 and knight 1) reach the file whole or not
+// at all, only while the open file is still the save at its path, and only
+// once the save's backup (when one is wanted) has been made.
+//
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 TerritoryRecord territory_record;
 KnightRecord knight_record;
-uint8_t slot0_record[28];
+uint8_t slot0_record[KNIGHT_SIZE];
 
 namespace {
-
-constexpr uint32_t SLOT0_OFFSET = 44;
-constexpr uint16_t KNIGHT_SIZE = 28;
-constexpr uint32_t TERRITORY_OFFSET = 240;
-constexpr uint32_t TERRITORY_COPY_OFFSET = 640;
-constexpr uint16_t TERRITORY_SIZE = 16;
 
 uint32_t knight_offset(int16_t n) { return SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(n); }
 uint32_t territory_offset(int16_t t) { return TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t); }
@@ -38,58 +40,62 @@ void put_word(uint8_t* bytes, int offset, int16_t value) {
   bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
 }
 
-void unpack_territory(const uint8_t* bytes, TerritoryRecord& r) {
-  r.word0 = get_word(bytes, 0);
-  r.owner = get_word(bytes, 2);
-  r.peasants = get_word(bytes, 4);
-  r.castle_strength = get_word(bytes, 6);
-  r.knights = get_word(bytes, 8);
-  r.footmen = get_word(bytes, 10);
-  r.bowmen = get_word(bytes, 12);
-  r.catapults = get_word(bytes, 14);
+// One word of a record: where it lies in the bytes, and the member it fills.
+template <class Record>
+struct WordField {
+  uint16_t offset;
+  int16_t Record::*member;
+};
+
+template <class Record>
+using Fields = std::span<const WordField<Record>>;
+
+constexpr WordField<TerritoryRecord> territory_words[] = {
+    {TERRITORY_WORD0, &TerritoryRecord::word0},
+    {TERRITORY_OWNER, &TerritoryRecord::owner},
+    {TERRITORY_PEASANTS, &TerritoryRecord::peasants},
+    {TERRITORY_CASTLE_STRENGTH, &TerritoryRecord::castle_strength},
+    {TERRITORY_KNIGHTS, &TerritoryRecord::knights},
+    {TERRITORY_FOOTMEN, &TerritoryRecord::footmen},
+    {TERRITORY_BOWMEN, &TerritoryRecord::bowmen},
+    {TERRITORY_CATAPULTS, &TerritoryRecord::catapults},
+};
+
+constexpr WordField<KnightRecord> knight_words[] = {
+    {KNIGHT_KNIGHTS, &KnightRecord::knights},
+    {KNIGHT_FOOTMEN, &KnightRecord::footmen},
+    {KNIGHT_BOWMEN, &KnightRecord::bowmen},
+    {KNIGHT_CATAPULTS, &KnightRecord::catapults},
+    {KNIGHT_WORD8, &KnightRecord::word8},
+    {KNIGHT_HOME_CASTLE, &KnightRecord::home_castle},
+    {KNIGHT_STRENGTH, &KnightRecord::strength},
+    {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},
+    {KNIGHT_LUCK, &KnightRecord::luck},
+    {KNIGHT_GOLD, &KnightRecord::gold},
+    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
+};
+
+static_assert(std::size(territory_words) * 2 == TERRITORY_SIZE, "every word of a territory");
+static_assert(std::size(knight_words) * 2 + sizeof(KnightRecord::tail) == KNIGHT_SIZE,
+              "every word of a knight, then its tail");
+
+// Slot 0 holds knight 1's words from the strength on where a knight record
+// does: a read takes the four attributes from it, and a save writes them
+// back with the gold and the army's location after them.
+constexpr Fields<KnightRecord> slot0_saved = Fields<KnightRecord>(knight_words).subspan(6);
+constexpr Fields<KnightRecord> slot0_attributes = slot0_saved.first(4);
+static_assert(slot0_saved.front().offset == KNIGHT_STRENGTH && slot0_attributes.back().offset == KNIGHT_LUCK &&
+              slot0_saved.back().offset == KNIGHT_ARMY_LOCATION);
+
+template <class Record>
+void unpack(const uint8_t* bytes, Record& r, Fields<Record> fields) {
+  for (const auto& f : fields) r.*f.member = get_word(bytes, f.offset);
 }
 
-void pack_territory(const TerritoryRecord& r, uint8_t* bytes) {
-  put_word(bytes, 0, r.word0);
-  put_word(bytes, 2, r.owner);
-  put_word(bytes, 4, r.peasants);
-  put_word(bytes, 6, r.castle_strength);
-  put_word(bytes, 8, r.knights);
-  put_word(bytes, 10, r.footmen);
-  put_word(bytes, 12, r.bowmen);
-  put_word(bytes, 14, r.catapults);
-}
-
-void unpack_knight(const uint8_t* bytes, KnightRecord& r) {
-  r.knights = get_word(bytes, 0);
-  r.footmen = get_word(bytes, 2);
-  r.bowmen = get_word(bytes, 4);
-  r.catapults = get_word(bytes, 6);
-  r.word8 = get_word(bytes, 8);
-  r.home_castle = get_word(bytes, 10);
-  r.strength = get_word(bytes, 12);
-  r.charisma = get_word(bytes, 14);
-  r.honor = get_word(bytes, 16);
-  r.luck = get_word(bytes, 18);
-  r.gold = get_word(bytes, 20);
-  r.army_location = get_word(bytes, 22);
-  std::memcpy(r.tail, bytes + 24, 4);
-}
-
-void pack_knight(const KnightRecord& r, uint8_t* bytes) {
-  put_word(bytes, 0, r.knights);
-  put_word(bytes, 2, r.footmen);
-  put_word(bytes, 4, r.bowmen);
-  put_word(bytes, 6, r.catapults);
-  put_word(bytes, 8, r.word8);
-  put_word(bytes, 10, r.home_castle);
-  put_word(bytes, 12, r.strength);
-  put_word(bytes, 14, r.charisma);
-  put_word(bytes, 16, r.honor);
-  put_word(bytes, 18, r.luck);
-  put_word(bytes, 20, r.gold);
-  put_word(bytes, 22, r.army_location);
-  std::memcpy(bytes + 24, r.tail, 4);
+template <class Record>
+void pack(const Record& r, uint8_t* bytes, Fields<Record> fields) {
+  for (const auto& f : fields) put_word(bytes, f.offset, r.*f.member);
 }
 
 // Whatever the file does not hold reads as zero, never as what an earlier
@@ -115,69 +121,102 @@ bool write_at(uint32_t offset, const uint8_t* bytes, uint16_t count) {
   return dos_write(save_handle, bytes, count) == count;
 }
 
-// An accepted change must survive a crash once the dialog has closed.
-int16_t commit() { return dos_commit(save_handle) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED; }
+// One place of a record in the file, and the bytes that go there.
+struct RecordPart {
+  uint32_t offset;
+  const uint8_t* bytes;
+  uint16_t count;
+};
+constexpr int MAX_PARTS = 2;
+constexpr uint16_t MAX_PART_SIZE = KNIGHT_SIZE;
+
+// Writes a record's parts in order. The file must still be the save at its
+// path, or nothing is written: another program replaced or deleted it, and a
+// write would land in a file nobody will read. When a part fails, the parts
+// before it and the failed one get back the bytes the file held, so the
+// record stays as it was; the change is then reported as lost.
+int16_t write_record(const RecordPart* parts, int count) {
+  uint32_t end = 0;
+  for (int i = 0; i < count; ++i) end = std::max(end, parts[i].offset + parts[i].count);
+  int16_t code = check_fits(end);
+  if (code != RECORD_SAVED) return code;
+  if (!dos_still_at_path(save_handle)) return RECORD_FILE_REPLACED;
+  code = back_up_save_once(save_handle);
+  if (code != RECORD_SAVED) return code;
+
+  uint8_t before[MAX_PARTS][MAX_PART_SIZE];
+  for (int i = 0; i < count; ++i) {
+    if (dos_seek(save_handle, parts[i].offset) != int32_t(parts[i].offset) ||
+        dos_read(save_handle, before[i], parts[i].count) != parts[i].count)
+      return RECORD_WRITE_FAILED;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (write_at(parts[i].offset, parts[i].bytes, parts[i].count)) continue;
+    for (int k = i; k >= 0; --k) write_at(parts[k].offset, before[k], parts[k].count);
+    dos_commit(save_handle);
+    return RECORD_WRITE_FAILED;
+  }
+  // An accepted change must survive a crash once the dialog has closed.
+  return dos_commit(save_handle) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
+}
 
 }  // namespace
 
 void read_territory(int16_t t) {
   uint8_t bytes[TERRITORY_SIZE];
   read_at(territory_offset(t), bytes, TERRITORY_SIZE);
-  unpack_territory(bytes, territory_record);
+  unpack<TerritoryRecord>(bytes, territory_record, territory_words);
 }
 
 int16_t write_territory(int16_t t) {
-  int16_t code = check_fits(territory_copy_offset(t) + TERRITORY_SIZE);
-  if (code != RECORD_SAVED) return code;
   uint8_t bytes[TERRITORY_SIZE];
-  pack_territory(territory_record, bytes);
-  // A failing file gets no further writes once one has gone wrong.
-  if (!write_at(territory_offset(t), bytes, TERRITORY_SIZE) ||
-      !write_at(territory_copy_offset(t), bytes, TERRITORY_SIZE))
-    return RECORD_WRITE_FAILED;
-  return commit();
+  pack<TerritoryRecord>(territory_record, bytes, territory_words);
+  const RecordPart parts[] = {{territory_offset(t), bytes, TERRITORY_SIZE},
+                              {territory_copy_offset(t), bytes, TERRITORY_SIZE}};
+  return write_record(parts, 2);
 }
 
 void read_knight(int16_t n) {
   uint8_t bytes[KNIGHT_SIZE];
   read_at(knight_offset(n), bytes, KNIGHT_SIZE);
-  unpack_knight(bytes, knight_record);
+  unpack<KnightRecord>(bytes, knight_record, knight_words);
+  std::memcpy(knight_record.tail, bytes + KNIGHT_TAIL, sizeof knight_record.tail);
   if (n != 1) return;
   // Knight 1's home castle and attributes are the ones slot 0 holds.
   read_at(SLOT0_OFFSET, slot0_record, KNIGHT_SIZE);
-  knight_record.home_castle = get_word(slot0_record, 8);
-  knight_record.strength = get_word(slot0_record, 12);
-  knight_record.charisma = get_word(slot0_record, 14);
-  knight_record.honor = get_word(slot0_record, 16);
-  knight_record.luck = get_word(slot0_record, 18);
+  knight_record.home_castle = get_word(slot0_record, SLOT0_HOME_CASTLE);
+  unpack<KnightRecord>(slot0_record, knight_record, slot0_attributes);
 }
 
 int16_t write_knight(int16_t n) {
-  // For knight 1 slot 0 comes first in the file, so both records fit when
-  // knight 1's does.
-  int16_t code = check_fits(knight_offset(n) + KNIGHT_SIZE);
-  if (code != RECORD_SAVED) return code;
+  // The records in memory change only once the file has taken them.
+  KnightRecord record = knight_record;
+  uint8_t slot0[KNIGHT_SIZE];
+  std::memcpy(slot0, slot0_record, KNIGHT_SIZE);
   if (n == 1) {
-    put_word(slot0_record, 12, knight_record.strength);
-    put_word(slot0_record, 14, knight_record.charisma);
-    put_word(slot0_record, 16, knight_record.honor);
-    put_word(slot0_record, 18, knight_record.luck);
-    put_word(slot0_record, 20, knight_record.gold);
-    put_word(slot0_record, 22, knight_record.army_location);
-    put_word(slot0_record, 8, knight_record.home_castle);
-    knight_record.home_castle = get_word(slot0_record, 10);
-    if (!write_at(SLOT0_OFFSET, slot0_record, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
+    pack<KnightRecord>(record, slot0, slot0_saved);
+    put_word(slot0, SLOT0_HOME_CASTLE, record.home_castle);
+    // Knight 1's own home-castle word takes the one slot 0 holds there.
+    record.home_castle = get_word(slot0, KNIGHT_HOME_CASTLE);
   }
   uint8_t bytes[KNIGHT_SIZE];
-  pack_knight(knight_record, bytes);
-  if (!write_at(knight_offset(n), bytes, KNIGHT_SIZE)) return RECORD_WRITE_FAILED;
-  return commit();
+  pack<KnightRecord>(record, bytes, knight_words);
+  std::memcpy(bytes + KNIGHT_TAIL, record.tail, sizeof record.tail);
+  // For knight 1 slot 0 comes first, as the game keeps them.
+  const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE}, {knight_offset(n), bytes, KNIGHT_SIZE}};
+  int16_t code = n == 1 ? write_record(parts, 2) : write_record(parts + 1, 1);
+  if (code == RECORD_SAVED) {
+    std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
+    knight_record = record;
+  }
+  return code;
 }
 
 const char* record_write_message(int16_t code) {
   switch (code) {
     case RECORD_SAVED: return "";
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
+    case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
     default: return "Error writing save file - changes may be lost...";
   }
 }

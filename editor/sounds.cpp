@@ -1,15 +1,18 @@
 // The sound extractor: lists the files stored in the game's PLIM.SND and
-// copies a chosen one out, byte for byte, into the current directory.
+// copies a chosen one out, byte for byte, into the current directory. The
+// copy replaces a file of its name only once it is complete; it may never be
+// the archive itself or the open save.
 //
 // The archive is a 16-bit entry count, then that many 25-byte entries (size,
 // four unused bytes, offset, 13-byte name), then the stored files. Only the
 // directory stays in memory while the dialog is open; each Extract opens the
 // archive afresh.
 #include <cstring>
+#include <iterator>
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -20,7 +23,6 @@ constexpr uint16_t NAME_FIELD = 13;
 constexpr uint16_t MAX_ENTRIES = 65535 / ENTRY_SIZE;   // 2,621
 
 char sound_archive_path[128];
-uint16_t sound_count;
 FarBlock sound_directory;
 FarBlock sound_items;
 
@@ -53,60 +55,45 @@ bool output_name(const uint8_t* field, char* name) {
   return true;
 }
 
-}  // namespace
-
-static Button close_button = {
+Button close_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Close", .help = "Close box",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-static Button extract_button = {
+Button extract_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "Extract", .help = "Extract selected file",
-    .on_click = extract_sound, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = extract_sound,
 };
-static Selector sound_list = {
-    .dx = 5, .dy = 5, .width = 80, .items = nullptr, .count = 0, .current = 0,
+Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
+
+WidgetEntry sounds_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &close_button},
+    {.kind = WIDGET_BUTTON, .data = &extract_button},
+    {.kind = WIDGET_SELECTOR, .data = &sound_list},
 };
 
-static WidgetEntry sounds_widgets[3] = {
-    {.kind = WIDGET_BUTTON, .data = &close_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &extract_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &sound_list, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-};
+}  // namespace
 
 Dialog sounds_dialog = {
     .width = 150,
     .height = 50,
     .widgets = sounds_widgets,
-    .widget_count = 3,
+    .widget_count = std::size(sounds_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "EXTRACT SOUNDS FROM PLIM",
     .on_key = dialog_on_key_esc,
     .on_init = open_sound_archive,
-    .on_move = nullptr,
     .on_close = close_sound_archive,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode open_sound_archive() {
-  release_blocks();
-  sound_count = 0;
-  sound_list.items = nullptr;
-  sound_list.count = 0;
-  sound_list.current = 0;
-
-  // A game directory too long for the path buffer is treated as one that
-  // holds no archive: a cut path could name some other file.
+  close_sound_archive();
+  // A game directory too long for the path holds no archive.
   int16_t archive = -1;
-  if (std::strlen(game_dir) + std::strlen("\\plim.snd") < sizeof sound_archive_path) {
-    std::strcpy(sound_archive_path, game_dir);
-    std::strcat(sound_archive_path, "\\plim.snd");
+  if (game_path(sound_archive_path, sizeof sound_archive_path, "plim.snd"))
     archive = dos_open(sound_archive_path, DOS_READ);
-  } else {
-    sound_archive_path[0] = 0;
-  }
   if (archive < 0) {
     show_status("Can't open PLIM.SND...");
-    return 0;
+    return ERR_NONE;
   }
 
   uint8_t count_bytes[2] = {0, 0};
@@ -117,7 +104,7 @@ ErrorCode open_sound_archive() {
   sound_directory = far_alloc(uint32_t(count) * ENTRY_SIZE);
   if (!sound_directory) {
     dos_close(archive);
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
   // A directory cut short by the end of the file lists its complete entries.
   uint16_t got = dos_read(archive, sound_directory, uint16_t(count * ENTRY_SIZE));
@@ -134,7 +121,7 @@ ErrorCode open_sound_archive() {
   sound_items = far_alloc(pointers_size + uint32_t(unterminated) * (NAME_FIELD + 1));
   if (!sound_items) {
     release_blocks();
-    return EV_ERROR;
+    return ERR_MEMORY;
   }
   const char** items = reinterpret_cast<const char**>(sound_items);
   char* copies = reinterpret_cast<char*>(sound_items + pointers_size);
@@ -150,11 +137,10 @@ ErrorCode open_sound_archive() {
     }
   }
 
-  sound_count = count;
   sound_list.items = items;
   sound_list.count = count;
   sound_list.current = count ? 1 : 0;
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode extract_sound() {
@@ -193,27 +179,26 @@ EventCode extract_sound() {
   }
   dos_seek(archive, offset);
   dos_read(archive, buffer, uint16_t(size));
-  dos_close(archive);
 
+  // Created while the archive is still open, so that a name that is the
+  // archive's, in any spelling, is refused.
   char name[NAME_FIELD + 1];
   int16_t output = -1;
-  if (output_name(entry + NAME_OFFSET, name)) output = dos_create(name, true);
+  if (output_name(entry + NAME_OFFSET, name)) output = dos_create_output(name);
+  dos_close(archive);
   if (output < 0) {
     far_free(buffer);
     show_status("Can't create file...");
     return 0;
   }
   dos_write(output, buffer, uint16_t(size));
-  dos_close(output);
+  int16_t written = dos_close(output);
   far_free(buffer);
-  show_status("File extracted...");
+  show_status(written == 0 ? "File extracted..." : "Can't write file - disk full?...");
   return 0;
 }
 
 void close_sound_archive() {
   release_blocks();
-  sound_count = 0;
-  sound_list.items = nullptr;
-  sound_list.count = 0;
-  sound_list.current = 0;
+  clear_list(sound_list);
 }

@@ -1,9 +1,11 @@
 // The territory dialog: one territory's owner, peasants, castle strength and
 // army, read from the save file when the dialog opens and written back to
 // both of the territory's places in the file when the user presses OK.
+#include <iterator>
+
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ constexpr int16_t OWNER_ITEM_BASE = 2;  // owner -1 ("None") is item 1
 // "TERRITORY INFORMATION:" and 14 spaces; the name is written in from position 23.
 char territory_title[37] = "TERRITORY INFORMATION:              ";
 
-const char* owner_items[6];
+const char* owner_items[std::size(owner_names)];
 
 char peasants_text[8];
 char castle_text[8];
@@ -24,20 +26,17 @@ char catapults_text[8];
 
 Button ok_button = {
     .dx = 60, .dy = 74, .width = 50, .label = "OK", .help = "Accept changes",
-    .on_click = territory_ok, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = territory_ok,
 };
 Button cancel_button = {
     .dx = 115, .dy = 74, .width = 50, .label = "Cancel", .help = "Ignore changes",
-    .on_click = dialog_close, .text_x = 0, .text_y = 0, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .on_click = dialog_close,
 };
-Selector owner_selector = {
-    .dx = 70, .dy = 5, .width = 55, .items = nullptr, .count = 0, .current = 0,
-};
+Selector owner_selector = {.dx = 70, .dy = 5, .width = 55};
 
 constexpr EditBox number_box(int16_t dx, int16_t dy, int16_t width, char* text) {
   return EditBox{
       .dx = dx, .dy = dy, .width = width, .text = text, .max_len = 5, .numeric = 1,
-      .on_key = nullptr, .raised = 0,
   };
 }
 
@@ -48,31 +47,31 @@ EditBox footmen_box = number_box(180, 20, 40, footmen_text);
 EditBox bowmen_box = number_box(180, 35, 40, bowmen_text);
 EditBox catapults_box = number_box(180, 50, 40, catapults_text);
 
-Label owner_label = {.dx = 5, .dy = 8, .text = "Owner:", .color = 0};
-Label peasants_label = {.dx = 5, .dy = 23, .text = "Peasants:", .color = 0};
-Label castle_label = {.dx = 5, .dy = 38, .text = "Castle strength:", .color = 0};
-Label knights_label = {.dx = 135, .dy = 8, .text = "Knights:", .color = 0};
-Label footmen_label = {.dx = 135, .dy = 23, .text = "Footmen:", .color = 0};
-Label bowmen_label = {.dx = 135, .dy = 38, .text = "Bowmen:", .color = 0};
-Label catapults_label = {.dx = 135, .dy = 53, .text = "Catapults:", .color = 0};
+Label owner_label = {.dx = 5, .dy = 8, .text = "Owner:"};
+Label peasants_label = {.dx = 5, .dy = 23, .text = "Peasants:"};
+Label castle_label = {.dx = 5, .dy = 38, .text = "Castle strength:"};
+Label knights_label = {.dx = 135, .dy = 8, .text = "Knights:"};
+Label footmen_label = {.dx = 135, .dy = 23, .text = "Footmen:"};
+Label bowmen_label = {.dx = 135, .dy = 38, .text = "Bowmen:"};
+Label catapults_label = {.dx = 135, .dy = 53, .text = "Catapults:"};
 
-WidgetEntry territory_widgets[16] = {
-    {.kind = WIDGET_BUTTON, .data = &ok_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_BUTTON, .data = &cancel_button, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_SELECTOR, .data = &owner_selector, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &peasants_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &castle_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &knights_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &footmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &bowmen_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_EDITBOX, .data = &catapults_box, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &owner_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &peasants_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &castle_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &knights_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &footmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &bowmen_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
-    {.kind = WIDGET_LABEL, .data = &catapults_label, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+WidgetEntry territory_widgets[] = {
+    {.kind = WIDGET_BUTTON, .data = &ok_button},
+    {.kind = WIDGET_BUTTON, .data = &cancel_button},
+    {.kind = WIDGET_SELECTOR, .data = &owner_selector},
+    {.kind = WIDGET_EDITBOX, .data = &peasants_box},
+    {.kind = WIDGET_EDITBOX, .data = &castle_box},
+    {.kind = WIDGET_EDITBOX, .data = &knights_box},
+    {.kind = WIDGET_EDITBOX, .data = &footmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &bowmen_box},
+    {.kind = WIDGET_EDITBOX, .data = &catapults_box},
+    {.kind = WIDGET_LABEL, .data = &owner_label},
+    {.kind = WIDGET_LABEL, .data = &peasants_label},
+    {.kind = WIDGET_LABEL, .data = &castle_label},
+    {.kind = WIDGET_LABEL, .data = &knights_label},
+    {.kind = WIDGET_LABEL, .data = &footmen_label},
+    {.kind = WIDGET_LABEL, .data = &bowmen_label},
+    {.kind = WIDGET_LABEL, .data = &catapults_label},
 };
 
 }  // namespace
@@ -81,22 +80,19 @@ Dialog territory_dialog = {
     .width = 225,
     .height = 100,
     .widgets = territory_widgets,
-    .widget_count = 16,
+    .widget_count = std::size(territory_widgets),
     .flags = DLG_BORDER | DLG_RAISED,
     .title = territory_title,
     .on_key = dialog_on_key_esc,
     .on_init = territory_init,
-    .on_move = nullptr,
-    .on_close = nullptr,
-    .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
 };
 
 ErrorCode territory_init() {
   put_title_name(territory_title, TITLE_NAME_AT, territory_names[selected_territory]);
 
-  for (int i = 0; i < 6; ++i) owner_items[i] = owner_names[i];
+  for (size_t i = 0; i < std::size(owner_items); ++i) owner_items[i] = owner_names[i];
   owner_selector.items = owner_items;
-  owner_selector.count = 6;
+  owner_selector.count = std::size(owner_items);
 
   read_territory(selected_territory);
   // An owner the game never uses lands outside the six items and shows none;
@@ -109,7 +105,7 @@ ErrorCode territory_init() {
   format_number(territory_record.footmen, footmen_text);
   format_number(territory_record.bowmen, bowmen_text);
   format_number(territory_record.catapults, catapults_text);
-  return 0;
+  return ERR_NONE;
 }
 
 EventCode territory_ok() {

@@ -5,8 +5,8 @@
 
 // [style][0] lights the top and left edges, [style][1] the right and bottom.
 const uint8_t bevel_colours[2][2] = {
-    {15, 8},   // raised
-    {8, 15},   // sunken
+    {COLOUR_LIGHT, COLOUR_SHADE},   // raised
+    {COLOUR_SHADE, COLOUR_LIGHT},   // sunken
 };
 
 // The edges are drawn in this order so that the top-right corner takes the
@@ -25,7 +25,7 @@ void draw_bevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t style) {
   const uint8_t* colours = bevel_colours[style == BEVEL_SUNKEN ? 1 : 0];
   draw_edges(x1, y1, x2, y2, colours[0], colours[1]);
   modex_fill_block(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + 1),
-                   static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 - 1), 7);
+                   static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 - 1), COLOUR_FACE);
 }
 
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {

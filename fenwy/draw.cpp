@@ -8,20 +8,21 @@ int16_t draw_dialog(Dialog* dialog) {
   modex_set_active_page(DRAW_PAGE);
   int16_t x1 = dialog->x1, y1 = dialog->y1, x2 = dialog->x2, y2 = dialog->y2;
   if (dialog->flags & DLG_BORDER) {
-    // The body and the title bar leave a 1-pixel black border of this fill.
-    modex_fill_block(x1, y1, x2, y2, 0);
+    // The body and the title bar leave a 1-pixel border of this fill.
+    modex_fill_block(x1, y1, x2, y2, COLOUR_INK);
     ++x1;
     ++y1;
     --x2;
     --y2;
   }
   if (dialog->flags & DLG_RAISED) {
-    draw_bevel(x1, static_cast<int16_t>(y1 + 11), x2, y2, BEVEL_RAISED);
+    draw_bevel(x1, static_cast<int16_t>(y1 + TITLE_BAR_HEIGHT), x2, y2, BEVEL_RAISED);
   } else if (dialog->flags == 0) {
-    modex_fill_block(x1, static_cast<int16_t>(y1 + 11), x2, y2, 7);
+    modex_fill_block(x1, static_cast<int16_t>(y1 + TITLE_BAR_HEIGHT), x2, y2, COLOUR_FACE);
   }
-  draw_bevel(x1, y1, x2, static_cast<int16_t>(y1 + 10), BEVEL_RAISED);
-  draw_text(dialog->title, static_cast<int16_t>(x1 + 5), static_cast<int16_t>(y1 + 3), 0);
+  draw_bevel(x1, y1, x2, static_cast<int16_t>(y1 + TITLE_BAR_HEIGHT - 1), BEVEL_RAISED);
+  draw_text(dialog->title, static_cast<int16_t>(x1 + TEXT_INDENT), static_cast<int16_t>(y1 + TEXT_DROP),
+            COLOUR_INK);
   draw_widgets(dialog);
   return 0;
 }
@@ -66,24 +67,26 @@ void draw_button(Button* button, int16_t pressed) {
   draw_bevel(button->x1, button->y1, button->x2, button->y2, pressed ? BEVEL_SUNKEN : BEVEL_RAISED);
   int16_t shift = pressed ? 1 : 0;
   draw_text(button->label, static_cast<int16_t>(button->text_x + shift),
-            static_cast<int16_t>(button->text_y + shift), 0);
+            static_cast<int16_t>(button->text_y + shift), COLOUR_INK);
 }
 
 void draw_selector(WidgetEntry* entry) {
   const Selector* selector = static_cast<const Selector*>(entry->data);
   draw_bevel(entry->x1, entry->y1, entry->x2, entry->y2, BEVEL_SUNKEN);
   static const char step_mark[2] = {22, 0};
-  draw_text(step_mark, static_cast<int16_t>(entry->x2 - 7), static_cast<int16_t>(entry->y1 + 2), 0);
+  draw_text(step_mark, static_cast<int16_t>(entry->x2 - 7), static_cast<int16_t>(entry->y1 + 2),
+            COLOUR_INK);
   // A current read from a file may lie above count; it then shows no item
   // rather than reading past the item array.
   if (selector->current != 0 && selector->current <= selector->count) {
-    draw_text(selector->items[selector->current - 1], static_cast<int16_t>(entry->x1 + 3),
-              static_cast<int16_t>(entry->y1 + 3), 0);
+    draw_text(selector->items[selector->current - 1], static_cast<int16_t>(entry->x1 + BOX_TEXT_INDENT),
+              static_cast<int16_t>(entry->y1 + TEXT_DROP), COLOUR_INK);
   }
 }
 
 void draw_edit_box(WidgetEntry* entry) {
   const EditBox* box = static_cast<const EditBox*>(entry->data);
   draw_bevel(entry->x1, entry->y1, entry->x2, entry->y2, static_cast<int16_t>(1 - box->raised));
-  draw_text(box->text, static_cast<int16_t>(entry->x1 + 3), static_cast<int16_t>(entry->y1 + 3), 0);
+  draw_text(box->text, static_cast<int16_t>(entry->x1 + BOX_TEXT_INDENT),
+            static_cast<int16_t>(entry->y1 + TEXT_DROP), COLOUR_INK);
 }

@@ -1,18 +1,40 @@
 // Fenwy: the dialog library. This header declares the records and the calls
 // that applications use: dialogs and widgets as static tables, the modal
-// loop, text, pictures, far memory, the mouse state and start-up/shutdown.
+// loop, text, pictures, far memory, the pointer and start-up/shutdown. The
+// loop's own state and steps are in fenwy_internal.h.
 #pragma once
 #include <cstdint>
 
 // ---- Results -------------------------------------------------------------
-using ErrorCode = int16_t;            // 0 success, 1..6 failures (see error_messages)
+using ErrorCode = int16_t;            // one of the ERR_* codes; error_messages has a line for each
+constexpr ErrorCode ERR_NONE = 0;
+constexpr ErrorCode ERR_MEMORY = 1;
+constexpr ErrorCode ERR_FILE = 2;       // not found, or not what it should be
+constexpr ErrorCode ERR_MOUSE = 3;      // no mouse driver answered
+constexpr ErrorCode ERR_SCREEN = 4;     // the 256-colour screen could not be set
+constexpr ErrorCode ERR_EVENT = 5;      // a handler signalled EV_ERROR
+constexpr ErrorCode ERR_PARAMETER = 6;
+constexpr int ERR_COUNT = 7;
 using EventCode = int16_t;
 constexpr EventCode EV_CLOSE = -1;
 constexpr EventCode EV_QUIT = -2;
 constexpr EventCode EV_ERROR = -3;
 
-// ---- Pages and colours ---------------------------------------------------
+// ---- Pages, colours and sizes ----------------------------------------------
 constexpr int16_t DRAW_PAGE = 2;
+
+// The roles the library's look gives to the power-on palette's colours.
+constexpr uint8_t COLOUR_INK = 0;       // text, the edit cursor, a bordered dialog's border
+constexpr uint8_t COLOUR_FACE = 7;      // bodies and bevel faces; the page before any dialog
+constexpr uint8_t COLOUR_SHADE = 8;     // the far edges of a raised bevel, the near of a sunken
+constexpr uint8_t COLOUR_LIGHT = 15;    // the near edges of a raised bevel, the far of a sunken
+
+constexpr int16_t TITLE_BAR_HEIGHT = 11;  // a dialog's title bar; widgets count from below it
+constexpr int16_t WIDGET_HEIGHT = 11;     // buttons, selectors and edit boxes
+constexpr int16_t STATUS_TOP = 228;       // the status bar fills the rows from here down
+constexpr int16_t TEXT_INDENT = 5;        // title and status text from the bar's left edge
+constexpr int16_t TEXT_DROP = 3;          // text's top row below its bar's or widget's top
+constexpr int16_t BOX_TEXT_INDENT = 3;    // a selector's or edit box's text from its left edge
 
 // ---- Font, text and status line -----------------------------------------
 struct FontGlyph {
@@ -46,7 +68,7 @@ struct Image {
   uint16_t height;
 };
 
-ErrorCode load_pcx(const char* path, Image* image);            // 0, or 2 on any failure
+ErrorCode load_pcx(const char* path, Image* image);   // ERR_NONE, or ERR_FILE on any failure
 int16_t decode_pcx(int16_t file, Image* image, uint32_t length);   // 0, or 1
 // Decodes codes from [source, source_end) into destination until at least
 // count bytes have been produced (a run that passes count is written whole, so
@@ -69,77 +91,79 @@ enum WidgetKind : uint8_t {
   WIDGET_CUSTOM = 128,                // 128 + n: custom kind n
 };
 
+// Every record below starts zeroed but for its defaults, so a table names only
+// what it needs; the fields marked "layout" are set each time a dialog runs.
 struct WidgetEntry {
-  uint8_t kind;
-  void* data;
-  int16_t x1, y1, x2, y2;             // hit-test rectangle
+  uint8_t kind = WIDGET_INERT;
+  void* data = nullptr;
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // hit-test rectangle; layout
 };
 
 struct Dialog {
-  uint16_t width;
-  uint16_t height;                    // the 11-row title bar included
-  WidgetEntry* widgets;
-  uint16_t widget_count;
-  uint16_t flags;
-  const char* title;
-  EventCode (*on_key)(uint16_t key);
-  ErrorCode (*on_init)();
-  EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons);
-  void (*on_close)();
-  int16_t x1, y1, x2, y2;             // set by layout
+  uint16_t width = 0;
+  uint16_t height = 0;                // the title bar included
+  WidgetEntry* widgets = nullptr;
+  uint16_t widget_count = 0;
+  uint16_t flags = 0;
+  const char* title = nullptr;
+  EventCode (*on_key)(uint16_t key) = nullptr;
+  ErrorCode (*on_init)() = nullptr;
+  EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons) = nullptr;
+  void (*on_close)() = nullptr;
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // layout
 };
 
 struct Button {
-  int16_t dx, dy;                     // from dialog x1, and y1 + 11
-  int16_t width;                      // height is always 11
-  const char* label;
-  const char* help;
-  EventCode (*on_click)();
-  int16_t text_x, text_y;             // layout
-  int16_t x1, y1, x2, y2;             // layout
+  int16_t dx = 0, dy = 0;             // from dialog x1, and from below the title bar
+  int16_t width = 0;                  // height is always WIDGET_HEIGHT
+  const char* label = nullptr;
+  const char* help = nullptr;
+  EventCode (*on_click)() = nullptr;
+  int16_t text_x = 0, text_y = 0;     // layout
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // layout
 };
 
 struct Label {
-  int16_t dx, dy;
-  const char* text;
-  int16_t color;
+  int16_t dx = 0, dy = 0;
+  const char* text = nullptr;
+  int16_t color = COLOUR_INK;
 };
 
 struct Picture {
-  int16_t dx, dy;
-  const char* file;
-  int16_t transparent;
-  int16_t use_palette;
-  EventCode (*on_click)(int16_t x, int16_t y);
-  EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons);
-  Image image;                        // loaded at layout, released at close
+  int16_t dx = 0, dy = 0;
+  const char* file = nullptr;
+  int16_t transparent = 0;
+  int16_t use_palette = 0;
+  EventCode (*on_click)(int16_t x, int16_t y) = nullptr;
+  EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons) = nullptr;
+  Image image = {};                   // loaded at layout, released at close
 };
 
 struct Selector {
-  int16_t dx, dy;
-  int16_t width;
-  const char* const* items;           // count pointers to text
-  uint16_t count;
-  uint16_t current;                   // 1-based; 0 = none
+  int16_t dx = 0, dy = 0;
+  int16_t width = 0;
+  const char* const* items = nullptr; // count pointers to text
+  uint16_t count = 0;
+  uint16_t current = 0;               // 1-based; 0 = none
 };
 
 struct EditBox {
-  int16_t dx, dy;
-  int16_t width;
-  char* text;                         // edited in place
-  uint16_t max_len;                   // 0 in a table stands for 1024
-  int16_t numeric;
-  void (*on_key)(uint16_t* key);
-  int16_t raised;
+  int16_t dx = 0, dy = 0;
+  int16_t width = 0;
+  char* text = nullptr;               // edited in place
+  uint16_t max_len = 0;               // 0 in a table stands for 1024
+  int16_t numeric = 0;
+  void (*on_key)(uint16_t* key) = nullptr;
+  int16_t raised = 0;
 };
 
 struct CustomWidgetOps {
-  void (*op_init)(WidgetEntry* entry, Dialog* dialog);
-  void (*op_draw)(WidgetEntry* entry);
-  void (*op_release)(WidgetEntry* entry);
-  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look);  // 1 normal, 2 held
-  void (*op_click)(WidgetEntry* entry, int16_t x, int16_t y);
-  void (*op_move)(WidgetEntry* entry, int16_t x, int16_t y, int16_t buttons);
+  void (*op_init)(WidgetEntry* entry, Dialog* dialog) = nullptr;
+  void (*op_draw)(WidgetEntry* entry) = nullptr;
+  void (*op_release)(WidgetEntry* entry) = nullptr;
+  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look) = nullptr;  // 1 normal, 2 held
+  void (*op_click)(WidgetEntry* entry, int16_t x, int16_t y) = nullptr;
+  void (*op_move)(WidgetEntry* entry, int16_t x, int16_t y, int16_t buttons) = nullptr;
 };
 
 extern const CustomWidgetOps* widget_kinds[128];
@@ -147,57 +171,26 @@ int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops);
 int16_t signal_event(EventCode code);
 int16_t point_in_rect(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 ErrorCode layout_dialog(Dialog* dialog);
-ErrorCode init_widgets(Dialog* dialog);
 
 // Drawing.
 int16_t draw_dialog(Dialog* dialog);
-void draw_widgets(Dialog* dialog);
-void draw_button(Button* button, int16_t pressed);
-void draw_selector(WidgetEntry* entry);
-void draw_edit_box(WidgetEntry* entry);
 
 // The modal loop.
-extern int16_t pressed_widget;
-extern int16_t close_flag, quit_flag, error_flag;
-extern Dialog* root_dialog;
 ErrorCode run_dialog(Dialog* dialog);
-void dispatch_event(Dialog* dialog);
-void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held);
-void click_widget(WidgetEntry* widgets, int16_t index);
-void hover_widget(WidgetEntry* widgets, int16_t index);
-void release_widgets(Dialog* dialog);
 void close_dialog(Dialog* dialog);
 
-// Selector and edit box.
-void step_selector(WidgetEntry* entry);
-void edit_box_input(WidgetEntry* entry);
+// The edit box's numbers.
 // The numeric edit text conversion: blanks, sign, digits, modulo 65536.
 int16_t edit_text_value(const char* text);
 // Signed decimal into text (at least 7 bytes).
 void format_number(int16_t value, char* text);
 
-// ---- Mouse state and pointer ---------------------------------------------
-constexpr uint16_t PASS_REQUEST = 128;
-
-struct MouseState {
-  uint16_t x;          // 0..639
-  uint16_t y;          // 0..239
-  int16_t buttons;     // 1 left, 2 right
-  int16_t events;      // 1 moved, 2/4 left pressed/released, 8/16 right; 0 none pending
-};
-extern volatile MouseState mouse_state;
-extern int16_t cur_x, cur_y, cur_buttons, cur_events;
+// ---- Pointer ---------------------------------------------------------------
 extern int16_t back_page;
-extern Image pointer_image;
-extern FarBlock pointer_pixels;
-extern int16_t pointer_width, pointer_height;
 
-void mouse_event_handler(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y);
-void take_mouse_event();
 void redraw_pointer();
 
 // ---- Start-up and shutdown -------------------------------------------------
 using QuitCallback = int (*)();
-extern QuitCallback quit_callback;
 ErrorCode fenwy_init(QuitCallback callback);
 ErrorCode fenwy_shutdown();

@@ -16,11 +16,11 @@ constexpr uint8_t FIRST_GLYPH = 20;
 
 ErrorCode load_font() {
   int16_t handle = dos_open("boxgfx\\small.fnt", DOS_READ);
-  if (handle < 0) return 2;
+  if (handle < 0) return ERR_FILE;
   // A short file leaves the rest of the table as it was.
   dos_read(handle, font_table, sizeof(font_table));
   dos_close(handle);
-  return 0;
+  return ERR_NONE;
 }
 
 uint16_t text_width(const char* text) {
@@ -75,6 +75,6 @@ void draw_text(const char* text, int16_t x, int16_t y, uint8_t colour) {
 
 void show_status(const char* text) {
   // The whole bar is repainted first, so nothing of a longer text stays.
-  draw_bevel(0, 228, 319, 239, BEVEL_RAISED);
-  draw_text(text, 5, 231, 0);
+  draw_bevel(0, STATUS_TOP, MODEX_SCREEN_WIDTH - 1, MODEX_SCREEN_HEIGHT - 1, BEVEL_RAISED);
+  draw_text(text, TEXT_INDENT, STATUS_TOP + TEXT_DROP, COLOUR_INK);
 }

@@ -2,16 +2,17 @@
 // pointer picture and the font, the mouse driver and its event handler, the
 // Mode X screen with its drawing page; and back to text mode at the end.
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 QuitCallback quit_callback = nullptr;
 
 ErrorCode fenwy_init(QuitCallback callback) {
   print_line("\nFenwy - dialogs, text and pictures on the 256-colour screen");
   print_line("Version 0.1 - Aug 10 1995\n");
-  if (!callback) return 6;
+  if (!callback) return ERR_PARAMETER;
   print_line("Initiating...");
 
   ErrorCode code = load_pcx("boxgfx\\defptr.pcx", &pointer_image);
@@ -26,25 +27,26 @@ ErrorCode fenwy_init(QuitCallback callback) {
   print_text("Initializing mouse...");
   if (mouse_reset() != -1) {
     print_line("\aNot found!");
-    return 3;
+    return ERR_MOUSE;
   }
   print_line("OK");
-  mouse_set_handler(31, mouse_event_handler);
+  mouse_set_handler(MOUSE_ALL_EVENTS, mouse_event_handler);
   quit_callback = callback;
 
   if (modex_set_mode(MODEX_320X240, 340, 260, 3) != -1) {
     // The program ends on this road without a shutdown; the driver must not
     // go on calling into it.
     mouse_set_handler(0, nullptr);
-    return 4;
+    return ERR_SCREEN;
   }
-  mouse_set_position(319, 119);
-  mouse_set_x_range(0, 639);
-  mouse_set_y_range(0, 239);
+  // The driver counts two steps to a pixel across, one down.
+  mouse_set_position(MODEX_SCREEN_WIDTH - 1, MODEX_SCREEN_HEIGHT / 2 - 1);
+  mouse_set_x_range(0, 2 * MODEX_SCREEN_WIDTH - 1);
+  mouse_set_y_range(0, MODEX_SCREEN_HEIGHT - 1);
   modex_set_active_page(DRAW_PAGE);
-  modex_clear_page(7);
+  modex_clear_page(COLOUR_FACE);
   show_status("");
-  return 0;
+  return ERR_NONE;
 }
 
 ErrorCode fenwy_shutdown() {
@@ -53,5 +55,5 @@ ErrorCode fenwy_shutdown() {
   mouse_set_handler(0, nullptr);
   far_free(pointer_image.pixels);
   print_line("Ready!");
-  return 0;
+  return ERR_NONE;
 }

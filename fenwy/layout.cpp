@@ -26,8 +26,8 @@ int16_t point_in_rect(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t
 
 ErrorCode layout_dialog(Dialog* dialog) {
   // Centred in the area above the status bar, in 16-bit unsigned arithmetic.
-  uint16_t x1 = static_cast<uint16_t>(320 - dialog->width) / 2;
-  uint16_t y1 = static_cast<uint16_t>(228 - dialog->height) / 2;
+  uint16_t x1 = static_cast<uint16_t>(MODEX_SCREEN_WIDTH - dialog->width) / 2;
+  uint16_t y1 = static_cast<uint16_t>(STATUS_TOP - dialog->height) / 2;
   dialog->x1 = static_cast<int16_t>(x1);
   dialog->y1 = static_cast<int16_t>(y1);
   dialog->x2 = static_cast<int16_t>(x1 + dialog->width - 1);
@@ -61,10 +61,10 @@ static void release_loaded_pictures(Dialog* dialog, uint16_t before) {
 }
 
 // Widget offsets count from the dialog's left edge and from the first row
-// below its 11-row title bar.
+// below its title bar.
 static void place(const Dialog* dialog, int16_t dx, int16_t dy, int16_t& left, int16_t& top) {
   left = static_cast<int16_t>(dialog->x1 + dx);
-  top = static_cast<int16_t>(dialog->y1 + 11 + dy);
+  top = static_cast<int16_t>(dialog->y1 + TITLE_BAR_HEIGHT + dy);
 }
 
 ErrorCode init_widgets(Dialog* dialog) {
@@ -75,7 +75,7 @@ ErrorCode init_widgets(Dialog* dialog) {
       case WIDGET_BUTTON: {
         Button* button = static_cast<Button*>(entry.data);
         place(dialog, button->dx, button->dy, left, top);
-        set_rect(entry, left, top, button->width, 11);
+        set_rect(entry, left, top, button->width, WIDGET_HEIGHT);
         button->x1 = entry.x1;
         button->y1 = entry.y1;
         button->x2 = entry.x2;
@@ -84,7 +84,7 @@ ErrorCode init_widgets(Dialog* dialog) {
         // past both edges, rather than being thrown off the page.
         int spare = button->width - static_cast<int>(text_width(button->label));
         button->text_x = static_cast<int16_t>(entry.x1 + (spare >> 1));
-        button->text_y = static_cast<int16_t>(top + 3);
+        button->text_y = static_cast<int16_t>(top + TEXT_DROP);
         break;
       }
       case WIDGET_LABEL: {
@@ -111,13 +111,13 @@ ErrorCode init_widgets(Dialog* dialog) {
       case WIDGET_SELECTOR: {
         Selector* selector = static_cast<Selector*>(entry.data);
         place(dialog, selector->dx, selector->dy, left, top);
-        set_rect(entry, left, top, selector->width, 11);
+        set_rect(entry, left, top, selector->width, WIDGET_HEIGHT);
         break;
       }
       case WIDGET_EDITBOX: {
         EditBox* box = static_cast<EditBox*>(entry.data);
         place(dialog, box->dx, box->dy, left, top);
-        set_rect(entry, left, top, box->width, 11);
+        set_rect(entry, left, top, box->width, WIDGET_HEIGHT);
         if (box->max_len == 0) box->max_len = 1024;
         if (box->text[0] == '\0') {
           box->text[0] = '0';
@@ -132,5 +132,5 @@ ErrorCode init_widgets(Dialog* dialog) {
       }
     }
   }
-  return 0;
+  return ERR_NONE;
 }

@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/console.h"
 
 int16_t pressed_widget = -1;
 int16_t close_flag = 0, quit_flag = 0, error_flag = 0;
@@ -67,11 +67,11 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
   }
 
   close_dialog(dialog);
-  if (error_flag) return 5;
+  if (error_flag) return ERR_EVENT;
   if (quit_flag && quit_callback) quit_callback();
   close_flag = 0;
   if (dialog != root_dialog) draw_dialog(root_dialog);
-  return 0;
+  return ERR_NONE;
 }
 
 ErrorCode run_dialog(Dialog* dialog) {
@@ -91,17 +91,17 @@ void dispatch_event(Dialog* dialog) {
   const int16_t p = pressed_widget;
   const bool in_p = p != -1 && pointer_in(widgets[p]);
 
-  if ((cur_events & 1) && p != -1 && !in_p) {
+  if ((cur_events & MOUSE_MOVED) && p != -1 && !in_p) {
     set_widget_look(widgets, p, 0);
     return;
   }
-  if ((cur_events & 4) && p != -1) {
+  if ((cur_events & MOUSE_LEFT_RELEASED) && p != -1) {
     set_widget_look(widgets, p, 0);
     if (in_p) click_widget(widgets, p);
     pressed_widget = -1;
     return;
   }
-  if (cur_events & 2) {
+  if (cur_events & MOUSE_LEFT_PRESSED) {
     int16_t hit = widget_under_pointer(dialog);
     if (hit != -1) {
       pressed_widget = hit;
@@ -109,11 +109,11 @@ void dispatch_event(Dialog* dialog) {
       return;
     }
   }
-  if ((cur_buttons & 1) && p != -1 && in_p) {
+  if ((cur_buttons & MOUSE_BUTTON_LEFT) && p != -1 && in_p) {
     set_widget_look(widgets, p, 1);
     return;
   }
-  if (cur_events & 1) {
+  if (cur_events & MOUSE_MOVED) {
     int16_t hit = widget_under_pointer(dialog);
     if (hit != -1) {
       pressed_widget = -1;

@@ -3,6 +3,7 @@
 // the pointer picture, and the page flip that shows DRAW_PAGE with the
 // pointer drawn on top.
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 
 volatile MouseState mouse_state = {};

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
+#include "platform/bios.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "platform/mouse.h"
+#include "shell/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);
@@ -63,7 +66,7 @@ static void redraw_face(WidgetEntry* entry) {
 
 void edit_box_input(WidgetEntry* entry) {
   EditBox* box = static_cast<EditBox*>(entry->data);
-  static const uint8_t cursor_colours[2] = {7, 0};
+  static const uint8_t cursor_colours[2] = {COLOUR_FACE, COLOUR_INK};
   int16_t countdown = 0;
   int16_t phase = 1;
 
@@ -77,24 +80,24 @@ void edit_box_input(WidgetEntry* entry) {
     if (key != 0) {
       if (box->on_key) box->on_key(&key);
       size_t length = std::strlen(box->text);
-      if (key == 8) {
+      if (key == KEY_BACKSPACE) {
         if (length > 0) box->text[length - 1] = '\0';
         redraw_face(entry);
-      } else if (key != 13 && key != 27 && key != 127 && key_accepted(box, key)) {
+      } else if (key != KEY_ENTER && key != KEY_ESC && key != KEY_RUBOUT && key_accepted(box, key)) {
         if (length < box->max_len) {
           box->text[length] = static_cast<char>(key);
           box->text[length + 1] = '\0';
           redraw_face(entry);
         }
       }
-      if (key == 13 || key == 27) break;
+      if (key == KEY_ENTER || key == KEY_ESC) break;
       continue;
     }
 
     take_mouse_event();
     if (countdown == 0) {
       modex_set_active_page(DRAW_PAGE);
-      int16_t x = static_cast<int16_t>(entry->x1 + 3 + text_width(box->text));
+      int16_t x = static_cast<int16_t>(entry->x1 + BOX_TEXT_INDENT + text_width(box->text));
       int16_t y = static_cast<int16_t>(entry->y1 + 8);
       modex_line(x, y, static_cast<int16_t>(x + 3), y, cursor_colours[phase]);
       countdown = static_cast<int16_t>(20 * phase + 10);
@@ -102,7 +105,7 @@ void edit_box_input(WidgetEntry* entry) {
     } else {
       --countdown;
     }
-    if ((cur_events & 2) &&
+    if ((cur_events & MOUSE_LEFT_PRESSED) &&
         !point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
                        static_cast<uint16_t>(entry->x1), static_cast<uint16_t>(entry->y1),
                        static_cast<uint16_t>(entry->x2), static_cast<uint16_t>(entry->y2))) {

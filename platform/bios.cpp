@@ -35,7 +35,7 @@ constexpr uint16_t cp437_high[128] = {
 }  // namespace
 
 uint16_t bios_read_key() {
-  host_poll_input();
+  host_poll_input(vga::screen(), count > 0);
   if (count == 0) return 0;
   uint16_t key = ring[head];
   head = (head + 1) % BUFFER_KEYS;
@@ -85,8 +85,11 @@ int bios_keys_from_utf8(const char* text, uint16_t* keys, int max_keys) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (p && *p && n < max_keys) {
     uint32_t c = next_code_point(p);
-    uint16_t key = c == '\r' || c == '\n' ? 13 : c == '\t' ? 9 : c == '\b' ? 8 : c == 0x1B ? 27
-                 : bios_cp437_from_unicode(c);
+    uint16_t key = c == '\r' || c == '\n' ? KEY_ENTER
+                 : c == '\t'               ? KEY_TAB
+                 : c == '\b'               ? KEY_BACKSPACE
+                 : c == 0x1B               ? KEY_ESC
+                                           : bios_cp437_from_unicode(c);
     if (key) keys[n++] = key;
   }
   return n;

@@ -21,6 +21,10 @@ uint8_t bios_cp437_from_unicode(uint32_t code_point);
 // as are bad sequences. Returns the number of keys stored (at most max_keys).
 int bios_keys_from_utf8(const char* text, uint16_t* keys, int max_keys);
 
+// Keys that have a character code. KEY_RUBOUT is the DEL character (what
+// Ctrl+Backspace types), not the Delete key, which is KEY_DEL below.
+constexpr uint16_t KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_RUBOUT = 127;
+
 // PC scan codes of the keys without a character, as bios_read_key gives them.
 constexpr uint16_t KEY_F1 = 0x3B00, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;
 constexpr uint16_t KEY_HOME = 0x4700, KEY_UP = 0x4800, KEY_PGUP = 0x4900, KEY_LEFT = 0x4B00;

@@ -2,6 +2,8 @@
 // component by component without regard to case, small handle numbers handed
 // out lowest first from 5 on (0..4 are the standard devices), unbuffered
 // reads and writes, and the directory search with DOS wildcards over 8.3 names.
+// Outputs go to a temporary file that is renamed over the target only when
+// complete; the observer and the write faults serve the tests.
 #include "platform/dosfile.h"
 
 #include <dirent.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,23 +24,64 @@ namespace {
 
 constexpr int FIRST_HANDLE = 5;
 constexpr int HANDLE_LIMIT = 64;
-int open_fd[HANDLE_LIMIT];  // host descriptor + 1; 0 = the number is free
+
+struct Slot {
+  int fd_plus_one = 0;     // host descriptor + 1; 0 = the number is free
+  std::string path;        // the host path it was opened by
+  std::string temporary;   // an output's temporary file; empty for other files
+  bool failed = false;     // an output's write came up short
+  bool data = false;       // one of the program's own data files
+};
+Slot slots[HANDLE_LIMIT];
+
+DosObserver observer = nullptr;
+void* observer_context = nullptr;
+DosFault fault;
+uint32_t writes_since_fault = 0;
+uint64_t bytes_since_fault = 0;
+uint32_t faults_injected = 0;
 
 // The host descriptor behind a handle, or -1.
 int fd_of(int16_t handle) {
   if (handle < FIRST_HANDLE || handle >= HANDLE_LIMIT) return -1;
-  return open_fd[handle] - 1;
+  return slots[handle].fd_plus_one - 1;
 }
 
-int16_t take_handle(int fd) {
+int16_t take_handle(int fd, const std::string& path, const std::string& temporary = {}) {
   for (int16_t h = FIRST_HANDLE; h < HANDLE_LIMIT; ++h) {
-    if (open_fd[h] == 0) {
-      open_fd[h] = fd + 1;
+    if (slots[h].fd_plus_one == 0) {
+      slots[h] = Slot{fd + 1, path, temporary, false};
       return h;
     }
   }
   close(fd);
+  if (!temporary.empty()) unlink(temporary.c_str());
+  errno = EMFILE;
   return -1;
+}
+
+void notify(DosCall call, int16_t handle, uint32_t position, uint16_t count) {
+  if (observer) observer(DosCallEvent{call, handle, position, count}, observer_context);
+}
+
+// How many of count bytes the fault switch lets the next write put down, and
+// the errno it fails with when that is fewer (0 for a short write).
+uint16_t allowed_by_fault(uint16_t count, int* error) {
+  *error = 0;
+  if (fault.kind == DOS_FAULT_NONE) return count;
+  ++writes_since_fault;
+  uint16_t allowed = count;
+  if (fault.nth_write != 0) {
+    if (writes_since_fault == fault.nth_write)
+      allowed = fault.kind == DOS_FAULT_SHORT ? uint16_t(count / 2) : 0;
+  } else if (bytes_since_fault + count > fault.after_bytes) {
+    allowed = uint16_t(fault.after_bytes > bytes_since_fault ? fault.after_bytes - bytes_since_fault : 0);
+  }
+  if (allowed < count) {
+    ++faults_injected;
+    *error = fault.kind == DOS_FAULT_NO_SPACE ? ENOSPC : fault.kind == DOS_FAULT_IO ? EIO : 0;
+  }
+  return allowed;
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -79,7 +124,8 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 // A DOS path as the host path of what is on disk. Both separators are taken,
-// since the command line brings host paths; no length limit applies.
+// since the command line brings host paths; no length limit applies. A
+// separator at the end stays, so that the host refuses it after a file's name.
 std::string resolve(const char* path) {
   std::string result = is_separator(path[0]) ? "/" : "";
   const char* p = path;
@@ -95,19 +141,25 @@ std::string resolve(const char* path) {
     }
     result = join(result, match_component(result, component));
   }
-  return result.empty() ? "." : result;
+  if (result.empty()) return ".";
+  size_t length = std::strlen(path);
+  bool names_a_folder = is_separator(path[length - 1]) ||
+                        (path[length - 1] == '.' && (length == 1 || is_separator(path[length - 2])));
+  if (names_a_folder && result.back() != '/') result += "/";
+  return result;
 }
 
-// Whether a handle already holds this file open for writing. Such a file is
-// shared deny-write, as a sharing DOS keeps it: the save file that the
-// program holds open can never be cut or overwritten through another handle.
-bool open_for_writing(const struct stat& file) {
+// Whether a handle already holds this file open (for writing, when
+// writers_only is set). A file open for writing is shared deny-write, as a
+// sharing DOS keeps it: the save file that the program holds open can never
+// be cut or overwritten through another handle.
+bool held_open(const struct stat& file, bool writers_only) {
   for (int h = FIRST_HANDLE; h < HANDLE_LIMIT; ++h) {
-    int fd = open_fd[h] - 1;
+    int fd = slots[h].fd_plus_one - 1;
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) continue;
     if (st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
-        (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY)
+        (!writers_only || (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY))
       return true;
   }
   return false;
@@ -118,24 +170,53 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
   // Checked before the open too, so that a truncating create never cuts a
   // read-only file or a file in use before it is refused.
   struct stat before;
-  if ((flags & O_ACCMODE) != O_RDONLY && stat(host_path.c_str(), &before) == 0 &&
-      ((before.st_mode & 0222) == 0 || open_for_writing(before)))
-    return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY && stat(host_path.c_str(), &before) == 0) {
+    if ((before.st_mode & 0222) == 0) return errno = EACCES, -1;
+    if (held_open(before, true)) return errno = EBUSY, -1;
+  }
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat st = {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
-    return -1;
+    return errno = error, -1;
   }
   // A file that nobody may write carries DOS's read-only attribute, which
   // refuses every write access, whoever asks (root included).
   if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & 0222) == 0) {
     close(fd);
-    return -1;
+    return errno = EACCES, -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// --- the program's own data ---
+
+std::vector<std::string> data_folders;
+std::string data_dir;
+DosDataNotice data_notice = nullptr;
+
+// Whether a DOS path names a file in one of the program's data folders.
+bool is_data_path(const char* path) {
+  if (is_separator(path[0])) return false;
+  const char* end = path;
+  while (*end && !is_separator(*end)) ++end;
+  if (!*end) return false;
+  std::string first(path, end);
+  for (const std::string& folder : data_folders)
+    if (same_name(folder.c_str(), first)) return true;
+  return false;
+}
+
+bool missing(const std::string& host_path) {
+  struct stat st;
+  return lstat(host_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void tell_data_notice(const std::string& host_path, const char* reason) {
+  if (data_notice) data_notice(host_path.c_str(), reason);
 }
 
 // --- the directory search ---
@@ -227,19 +308,65 @@ int16_t deliver(DosFind* find) {
 }  // namespace
 
 int16_t dos_open(const char* path, uint8_t access) {
-  if (!path || !*path) return -1;
+  if (!path || !*path) return errno = ENOENT, -1;
   int flags = access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY
             : access == DOS_READWRITE ? O_RDWR : -1;
-  if (flags < 0) return -1;
-  int fd = open_regular(resolve(path), flags);
-  return fd < 0 ? -1 : take_handle(fd);
+  if (flags < 0) return errno = EINVAL, -1;
+  std::string host_path = resolve(path);
+  bool data = is_data_path(path);
+  if (data && access == DOS_READ && !data_dir.empty() && missing(host_path))
+    host_path = resolve((data_dir + "/" + path).c_str());
+  int fd = open_regular(host_path, flags);
+  if (fd < 0) {
+    if (data) tell_data_notice(host_path, std::strerror(errno));
+    return -1;
+  }
+  int16_t handle = take_handle(fd, host_path);
+  if (handle >= 0) slots[handle].data = data;
+  return handle;
 }
 
 int16_t dos_create(const char* path, bool truncate) {
-  if (!path || !*path) return -1;
+  if (!path || !*path) return errno = ENOENT, -1;
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
-  int fd = open_regular(resolve(path), flags, 0666);
-  return fd < 0 ? -1 : take_handle(fd);
+  std::string host_path = resolve(path);
+  int fd = open_regular(host_path, flags, 0666);
+  return fd < 0 ? -1 : take_handle(fd, host_path);
+}
+
+int16_t dos_create_output(const char* path) {
+  if (!path || !*path) return errno = ENOENT, -1;
+  std::string target = resolve(path);
+  if (target.back() == '/') return errno = EISDIR, -1;
+  struct stat st;
+  mode_t mode = 0666;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return errno = ELOOP, -1;
+    if (!S_ISREG(st.st_mode)) return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1;
+    if ((st.st_mode & 0222) == 0) return errno = EACCES, -1;
+    if (held_open(st, false)) return errno = EBUSY, -1;
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temporary = folder + "." + name + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  fchmod(fd, mode);
+  return take_handle(fd, target, temporary);
+}
+
+void dos_abandon(int16_t handle) {
+  int fd = fd_of(handle);
+  if (fd < 0) return;
+  close(fd);
+  if (!slots[handle].temporary.empty()) unlink(slots[handle].temporary.c_str());
+  slots[handle] = Slot{};
 }
 
 uint16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
@@ -248,7 +375,7 @@ uint16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < count) {
-    ssize_t n = read(fd, out + done, count - done);
+    ssize_t n = read(fd, out + done, size_t(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done = static_cast<uint16_t>(done + n);
@@ -261,13 +388,24 @@ uint16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
 uint16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
   int fd = fd_of(handle);
   if (fd < 0 || !buffer) return 0;
+  if (observer) {
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    notify(DOS_CALL_WRITE, handle, at < 0 ? 0 : uint32_t(at), count);
+  }
+  int injected = 0;
+  uint16_t allowed = allowed_by_fault(count, &injected);
   const auto* in = static_cast<const uint8_t*>(buffer);
   uint16_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, in + done, count - done);
+  while (done < allowed) {
+    ssize_t n = write(fd, in + done, size_t(allowed - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done = static_cast<uint16_t>(done + n);
+  }
+  bytes_since_fault += done;
+  if (done < count) {
+    slots[handle].failed = true;
+    if (done == allowed) errno = injected;
   }
   return done;
 }
@@ -275,6 +413,7 @@ uint16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
 int32_t dos_seek(int16_t handle, uint32_t position) {
   int fd = fd_of(handle);
   if (fd < 0 || position > INT32_MAX) return -1;
+  notify(DOS_CALL_SEEK, handle, position, 0);
   off_t at = lseek(fd, static_cast<off_t>(position), SEEK_SET);
   return at < 0 ? -1 : static_cast<int32_t>(at);
 }
@@ -288,16 +427,108 @@ int32_t dos_length(int16_t handle) {
 
 int16_t dos_commit(int16_t handle) {
   int fd = fd_of(handle);
-  return (fd >= 0 && fsync(fd) == 0) ? 0 : -1;
+  if (fd < 0) return -1;
+  notify(DOS_CALL_COMMIT, handle, 0, 0);
+  return fsync(fd) == 0 ? 0 : -1;
 }
 
 int16_t dos_close(int16_t handle) {
   int fd = fd_of(handle);
   if (fd < 0) return -1;
-  int result = close(fd);
-  open_fd[handle] = 0;
-  return result == 0 ? 0 : -1;
+  Slot slot = slots[handle];
+  slots[handle] = Slot{};
+  if (slot.temporary.empty()) return close(fd) == 0 ? 0 : -1;
+
+  // An output: complete, on the disk and closed, or it never replaces anything.
+  bool whole = !slot.failed && fsync(fd) == 0;
+  int error = slot.failed ? EIO : whole ? 0 : errno;
+  if (close(fd) != 0 && whole) whole = false, error = errno;
+  if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
+  if (!whole) {
+    unlink(slot.temporary.c_str());
+    errno = error;
+    return -1;
+  }
+  // The rename itself is made lasting by a flush of the folder.
+  size_t slash = slot.path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
 }
+
+void dos_set_data_folders(const char* const* folders, int count, const char* dir) {
+  data_folders.assign(folders, folders + (count > 0 ? count : 0));
+  data_dir = dir ? dir : "";
+}
+
+void dos_set_data_notice(DosDataNotice notice) { data_notice = notice; }
+
+void dos_refuse(int16_t handle, const char* reason) {
+  if (fd_of(handle) >= 0 && slots[handle].data) tell_data_notice(slots[handle].path, reason);
+}
+
+bool dos_still_at_path(int16_t handle) {
+  int fd = fd_of(handle);
+  struct stat held, named;
+  if (fd < 0 || fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
+  if (stat(slots[handle].path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool dos_claim_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, and the lower ones are open by now.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return false;
+    if (opened != fd) {
+      int moved = dup2(opened, fd);
+      close(opened);
+      if (moved != fd) return false;
+    }
+  }
+  return true;
+}
+
+void dos_set_observer(DosObserver callback, void* context) {
+  observer = callback;
+  observer_context = context;
+}
+
+void dos_set_fault(const DosFault& wanted) {
+  fault = wanted;
+  writes_since_fault = 0;
+  bytes_since_fault = 0;
+  faults_injected = 0;
+}
+
+bool dos_parse_fault(const char* text, DosFault* out) {
+  if (!text || !out) return false;
+  const char* first = std::strchr(text, ':');
+  const char* second = first ? std::strchr(first + 1, ':') : nullptr;
+  if (!second || first[1] < '0' || first[1] > '9') return false;
+  std::string what(text, first), kind(second + 1);
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long n = std::strtoull(first + 1, &end, 10);
+  if (end != second || errno != 0 || n > UINT32_MAX) return false;
+  DosFault parsed;
+  if (kind == "enospc") parsed.kind = DOS_FAULT_NO_SPACE;
+  else if (kind == "eio") parsed.kind = DOS_FAULT_IO;
+  else if (kind == "short") parsed.kind = DOS_FAULT_SHORT;
+  else return false;
+  if (what == "write" && n > 0) parsed.nth_write = uint32_t(n);
+  else if (what == "bytes") parsed.after_bytes = uint32_t(n);
+  else return false;
+  *out = parsed;
+  return true;
+}
+
+uint32_t dos_faults_injected() { return faults_injected; }
 
 int16_t dos_find_first(const char* pattern, DosFind* find) {
   if (!find) return 18;

@@ -13,6 +13,11 @@
 //   type TEXT...        the rest of the line, one key per character
 //   idle N              N frames without input
 //   snap PATH.png       write the frame on screen as a PNG file
+// and, for tests of files that change under the program:
+//   rename FROM TO      rename a host file (as another program replacing it)
+//   remove PATH         delete a host file
+//   fault SPEC          set the write fault switch from here on (see
+//                       dos_parse_fault: write:N:KIND or bytes:N:KIND)
 #include "platform/headless.h"
 
 #include <png.h>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/dosfile.h"
 #include "platform/dosmem.h"
 #include "platform/host.h"
 #include "platform/modex.h"
@@ -36,12 +42,13 @@
 namespace headless {
 namespace {
 
-enum class Kind { move, press, release, key, idle, snap };
+enum class Kind { move, press, release, key, idle, snap, rename, remove, fault };
 
 struct Step {
   Kind kind;
   int a = 0, b = 0;
-  std::string path;
+  std::string path = {}, other = {};
+  DosFault fault = {};
 };
 
 struct State {
@@ -69,6 +76,15 @@ void deliver(Step& step) {
       if (!write_png(step.path.c_str(), shown_frame))
         std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
       break;
+    case Kind::rename:
+      if (std::rename(step.path.c_str(), step.other.c_str()) != 0)
+        std::fprintf(stderr, "headless: cannot rename %s: %s\n", step.path.c_str(), std::strerror(errno));
+      break;
+    case Kind::remove:
+      if (std::remove(step.path.c_str()) != 0)
+        std::fprintf(stderr, "headless: cannot remove %s: %s\n", step.path.c_str(), std::strerror(errno));
+      break;
+    case Kind::fault: dos_set_fault(step.fault); break;
     case Kind::idle: break;
   }
 }
@@ -108,16 +124,10 @@ void pump(bool may_wait) {
   if (may_wait) tick(true);
 }
 bool open_screen() { return state.display; }
-void close_screen() {}
 
+// Nothing to close, and no refresh clock: those slots stay null.
 const HostBackend the_backend = {
-    .present = present,
-    .wait_retrace = wait_retrace,
-    .pump = pump,
-    .open_screen = open_screen,
-    .close_screen = close_screen,
-    .refresh_due = nullptr,
-};
+    .present = present, .wait_retrace = wait_retrace, .pump = pump, .open_screen = open_screen};
 
 void push(Step step) {
   state.script.push_back(std::move(step));
@@ -129,7 +139,7 @@ struct NamedKey {
   uint16_t code;
 };
 constexpr NamedKey named_keys[] = {
-    {"enter", 13},       {"esc", 27},           {"backspace", 8},     {"tab", 9},
+    {"enter", KEY_ENTER}, {"esc", KEY_ESC},     {"backspace", KEY_BACKSPACE}, {"tab", KEY_TAB},
     {"up", KEY_UP},      {"down", KEY_DOWN},    {"left", KEY_LEFT},   {"right", KEY_RIGHT},
     {"home", KEY_HOME},  {"end", KEY_END},      {"pgup", KEY_PGUP},   {"pgdn", KEY_PGDN},
     {"ins", KEY_INS},    {"del", KEY_DEL},      {"f11", KEY_F11},     {"f12", KEY_F12},
@@ -269,6 +279,20 @@ bool load_script(const char* path, std::string* error) {
       std::string p, rest;
       if (!(words >> p) || (words >> rest)) return fail("snap wants one path");
       snap(p);
+    } else if (word == "rename") {
+      std::string from, to, rest;
+      if (!(words >> from >> to) || (words >> rest)) return fail("rename wants two paths");
+      push({Kind::rename, 0, 0, from, to, {}});
+    } else if (word == "remove") {
+      std::string p, rest;
+      if (!(words >> p) || (words >> rest)) return fail("remove wants one path");
+      push({Kind::remove, 0, 0, p, {}, {}});
+    } else if (word == "fault") {
+      std::string spec, rest;
+      DosFault fault;
+      if (!(words >> spec) || (words >> rest) || !dos_parse_fault(spec.c_str(), &fault))
+        return fail("fault wants write:N:KIND or bytes:N:KIND");
+      push({Kind::fault, 0, 0, {}, {}, fault});
     } else {
       return fail("unknown step '" + word + "'");
     }

@@ -1,27 +1,29 @@
 // The glue between the emulated hardware and the host backend: which backend
-// is installed, the break request, and when the screen is presented, when a
-// retrace is waited for and when the input wait may sleep.
+// is installed (the blind one when none is), the break request, and when the
+// screen is presented, when a retrace is waited for and when the input wait
+// may sleep.
 #include "platform/host.h"
 
 #include <csignal>
-
-#include "platform/bios.h"
-#include "platform/headless.h"
-#include "platform/vga.h"
+#include <string>
 
 namespace {
+
+bool blind_open_screen() { return true; }
+// Pieces of the platform are used (and tested) with no backend installed: the
+// screen then opens, shows nothing, and no input ever arrives.
+const HostBackend blind = {.open_screen = blind_open_screen};
 
 const HostBackend* installed = nullptr;
 volatile std::sig_atomic_t break_flag = 0;
 uint64_t presented_generation = ~uint64_t{0};
-uint64_t retraces_at_last_poll = ~uint64_t{0};
+bool retraced_since_poll = true;
 
-void present_if_changed(const HostBackend* backend) {
-  if (!vga::in_graphics_mode() || !backend->present) return;
-  uint64_t generation = vga::screen_generation();
-  if (generation == presented_generation) return;
-  presented_generation = generation;
-  backend->present(vga::page(vga::display_page()), vga::dac());
+void present_if_changed(const HostBackend* backend, const HostScreen& screen) {
+  if (!screen.page || !backend->present) return;
+  if (screen.generation == presented_generation) return;
+  presented_generation = screen.generation;
+  backend->present(screen.page, screen.dac);
 }
 
 extern "C" void on_quit_signal(int) { break_flag = 1; }
@@ -31,15 +33,17 @@ extern "C" void on_quit_signal(int) { break_flag = 1; }
 void host_install(const HostBackend* backend) {
   installed = backend;
   presented_generation = ~uint64_t{0};
-  retraces_at_last_poll = ~uint64_t{0};
+  retraced_since_poll = true;
 }
 
-// Pieces of the platform are used (and tested) without any backend installed;
-// they then run on the headless one as it stands.
-const HostBackend* host_backend() {
-  if (!installed) installed = headless::backend();
-  return installed;
+const HostBackend* host_backend() { return installed ? installed : &blind; }
+
+namespace {
+std::string window_title;
 }
+
+void host_set_title(const char* title) { window_title = title ? title : ""; }
+const char* host_title() { return window_title.c_str(); }
 
 bool host_break_requested() { return break_flag != 0; }
 void host_request_break() { break_flag = 1; }
@@ -51,30 +55,32 @@ void host_catch_signals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
-void host_screen_changed() {
+void host_screen_changed(const HostScreen& screen) {
   // Drawing calls this for every change to the page on screen; only a backend
   // that keeps a real refresh clock can show such changes between polls.
-  if (installed && installed->refresh_due && installed->refresh_due())
-    present_if_changed(installed);
+  const HostBackend* backend = host_backend();
+  if (backend->refresh_due && backend->refresh_due()) present_if_changed(backend, screen);
 }
 
-void host_retrace() {
+void host_retrace(const HostScreen& screen) {
   const HostBackend* backend = host_backend();
-  present_if_changed(backend);
+  present_if_changed(backend, screen);
   if (backend->wait_retrace) backend->wait_retrace();
-  vga::count_retrace();
+  retraced_since_poll = true;
 }
 
-void host_poll_input() {
+void host_poll_input(const HostScreen& screen, bool keys_waiting) {
   const HostBackend* backend = host_backend();
-  uint64_t retraces = vga::retrace_count();
-  bool flipped = retraces != retraces_at_last_poll;
-  retraces_at_last_poll = retraces;
+  bool flipped = retraced_since_poll;
+  retraced_since_poll = false;
   // A loop that polls without flipping has nothing to show at the next retrace
   // but what it drew: it may sleep for up to one refresh in the input wait.
-  bool may_wait = !flipped && bios_kbd_pending() == 0 && !host_break_requested();
-  if (may_wait || (backend->refresh_due && backend->refresh_due())) present_if_changed(backend);
+  bool may_wait = !flipped && !keys_waiting && !host_break_requested();
+  if (may_wait || (backend->refresh_due && backend->refresh_due()))
+    present_if_changed(backend, screen);
   if (backend->pump) backend->pump(may_wait);
 }

@@ -334,8 +334,9 @@ bool wants_texture() {
 }
 
 SDL_Window* create_window(int scale) {
-  return SDL_CreateWindow("PLIM Save Game Editor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          W * scale, H * scale, SDL_WINDOW_RESIZABLE);
+  const char* title = *host_title() ? host_title() : "PLIM Save Game Editor";
+  return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale,
+                          H * scale, SDL_WINDOW_RESIZABLE);
 }
 
 // The window surface, in a pixel format the drawing writes (2 or 4 bytes).
@@ -432,8 +433,8 @@ uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
     uint16_t key;
   };
   static const Entry plain[] = {
-      {SDLK_RETURN, 13},        {SDLK_KP_ENTER, 13},      {SDLK_ESCAPE, 27},
-      {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},            {SDLK_UP, KEY_UP},
+      {SDLK_RETURN, KEY_ENTER}, {SDLK_KP_ENTER, KEY_ENTER}, {SDLK_ESCAPE, KEY_ESC},
+      {SDLK_BACKSPACE, KEY_BACKSPACE}, {SDLK_TAB, KEY_TAB}, {SDLK_UP, KEY_UP},
       {SDLK_DOWN, KEY_DOWN},    {SDLK_LEFT, KEY_LEFT},    {SDLK_RIGHT, KEY_RIGHT},
       {SDLK_HOME, KEY_HOME},    {SDLK_END, KEY_END},      {SDLK_PAGEUP, KEY_PGUP},
       {SDLK_PAGEDOWN, KEY_PGDN}, {SDLK_INSERT, KEY_INS},  {SDLK_DELETE, KEY_DEL},

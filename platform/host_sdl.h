@@ -1,7 +1,17 @@
 // The SDL2 backend: the emulated screen in a desktop window, with the host's
 // mouse and keyboard fed to the driver and the type-ahead buffer.
 //
-// The window ("PLIM Save Game Editor") opens when the mode is set and closes
+//   [x] the screen in a resizable window, letterboxed, or fullscreen (Alt+Enter)
+//   [x] the host's mouse and keyboard; typed text in code page 437
+//   [x] retraces at the display's vsync, or a timer at its rate
+//   [x] only what changed is sent: changed rectangles through the window
+//       surface, or whole changed frames through a texture (the fallback)
+//   [x] a refresh clock: drawing shows between polls, once per refresh
+//   [x] the break request when the window is closed
+//   [ ] captured frames or scripted input (the headless backend has them)
+//   [ ] a run without a display: the graphics mode is then refused
+//
+// The window (titled host_title(), else "PLIM Save Game Editor") opens when the mode is set and closes
 // at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
 // fits comfortably on the desktop, can be resized (the picture is letterboxed
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The

@@ -94,7 +94,7 @@ void mouse_hw_move_to(int x, int y) {
   driver.x = x;
   driver.y = y;
   clamp_position();
-  if (driver.x != old_x || driver.y != old_y) signal_event(1);
+  if (driver.x != old_x || driver.y != old_y) signal_event(MOUSE_MOVED);
 }
 
 void mouse_hw_move_fraction(double fx, double fy) {
@@ -113,13 +113,13 @@ void mouse_hw_move_fraction(double fx, double fy) {
 
 void mouse_hw_button(int button, bool down) {
   if (!driver.present || button < 0 || button > 1) return;
-  uint16_t bit = static_cast<uint16_t>(1 << button);
+  uint16_t bit = button == 0 ? MOUSE_BUTTON_LEFT : MOUSE_BUTTON_RIGHT;
   if (((driver.buttons & bit) != 0) == down) return;
   if (down)
     driver.buttons |= bit;
   else
     driver.buttons &= static_cast<uint16_t>(~bit);
-  // Left: 2 pressed, 4 released; right: 8 pressed, 16 released.
-  uint16_t event = static_cast<uint16_t>((down ? 2 : 4) << (2 * button));
+  uint16_t event = button == 0 ? (down ? MOUSE_LEFT_PRESSED : MOUSE_LEFT_RELEASED)
+                                : (down ? MOUSE_RIGHT_PRESSED : MOUSE_RIGHT_RELEASED);
   signal_event(event);
 }

@@ -8,6 +8,17 @@
 #pragma once
 #include <cstdint>
 
+// Event bits, as the handler receives them and the mask selects them.
+constexpr uint16_t MOUSE_MOVED = 1;
+constexpr uint16_t MOUSE_LEFT_PRESSED = 2;
+constexpr uint16_t MOUSE_LEFT_RELEASED = 4;
+constexpr uint16_t MOUSE_RIGHT_PRESSED = 8;
+constexpr uint16_t MOUSE_RIGHT_RELEASED = 16;
+constexpr uint16_t MOUSE_ALL_EVENTS = 31;
+// Button bits.
+constexpr uint16_t MOUSE_BUTTON_LEFT = 1;
+constexpr uint16_t MOUSE_BUTTON_RIGHT = 2;
+
 using MouseHandler = void (*)(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y);
 
 int16_t mouse_reset();                                   // -1 when a driver answers, else 0

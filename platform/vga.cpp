@@ -57,9 +57,20 @@ void load_default_palette(uint8_t* p) {
   while (n < 768) p[n++] = 0;
 }
 
+HostScreen current_screen() {
+  return {.page = graphics ? memory[shown] : nullptr, .dac = dac_registers,
+          .generation = generation};
+}
+
 void screen_changed() {
   ++generation;
-  host_screen_changed();
+  host_screen_changed(current_screen());
+}
+
+// The glue waits for the retrace and shows what is due; the card counts it.
+void retrace() {
+  host_retrace(current_screen());
+  ++retraces;
 }
 
 // Called after an operation wrote to the active page.
@@ -97,7 +108,7 @@ void leave_graphics_mode() {
   graphics = false;
   ++generation;
   const HostBackend* backend = host_backend();
-  if (backend && backend->close_screen) backend->close_screen();
+  if (backend->close_screen) backend->close_screen();
 }
 
 const uint8_t* page(int index) {
@@ -112,7 +123,7 @@ const uint8_t* dac() { return dac_registers; }
 uint64_t screen_generation() { return generation; }
 uint64_t retrace_count() { return retraces; }
 
-void count_retrace() { ++retraces; }
+HostScreen screen() { return current_screen(); }
 
 }  // namespace vga
 
@@ -125,7 +136,7 @@ int16_t modex_set_mode(int16_t mode, int16_t width, int16_t height, int16_t page
       pages > MODEX_PAGE_COUNT)
     return 0;
   const HostBackend* backend = host_backend();
-  if (!backend || !backend->open_screen || !backend->open_screen()) return 0;
+  if (!backend->open_screen || !backend->open_screen()) return 0;
   std::memset(memory, 0, sizeof memory);
   load_default_palette(dac_registers);
   active = shown = 0;
@@ -144,7 +155,7 @@ void modex_set_display_page(int16_t page) {
     shown = page;
     screen_changed();
   }
-  host_retrace();
+  retrace();
 }
 
 void modex_clear_page(uint8_t colour) {
@@ -231,7 +242,7 @@ void modex_copy_page(int16_t from, int16_t to) {
 
 void modex_load_dac(const uint8_t* buffer, int16_t first, int16_t last, int16_t wait) {
   if (!buffer || first < 0 || last > 255 || first > last) return;
-  if (wait) host_retrace();
+  if (wait) retrace();
   for (int i = 0; i < 3 * (last - first + 1); ++i)
     dac_registers[3 * first + i] = buffer[i] & 63;
   screen_changed();

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace vga {
 
 // Power-on state: text mode, memory and DAC cleared to 0.
@@ -22,7 +24,8 @@ void default_palette(uint8_t* dac);
 // display page switch, DAC load). Backends compare it to know when to refresh.
 uint64_t screen_generation();
 uint64_t retrace_count();          // vertical retraces waited for so far
-void count_retrace();              // the host glue's, once per retrace waited for
+// What the screen shows now, as the host glue takes it.
+HostScreen screen();
 
 // A 6-bit DAC value as the 8-bit value that both backends show.
 constexpr uint8_t to_8bit(uint8_t six) {

@@ -1,10 +1,11 @@
 // plimedit-headless: the editor on the headless backend, driven by a script.
 //
 //   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
-//                     [--max-frames N] -- SAVE [GAMEDIR] [...]
+//                     [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]
 //
 // The options set up the emulated machine; everything after "--" is the
 // editor's own command line. Without a script the run ends at its first frame.
+// --write-fault makes file writes fail, for tests (see dos_parse_fault).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,10 @@
 
 #include "platform/dosmem.h"
 #include "platform/headless.h"
+#include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
-#include "shell/shell.h"
+#include "shell/entry.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
 int usage() {
   std::fprintf(stderr,
                "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
-               "[--no-display] [--max-frames N] -- SAVE [GAMEDIR] [...]\n");
+               "[--no-display] [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]\n");
   return 64;
 }
 
@@ -40,9 +42,12 @@ bool parse_count(const char* text, unsigned long long* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no file takes a standard stream's number.
+  if (!dos_claim_standard_descriptors()) return 1;
   const char* script = nullptr;
   unsigned long long mem = DOS_DEFAULT_POOL, max_frames = DEFAULT_MAX_FRAMES;
   bool mouse = true, display = true;
+  DosFault fault;
   int i = 1;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
@@ -55,6 +60,8 @@ int main(int argc, char** argv) {
       if (!parse_count(argv[++i], &mem) || mem > 0xFFFFFFFFull) return usage();
     } else if (arg == "--max-frames" && i + 1 < argc) {
       if (!parse_count(argv[++i], &max_frames)) return usage();
+    } else if (arg == "--write-fault" && i + 1 < argc) {
+      if (!dos_parse_fault(argv[++i], &fault)) return usage();
     } else if (arg == "--no-mouse") {
       mouse = false;
     } else if (arg == "--no-display") {
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
   mouse_hw_reset(mouse);
   headless::set_display(display);
   headless::set_max_frames(max_frames);
+  dos_set_fault(fault);
   if (script) {
     std::string error;
     if (!headless::load_script(script, &error)) {

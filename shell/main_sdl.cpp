@@ -1,9 +1,12 @@
 // plimedit: the editor in a desktop window.
+#include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/host_sdl.h"
-#include "shell/shell.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no file takes a standard stream's number.
+  if (!dos_claim_standard_descriptors()) return 1;
   host_sdl::install();
   host_catch_signals();
   return plimedit_main(argc, argv);

@@ -14,7 +14,7 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "platform/modex.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace fs = std::filesystem;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/host.h"
@@ -48,8 +49,7 @@ void check_typing(const uint8_t* data, size_t size) {
   using fuzzsupport::require;
   std::unique_ptr<char[]> text(new char[7]);
   std::strcpy(text.get(), "0");
-  EditBox box = {.dx = 70, .dy = 20, .width = 55, .text = text.get(), .max_len = 5, .numeric = 1,
-                 .on_key = nullptr, .raised = 0};
+  EditBox box = {.dx = 70, .dy = 20, .width = 55, .text = text.get(), .max_len = 5, .numeric = 1};
   WidgetEntry entry = {.kind = WIDGET_EDITBOX, .data = &box, .x1 = 117, .y1 = 95, .x2 = 171, .y2 = 105};
 
   std::string model = "0";
@@ -60,16 +60,16 @@ void check_typing(const uint8_t* data, size_t size) {
     host_clear_break();
     for (int n = 0; n < 12 && at < size; ++at) {
       uint16_t key = key_of(data[at]);
-      if (key == 0 || key == 13 || key == 27) continue;
+      if (key == 0 || key == KEY_ENTER || key == KEY_ESC) continue;
       bios_kbd_push(key);
       ++n;
-      if (key == 8) {
+      if (key == KEY_BACKSPACE) {
         if (!model.empty()) model.pop_back();
-      } else if (key < 127 && ((key >= '0' && key <= '9') || key == '-') && model.size() < 5) {
+      } else if (key < KEY_RUBOUT && ((key >= '0' && key <= '9') || key == '-') && model.size() < 5) {
         model += char(key);
       }
     }
-    bios_kbd_push(13);
+    bios_kbd_push(KEY_ENTER);
     edit_box_input(&entry);
     model = std::to_string(edit_text_value(model.c_str()));
     require(std::strlen(text.get()) <= 6, "the edit text outgrew its buffer");

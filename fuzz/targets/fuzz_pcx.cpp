@@ -4,26 +4,27 @@
 // file takes. A load that succeeds must give a complete, bounded picture with
 // a 6-bit palette; every failure must leave no far block behind.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "fenwy/fenwy.h"
+#include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosmem.h"
+#include "platform/modex.h"
 
 namespace {
 
 std::string picture_path;
 Picture picture = {
-    .dx = 10, .dy = 20, .file = nullptr, .transparent = 1, .use_palette = 1,
-    .on_click = nullptr, .on_move = nullptr, .image = {},
+    .dx = 10, .dy = 20, .transparent = 1, .use_palette = 1,
 };
 WidgetEntry widgets[1] = {
-    {.kind = WIDGET_PICTURE, .data = &picture, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0},
+    {.kind = WIDGET_PICTURE, .data = &picture},
 };
 Dialog dialog = {
-    .width = 320, .height = 228, .widgets = widgets, .widget_count = 1, .flags = 0,
-    .title = "FUZZ", .on_key = nullptr, .on_init = nullptr, .on_move = nullptr,
-    .on_close = nullptr, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 0,
+    .width = MODEX_SCREEN_WIDTH, .height = STATUS_TOP, .widgets = widgets,
+    .widget_count = std::size(widgets), .title = "FUZZ",
 };
 
 }  // namespace

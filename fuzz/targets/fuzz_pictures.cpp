@@ -18,7 +18,7 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/dosmem.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (name != "PLIM_DAT.001") {
     // Names that DOS could never have given are not listed; others may not
     // open as the file they name. Both roads must stay inside the folder.
-    bios_kbd_push(13);
+    bios_kbd_push(KEY_ENTER);
     require(view_picture() == 0, "view_picture failed");
     require(save_picture_tga() == 0, "save_picture_tga failed");
     close_dialog(&pictures_dialog);
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(delivered.size() <= 240 * 320, "more than 240 rows were delivered");
   require(dos_mem_used_blocks() == 2, "decoding left a far block");
 
-  bios_kbd_push(13);
+  bios_kbd_push(KEY_ENTER);
   require(view_picture() == 0, "view_picture failed");
   require(save_picture_tga() == 0, "save_picture_tga failed");
 

@@ -6,12 +6,13 @@
 // saved, every other byte is as it was, and the file never grows. A file too
 // short for a record, or open read-only, must keep every byte.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -34,83 +35,103 @@ std::string current_file() {
   return bytes;
 }
 
+// A save that fits a writable file leaves the expected bytes and says so;
+// any other leaves every byte as it was and reports a failure.
+void require_save(int16_t code, bool fits, const std::string& before, const std::string& expected,
+                  const char* what) {
+  using fuzzsupport::require;
+  if (fits) require(code == RECORD_SAVED, "a save over a full file reported a failure", what);
+  else require(code != RECORD_SAVED, "a save that could not happen reported success", what);
+  require(current_file() == (fits ? expected : before), "the save changed the wrong bytes", what);
+}
+
+// A word a user edits: where it lies in its record, and the member that holds it.
+template <class Record>
+struct Edited {
+  uint16_t offset;
+  int16_t Record::*member;
+};
+
+// In the order the input gives their values.
+constexpr Edited<TerritoryRecord> territory_edited[] = {
+    {TERRITORY_OWNER, &TerritoryRecord::owner},     {TERRITORY_PEASANTS, &TerritoryRecord::peasants},
+    {TERRITORY_CASTLE_STRENGTH, &TerritoryRecord::castle_strength},
+    {TERRITORY_KNIGHTS, &TerritoryRecord::knights}, {TERRITORY_FOOTMEN, &TerritoryRecord::footmen},
+    {TERRITORY_BOWMEN, &TerritoryRecord::bowmen},   {TERRITORY_CATAPULTS, &TerritoryRecord::catapults},
+};
+// The army first; the other six a save of knight 1 writes into slot 0 as well.
+constexpr size_t KNIGHT_ARMY_WORDS = 4;
+constexpr Edited<KnightRecord> knight_edited[] = {
+    {KNIGHT_KNIGHTS, &KnightRecord::knights},   {KNIGHT_FOOTMEN, &KnightRecord::footmen},
+    {KNIGHT_BOWMEN, &KnightRecord::bowmen},     {KNIGHT_CATAPULTS, &KnightRecord::catapults},
+    {KNIGHT_STRENGTH, &KnightRecord::strength}, {KNIGHT_CHARISMA, &KnightRecord::charisma},
+    {KNIGHT_HONOR, &KnightRecord::honor},       {KNIGHT_LUCK, &KnightRecord::luck},
+    {KNIGHT_GOLD, &KnightRecord::gold},         {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location},
+};
+
 void check_territory(int16_t t, const int16_t* values, bool read_only) {
   using fuzzsupport::require;
   std::string before = current_file();
-  size_t at = 240 + 16 * size_t(t), copy = 640 + 16 * size_t(t);
+  size_t at = TERRITORY_OFFSET + TERRITORY_SIZE * size_t(t);
+  size_t copy = TERRITORY_COPY_OFFSET + TERRITORY_SIZE * size_t(t);
   read_territory(t);
   const TerritoryRecord& r = territory_record;
-  const int16_t shown[8] = {r.word0, r.owner, r.peasants, r.castle_strength,
-                            r.knights, r.footmen, r.bowmen, r.catapults};
-  for (int i = 0; i < 8; ++i)
+  const int16_t shown[] = {r.word0, r.owner, r.peasants, r.castle_strength,
+                           r.knights, r.footmen, r.bowmen, r.catapults};
+  for (size_t i = 0; i < std::size(shown); ++i)
     require(shown[i] == word_at(before, at + 2 * i), "a territory field is not the file's word");
 
-  territory_record.owner = values[0];
-  territory_record.peasants = values[1];
-  territory_record.castle_strength = values[2];
-  territory_record.knights = values[3];
-  territory_record.footmen = values[4];
-  territory_record.bowmen = values[5];
-  territory_record.catapults = values[6];
+  for (size_t i = 0; i < std::size(territory_edited); ++i) territory_record.*territory_edited[i].member = values[i];
   int16_t code = write_territory(t);
 
+  bool fits = !read_only && before.size() >= copy + TERRITORY_SIZE;
   std::string expected = before;
-  if (!read_only && before.size() >= copy + 16) {
-    for (size_t i = 0; i < 16; ++i) expected[copy + i] = before[at + i];
-    for (int i = 0; i < 7; ++i) {
-      put(expected, at + 2 + 2 * i, values[i]);
-      put(expected, copy + 2 + 2 * i, values[i]);
+  if (fits) {
+    for (size_t i = 0; i < TERRITORY_SIZE; ++i) expected[copy + i] = before[at + i];
+    for (size_t i = 0; i < std::size(territory_edited); ++i) {
+      put(expected, at + territory_edited[i].offset, values[i]);
+      put(expected, copy + territory_edited[i].offset, values[i]);
     }
-    require(code == RECORD_SAVED, "a territory save over a full file reported a failure");
-  } else {
-    require(code != RECORD_SAVED, "a territory save that could not happen reported success");
   }
-  require(current_file() == expected, "the territory save changed the wrong bytes");
+  require_save(code, fits, before, expected, "territory");
 }
 
 void check_knight(int16_t n, const int16_t* values, bool read_only) {
   using fuzzsupport::require;
   std::string before = current_file();
-  size_t at = 44 + 28 * size_t(n);
+  size_t at = SLOT0_OFFSET + KNIGHT_SIZE * size_t(n);
   read_knight(n);
   const KnightRecord& k = knight_record;
   // Knight 1 shows slot 0's home castle and attributes.
-  size_t attributes = n == 1 ? 44 : at;
-  require(k.knights == word_at(before, at) && k.footmen == word_at(before, at + 2) &&
-              k.bowmen == word_at(before, at + 4) && k.catapults == word_at(before, at + 6) &&
-              k.gold == word_at(before, at + 20) && k.army_location == word_at(before, at + 22),
+  size_t attributes = n == 1 ? SLOT0_OFFSET : at;
+  require(k.knights == word_at(before, at + KNIGHT_KNIGHTS) &&
+              k.footmen == word_at(before, at + KNIGHT_FOOTMEN) &&
+              k.bowmen == word_at(before, at + KNIGHT_BOWMEN) &&
+              k.catapults == word_at(before, at + KNIGHT_CATAPULTS) &&
+              k.gold == word_at(before, at + KNIGHT_GOLD) &&
+              k.army_location == word_at(before, at + KNIGHT_ARMY_LOCATION),
           "a knight's army, gold or location is not the file's word");
-  require(k.home_castle == word_at(before, n == 1 ? 44 + 8 : at + 10) &&
-              k.strength == word_at(before, attributes + 12) &&
-              k.charisma == word_at(before, attributes + 14) &&
-              k.honor == word_at(before, attributes + 16) && k.luck == word_at(before, attributes + 18),
+  size_t home_castle = n == 1 ? SLOT0_OFFSET + SLOT0_HOME_CASTLE : at + KNIGHT_HOME_CASTLE;
+  require(k.home_castle == word_at(before, home_castle) &&
+              k.strength == word_at(before, attributes + KNIGHT_STRENGTH) &&
+              k.charisma == word_at(before, attributes + KNIGHT_CHARISMA) &&
+              k.honor == word_at(before, attributes + KNIGHT_HONOR) &&
+              k.luck == word_at(before, attributes + KNIGHT_LUCK),
           "a knight's home castle or attributes are not the file's words");
 
-  knight_record.knights = values[0];
-  knight_record.footmen = values[1];
-  knight_record.bowmen = values[2];
-  knight_record.catapults = values[3];
-  knight_record.strength = values[4];
-  knight_record.charisma = values[5];
-  knight_record.honor = values[6];
-  knight_record.luck = values[7];
-  knight_record.gold = values[8];
-  knight_record.army_location = values[9];
+  for (size_t i = 0; i < std::size(knight_edited); ++i) knight_record.*knight_edited[i].member = values[i];
   int16_t code = write_knight(n);
 
+  bool fits = !read_only && before.size() >= at + KNIGHT_SIZE;
   std::string expected = before;
-  if (!read_only && before.size() >= at + 28) {
-    for (int i = 0; i < 4; ++i) put(expected, at + 2 * i, values[i]);
-    for (int i = 4; i < 10; ++i) put(expected, at + 12 + 2 * (i - 4), values[i]);
-    if (n == 1) {
-      for (int i = 4; i < 10; ++i) put(expected, 44 + 12 + 2 * (i - 4), values[i]);
-      put(expected, at + 10, word_at(before, 44 + 10));
+  if (fits) {
+    for (size_t i = 0; i < std::size(knight_edited); ++i) {
+      put(expected, at + knight_edited[i].offset, values[i]);
+      if (n == 1 && i >= KNIGHT_ARMY_WORDS) put(expected, SLOT0_OFFSET + knight_edited[i].offset, values[i]);
     }
-    require(code == RECORD_SAVED, "a knight save over a full file reported a failure");
-  } else {
-    require(code != RECORD_SAVED, "a knight save that could not happen reported success");
+    if (n == 1) put(expected, at + KNIGHT_HOME_CASTLE, word_at(before, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
   }
-  require(current_file() == expected, "the knight save changed the wrong bytes");
+  require_save(code, fits, before, expected, "knight");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // screen in Mode X and DRAW_PAGE active, a font whose glyphs differ for every
 // character code (so that two status texts look alike only when they are the
 // same text), and a scratch directory as the current directory with a game
-// folder "game" inside it.
+// folder "game" inside it. Beside it, the check that a tool's output is
+// written whole or not at all under write faults.
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +21,13 @@
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
+#include "platform/dosfile.h"
 #include "platform/dosmem.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/vga.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 
 namespace archive_test {
 
@@ -60,7 +62,8 @@ inline void write_file(const fs::path& path, const Bytes& bytes) {
 inline Bytes status_rows(int page) {
   const uint8_t* p = vga::page(page);
   Bytes rows;
-  for (int y = 228; y < 240; ++y) rows.insert(rows.end(), p + y * MODEX_PAGE_WIDTH, p + y * MODEX_PAGE_WIDTH + 320);
+  for (int y = STATUS_TOP; y < MODEX_SCREEN_HEIGHT; ++y)
+    rows.insert(rows.end(), p + y * MODEX_PAGE_WIDTH, p + y * MODEX_PAGE_WIDTH + MODEX_SCREEN_WIDTH);
   return rows;
 }
 
@@ -74,8 +77,9 @@ inline bool status_shows(int page, const char* text) {
   Bytes expected = status_rows(page);
   modex_set_active_page(int16_t(active));
   uint8_t* p = vga::page_for_test(page);
-  for (int y = 228; y < 240; ++y)
-    std::memcpy(p + y * MODEX_PAGE_WIDTH, before.data() + (y - 228) * 320, 320);
+  for (int y = STATUS_TOP; y < MODEX_SCREEN_HEIGHT; ++y)
+    std::memcpy(p + y * MODEX_PAGE_WIDTH, before.data() + (y - STATUS_TOP) * MODEX_SCREEN_WIDTH,
+                MODEX_SCREEN_WIDTH);
   return before == expected;
 }
 
@@ -127,7 +131,40 @@ class ArchiveTest : public ::testing::Test {
   fs::path work() const { return dir / "work"; }
   fs::path game() const { return dir / "work" / "game"; }
 
-  // Names in the current directory, sorted.
+  // A tool's output under write faults that cut it short, each with no file
+  // of its name before and with an older one: the tool reports the failure,
+  // leaves no partial or temporary file, and keeps the older file as it was.
+  // Then, without faults, the output is complete.
+  struct DiskFault {
+    const char* what;
+    DosFault fault;
+  };
+  void expect_whole_or_nothing(EventCode (*tool)(), const char* output, int status_page,
+                               const Bytes& complete, const std::vector<DiskFault>& faults) {
+    const Bytes older(5000, 0xEE);
+    for (const DiskFault& f : faults)
+      for (bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(f.what) + (earlier ? ", over an older file" : ", new file"));
+        fs::remove(work() / output);
+        if (earlier) write_file(work() / output, older);
+        dos_set_fault(f.fault);
+        EXPECT_EQ(tool(), 0);
+        EXPECT_GE(dos_faults_injected(), 1u);
+        dos_set_fault({});
+        EXPECT_TRUE(status_shows(status_page, "Can't write file - disk full?..."));
+        if (earlier) {
+          EXPECT_EQ(read_file(work() / output), older);
+          EXPECT_EQ(work_files(), std::vector<std::string>{output});
+        } else {
+          EXPECT_TRUE(work_files().empty());
+        }
+      }
+    EXPECT_EQ(tool(), 0);
+    EXPECT_EQ(read_file(work() / output), complete);
+    EXPECT_EQ(work_files(), std::vector<std::string>{output});
+  }
+
+  // Names in the current directory (hidden ones too), sorted.
   std::vector<std::string> work_files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(work())) {

@@ -155,7 +155,7 @@ TEST_F(Pictures, NoPictureGivesAnEmptyListAndViewAndSaveDoNothing) {
 TEST_F(Pictures, ListMemoryShortageStopsTheDialog) {
   write_file(game() / "PLIM_DAT.000", {});
   dos_mem_reset(16);
-  EXPECT_EQ(list_picture_archives(), -3);
+  EXPECT_EQ(list_picture_archives(), ERR_MEMORY);
 }
 
 TEST_F(Pictures, DecoderDeliversRowsBottomFirst) {
@@ -220,10 +220,10 @@ TEST_F(Pictures, UnreadablePictureDecodesNothing) {
   write_file(game() / "PLIM_DAT.000", banded_picture());
   select("PLIM_DAT.000");
   exhaust_memory();   // the chunk buffer can't be had
-  EXPECT_EQ(decode_picture(record_row), -3);
+  EXPECT_EQ(decode_picture(record_row), PICTURE_UNREADABLE);
   free_memory();
   fs::remove(game() / "PLIM_DAT.000");
-  EXPECT_EQ(decode_picture(record_row), -3);
+  EXPECT_EQ(decode_picture(record_row), PICTURE_UNREADABLE);
   EXPECT_TRUE(delivered.rows.empty());
 }
 
@@ -251,6 +251,43 @@ TEST_F(Pictures, SaveWritesAColourMappedTga) {
   write_file(work() / "PLIM012.TGA", Bytes(100000, 0xEE));
   ASSERT_EQ(save_picture_tga(), 0);
   EXPECT_EQ(read_file(work() / "PLIM012.TGA"), tga);
+}
+
+TEST_F(Pictures, FullDiskLeavesNoPartialTgaAndKeepsAnOlderOne) {
+  write_file(game() / "PLIM_DAT.012", banded_picture());
+  select("PLIM_DAT.012");
+  ASSERT_EQ(save_picture_tga(), 0);
+  Bytes complete = read_file(work() / "PLIM012.TGA");
+  ASSERT_EQ(complete.size(), 77586u);
+  // The file is written as its header, its palette, then 240 rows.
+  expect_whole_or_nothing(save_picture_tga, "PLIM012.TGA", 1 - back_page, complete,
+                          {{"header, no space", {DOS_FAULT_NO_SPACE, 1, 0}},
+                           {"palette, I/O error", {DOS_FAULT_IO, 2, 0}},
+                           {"a middle row short", {DOS_FAULT_SHORT, 120, 0}},
+                           {"the last row, no space", {DOS_FAULT_NO_SPACE, 242, 0}},
+                           {"8 KB free", {DOS_FAULT_NO_SPACE, 0, 8192}}});
+}
+
+// The TGA may not replace the picture being read, nor the open save, under
+// any name (here a second name of each, as a hard link gives).
+TEST_F(Pictures, NoTgaIsAFileTheProgramHoldsOpen) {
+  write_file(game() / "PLIM_DAT.001", banded_picture());
+  write_file(work() / "GAME.SAV", Bytes(1024, 3));
+  fs::create_hard_link(game() / "PLIM_DAT.001", work() / "PLIM001.TGA");
+  fs::create_hard_link(work() / "GAME.SAV", work() / "PLIM002.TGA");
+  write_file(game() / "PLIM_DAT.002", banded_picture());
+  int16_t save = dos_open("GAME.SAV", DOS_READWRITE);
+  ASSERT_GE(save, 0);
+  for (const char* picture : {"PLIM_DAT.001", "PLIM_DAT.002"}) {
+    SCOPED_TRACE(picture);
+    select(picture);
+    EXPECT_EQ(save_picture_tga(), 0);
+    EXPECT_TRUE(status_shows(1 - back_page, "Can't create file..."));
+    release_picture_list();
+  }
+  dos_close(save);
+  EXPECT_EQ(read_file(game() / "PLIM_DAT.001"), banded_picture());
+  EXPECT_EQ(read_file(work() / "GAME.SAV"), Bytes(1024, 3));
 }
 
 TEST_F(Pictures, PicturesCutShortAreSavedWhole) {

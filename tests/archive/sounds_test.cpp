@@ -3,6 +3,7 @@
 // damaged archives.
 #include "tests/archive/archive_fixture.h"
 #include "platform/dosfile.h"
+#include "tests/support/bytes.h"
 
 namespace archive_test {
 namespace {
@@ -20,16 +21,12 @@ struct StoredFile {
 Bytes build_archive(const std::vector<StoredFile>& files, int count = -1) {
   Bytes out;
   uint16_t n = uint16_t(count < 0 ? files.size() : size_t(count));
-  out.push_back(uint8_t(n));
-  out.push_back(uint8_t(n >> 8));
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
+  plimtest::append_u16(out, n);
   uint32_t offset = uint32_t(2 + 25 * files.size());
   for (const StoredFile& f : files) {
-    put32(f.fake ? f.size : uint32_t(f.bytes.size()));
-    put32(f.unused);
-    put32(f.fake ? f.offset : offset);
+    plimtest::append_u32(out, f.fake ? f.size : uint32_t(f.bytes.size()));
+    plimtest::append_u32(out, f.unused);
+    plimtest::append_u32(out, f.fake ? f.offset : offset);
     for (size_t i = 0; i < 13; ++i) out.push_back(i < f.name.size() ? uint8_t(f.name[i]) : 0);
     offset += uint32_t(f.bytes.size());
   }
@@ -217,7 +214,7 @@ TEST_F(Sounds, MemoryShortages) {
   put_archive(build_archive({{"A.WAV", pattern_bytes(60000)}}));
   // Too little for the directory's block: the dialog must not open.
   dos_mem_reset(16);
-  EXPECT_EQ(open_sound_archive(), -3);
+  EXPECT_EQ(open_sound_archive(), ERR_MEMORY);
   // Enough for the directory and the list, not for the stored file.
   dos_mem_reset(4096);
   ASSERT_EQ(open_sound_archive(), 0);
@@ -292,16 +289,43 @@ TEST_F(Sounds, SymbolicLinkAtTheDestinationIsNeverFollowed) {
   EXPECT_TRUE(fs::is_symlink(work() / "LINK.WAV"));
 }
 
-TEST_F(Sounds, TheOpenSaveFileIsNeverOverwritten) {
+// Neither the open save nor the archive being read can be an output, whatever
+// the name's spelling or a second name (a hard link) says.
+TEST_F(Sounds, NoOutputIsAFileTheProgramHoldsOpen) {
   Bytes save_bytes = pattern_bytes(1024, 7);
   write_file(work() / "GAME.SAV", save_bytes);
+  fs::create_hard_link(work() / "GAME.SAV", work() / "LINKED.SAV");
   int16_t save = dos_open("GAME.SAV", DOS_READWRITE);
   ASSERT_GE(save, 0);
-  put_archive(build_archive({{"game.sav", pattern_bytes(40)}}));
+  // With no game folder named, the archive is read from the current one.
+  game_dir = ".";
+  Bytes archive = build_archive({{"game.sav", pattern_bytes(40)},
+                                 {"LINKED.SAV", pattern_bytes(40)},
+                                 {"plim.snd", pattern_bytes(10)}});
+  write_file(work() / "PLIM.SND", archive);
   ASSERT_EQ(open_sound_archive(), 0);
-  extract(0, "Can't create file...");
+  for (uint16_t entry : {0, 1, 2}) {
+    SCOPED_TRACE(entry);
+    extract(entry, "Can't create file...");
+  }
   dos_close(save);
   EXPECT_EQ(read_file(work() / "GAME.SAV"), save_bytes);
+  EXPECT_EQ(read_file(work() / "PLIM.SND"), archive);
+  EXPECT_EQ(work_files(), (std::vector<std::string>{"GAME.SAV", "LINKED.SAV", "PLIM.SND"}));
+}
+
+TEST_F(Sounds, FullDiskLeavesNoPartialFileAndKeepsAnOlderOne) {
+  Bytes fanfare = pattern_bytes(19332, 5);
+  put_archive(build_archive({{"FANFARE.WAV", fanfare}}));
+  ASSERT_EQ(open_sound_archive(), 0);
+  sound_list().current = 1;
+  expect_whole_or_nothing(extract_sound, "FANFARE.WAV", DRAW_PAGE, fanfare,
+                          {{"no space at once", {DOS_FAULT_NO_SPACE, 1, 0}},
+                           {"I/O error", {DOS_FAULT_IO, 1, 0}},
+                           {"short write", {DOS_FAULT_SHORT, 1, 0}},
+                           {"8 KB free", {DOS_FAULT_NO_SPACE, 0, 8192}},
+                           {"nothing free", {DOS_FAULT_NO_SPACE, 0, 0}}});
+  EXPECT_TRUE(status_shows(DRAW_PAGE, "File extracted..."));
 }
 
 TEST_F(Sounds, DamagedDirectoryListsOnlyCompleteEntries) {

@@ -1,7 +1,7 @@
 // The rules the editor relies on in the data we ship, checked on the
 // committed files themselves: the map's territory colours, the shared
-// palette, the sizes that keep the main screen's widgets apart, and the
-// sample save's records.
+// palette, the sizes that keep the main screen's widgets apart, the font's
+// printable glyphs, and the sample save's records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/pcx.h"
 #include "tools/common/pcx_writer.h"
 
 namespace {
@@ -19,43 +21,12 @@ std::vector<uint8_t> read_bytes(const std::string& relative) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels, palette;   // palette: 768 bytes as stored, 8-bit
-  int at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-// A plain reading of the 256-colour PCX files we write.
-bool decode(const std::vector<uint8_t>& d, Picture& p) {
-  if (d.size() < 128 + 769) return false;
-  auto word = [&](size_t i) { return d[i] | (d[i + 1] << 8); };
-  p.width = word(8) - word(4) + 1;
-  p.height = word(10) - word(6) + 1;
-  int line = word(66);
-  if (p.width < 1 || p.height < 1 || line < p.width) return false;
-  size_t pos = 128;
-  for (int y = 0; y < p.height; ++y) {
-    std::vector<uint8_t> row;
-    while (static_cast<int>(row.size()) < line) {
-      if (pos >= d.size()) return false;
-      uint8_t b = d[pos++];
-      if (b >= 192) {
-        if (pos >= d.size()) return false;
-        row.insert(row.end(), b & 63, d[pos++]);
-      } else {
-        row.push_back(b);
-      }
-    }
-    p.pixels.insert(p.pixels.end(), row.begin(), row.begin() + p.width);
-  }
-  if (d.size() - pos != 769 || d[pos] != 12) return false;
-  p.palette.assign(d.begin() + static_cast<long>(pos) + 1, d.end());
-  return true;
-}
+using Picture = plimtest::PcxPicture;
 
 Picture load(const std::string& relative) {
   Picture p;
-  EXPECT_TRUE(decode(read_bytes(relative), p)) << relative;
+  EXPECT_TRUE(plimtest::decode_pcx(read_bytes(relative), &p)) << relative;
+  EXPECT_EQ(p.palette.size(), 768u) << relative << " must end in its palette";
   return p;
 }
 
@@ -140,8 +111,19 @@ TEST(Map, EachTerritoryIsOneRegionOfItsOwnColour) {
   EXPECT_EQ(map.at(map.width - 1, 0), 0);
 }
 
-int16_t word_at(const std::vector<uint8_t>& d, size_t offset) {
-  return static_cast<int16_t>(d[offset] | (d[offset + 1] << 8));
+using plimtest::word_at;
+
+// Two printable characters drawn alike would make a name or a path that
+// holds one of them unreadable. A glyph is its width and seven row bytes.
+TEST(Font, ThePrintableGlyphsAllDiffer) {
+  std::vector<uint8_t> font = read_bytes("boxgfx/small.fnt");
+  ASSERT_GE(font.size(), 8u * 127);
+  auto glyph = [&](int code) { return std::string(font.begin() + 8 * code, font.begin() + 8 * code + 8); };
+  for (int a = 33; a <= 126; ++a) {
+    EXPECT_NE(font[size_t(8 * a)], 0) << "'" << char(a) << "' draws nothing";
+    for (int b = a + 1; b <= 126; ++b)
+      EXPECT_NE(glyph(a), glyph(b)) << "'" << char(a) << "' and '" << char(b) << "' look alike";
+  }
 }
 
 TEST(SampleSave, HoldsEveryRecordConsistently) {

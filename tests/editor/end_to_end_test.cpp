@@ -3,6 +3,8 @@
 // pointer moves, clicks and keys. The tests look at the captured frames (the
 // status line and dialog titles are compared with text drawn from the
 // program's own font) and at the save file's bytes afterwards.
+#include <unistd.h>
+
 #include <array>
 #include <algorithm>
 #include <cstring>
@@ -12,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fenwy/fenwy.h"
+#include "tests/support/bytes.h"
+#include "tests/support/look.h"
+#include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -21,49 +27,19 @@ using Bytes = std::string;
 
 // ---- The pictures and the font, read as the tests need them ------------------------
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-};
-
-// An 8-bit, one-plane, run-length PCX: all that the editor's pictures are.
-Picture read_pcx(const fs::path& path) {
-  std::string file = plimtest::read_file(path);
-  Picture picture;
-  if (file.size() < 128) return picture;
-  auto u16 = [&](size_t at) { return int(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
-  picture.width = u16(8) - u16(4) + 1;
-  picture.height = u16(10) - u16(6) + 1;
-  int line = u16(66);
-  std::vector<uint8_t> raw;
-  for (size_t at = 128; at < file.size() && raw.size() < size_t(line) * picture.height;) {
-    uint8_t b = uint8_t(file[at++]);
-    if (b >= 0xC0 && at < file.size()) {
-      raw.insert(raw.end(), b & 0x3F, uint8_t(file[at++]));
-    } else {
-      raw.push_back(b);
-    }
-  }
-  raw.resize(size_t(line) * picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    picture.pixels.insert(picture.pixels.end(), raw.begin() + y * line,
-                          raw.begin() + y * line + picture.width);
-  return picture;
-}
-
 // Where the map and the portraits stand on the screen.
 constexpr int MAP_X = 10, MAP_Y = 31;
 constexpr int PORTRAIT_XY[5][2] = {{185, 94}, {235, 94}, {160, 154}, {210, 154}, {260, 154}};
 
-const Picture& map_picture() {
-  static Picture map = read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
+const plimtest::PcxPicture& map_picture() {
+  static plimtest::PcxPicture map = plimtest::read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
   return map;
 }
 
 // A screen point painted in territory t's colour: the middle one of its pixels
 // in reading order.
 std::pair<int, int> territory_point(int t) {
-  const Picture& map = map_picture();
+  const plimtest::PcxPicture& map = map_picture();
   std::vector<std::pair<int, int>> points;
   for (int y = 0; y < map.height; ++y)
     for (int x = 0; x < map.width; ++x)
@@ -72,72 +48,24 @@ std::pair<int, int> territory_point(int t) {
   return points[points.size() / 2];
 }
 
-// The pixels that draw_text sets for a text in the program's font, relative to
-// the pen's start.
-std::vector<std::pair<int, int>> text_pixels(const std::string& text, int* width) {
-  static std::string font = plimtest::read_file(plimtest::source_path("boxgfx/small.fnt"));
-  std::vector<std::pair<int, int>> pixels;
-  int pen = 0;
-  for (unsigned char c : text) {
-    if (c < 20 || c > 127 || font.size() < 8u * (c + 1)) continue;
-    int w = uint8_t(font[8 * c]);
-    for (int r = 0; r < 7; ++r)
-      for (int k = 0; k < w && k < 8; ++k)
-        if (uint8_t(font[8 * c + 1 + r]) & (0x80 >> k)) pixels.push_back({pen + k, r});
-    pen += w;
-  }
-  if (width) *width = pen;
-  return pixels;
-}
-
 // ---- Frames -----------------------------------------------------------------------
 
-struct Shot {
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  bool ok = false;
-  bool black(int x, int y) const {
-    const uint8_t* p = &rgb[3 * (size_t(y) * width + x)];
-    return p[0] == 0 && p[1] == 0 && p[2] == 0;
-  }
-};
+using Shot = plimtest::Screen;
 
-Shot load_shot(const fs::path& path) {
-  Shot shot;
-  shot.ok = plimtest::read_png_rgb(path.string(), &shot.rgb, &shot.width, &shot.height) &&
-            shot.width == 320 && shot.height == 240;
-  return shot;
-}
+Shot load_shot(const fs::path& path) { return plimtest::read_screen(path); }
 
-// True when the black pixels of the strip x0..x1, y..y+6 are exactly those of
-// the text drawn in colour 0 at (x, y): the text and nothing else is there.
-::testing::AssertionResult shows_text(const Shot& shot, int x, int y, int x1,
-                                      const std::string& text) {
-  if (!shot.ok) return ::testing::AssertionFailure() << "no frame";
-  std::vector<std::vector<bool>> want(7, std::vector<bool>(size_t(x1 - x + 1), false));
-  for (auto [dx, dy] : text_pixels(text, nullptr))
-    if (x + dx <= x1) want[size_t(dy)][size_t(dx)] = true;
-  for (int r = 0; r < 7; ++r)
-    for (int k = 0; k <= x1 - x; ++k)
-      if (shot.black(x + k, y + r) != want[size_t(r)][size_t(k)])
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" differs at (" << x + k << ", " << y + r << ")";
-  return ::testing::AssertionSuccess();
-}
+bool black(const Shot& shot, int x, int y) { return shot.at(x, y) == plimtest::INK_RGB; }
+
+using plimtest::shows_text;
 
 ::testing::AssertionResult status_shows(const Shot& shot, const std::string& text) {
-  return shows_text(shot, 5, 231, 318, text);
+  return shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, text);
 }
 
 // ---- Save files -----------------------------------------------------------------------
 
-void put_word(Bytes& bytes, size_t at, int value) {
-  bytes[at] = char(uint8_t(value));
-  bytes[at + 1] = char(uint8_t(unsigned(value) >> 8));
-}
-int word_at(const Bytes& bytes, size_t at) {
-  return int16_t(uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
-}
+using plimtest::put_word;
+using plimtest::word_at;
 
 // "" when the files are equal, else the offsets where they differ (the first
 // few), which say far more than two dumps of a kilobyte.
@@ -218,11 +146,17 @@ class Editor : public ::testing::Test {
     key("enter");
   }
 
-  plimtest::RunResult run() {
+  // runner: the headless runner's own options; editor: the editor's command line.
+  plimtest::RunResult run(const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& runner = {},
+                          const std::vector<std::string>& editor = {"GAME.SAV"}) {
     plimtest::write_file(dir / "script.txt", script.str());
-    return plimtest::run_program(PLIM_HEADLESS_EXE,
-                                 {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
-                                 dir.path());
+    std::vector<std::string> args{"--script", (dir / "script.txt").string()};
+    args.insert(args.end(), runner.begin(), runner.end());
+    args.push_back("--");
+    args.insert(args.end(), editor.begin(), editor.end());
+    script.str("");
+    return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60, env);
   }
 
   plimtest::TempDir dir;
@@ -233,6 +167,32 @@ class Editor : public ::testing::Test {
 constexpr int BODY_X = 200, BODY_Y = 40;
 constexpr int EXIT_X = 285, EXIT_Y = 26;
 constexpr int ABOUT_X = 285, ABOUT_Y = 41;
+
+// What the main screen's reference must show, by the rules of
+// tests/support/look.h, with the pointer on the body at (BODY_X, BODY_Y).
+void expect_main_screen(const Shot& shot) {
+  // A plain dialog over the screen above the status bar, which is empty.
+  EXPECT_TRUE(plimtest::shows_dialog_frame(shot, 0, 0, 319, 227, false, false));
+  EXPECT_TRUE(shows_text(shot, 5, 3, 318, "PLIM SAVE GAME EDITOR"));
+  EXPECT_TRUE(plimtest::shows_status_bar(shot));
+  EXPECT_TRUE(status_shows(shot, ""));
+  // The map and the portraits, see-through on the face.
+  EXPECT_TRUE(plimtest::shows_picture(shot, map_picture(), MAP_X, MAP_Y, plimtest::FACE_RGB));
+  for (int i = 0; i < 5; ++i) {
+    plimtest::PcxPicture knight =
+        plimtest::read_pcx(plimtest::source_path("plimgfx/knight" + std::to_string(i) + ".pcx"));
+    EXPECT_TRUE(plimtest::shows_picture(shot, knight, PORTRAIT_XY[i][0], PORTRAIT_XY[i][1],
+                                        plimtest::FACE_RGB))
+        << "knight " << i;
+  }
+  // Four raised buttons 50 x 11 down the right, 15 rows apart, captions centred.
+  const char* labels[4] = {"Exit", "About", "Get sounds", "Pictures"};
+  for (int k = 0; k < 4; ++k) {
+    int top = 21 + 15 * k;
+    EXPECT_TRUE(plimtest::shows_bevel(shot, 260, top, 309, top + 10, plimtest::RAISED)) << labels[k];
+    EXPECT_TRUE(shows_text(shot, 260 + (50 - plimtest::text_width(labels[k])) / 2, top + 3, 308, labels[k]));
+  }
+}
 
 const std::string LOADING = "\nPLIM Save game editor loading...\r\n";
 const std::string CLOSING = "Cleaning...Ready!\r\n";
@@ -247,9 +207,10 @@ TEST_F(Editor, MainScreenLooksRight) {
   plimtest::RunResult r = run();
   ASSERT_EQ(r.status, 0) << r.err;
   Shot shot = load_shot(at("main.png"));
-  ASSERT_TRUE(shot.ok);
+  ASSERT_TRUE(shot.ok());
   plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240,
                                       "tests/golden/editor/main_screen.png");
+  expect_main_screen(shot);
 }
 
 TEST_F(Editor, EscQuitsWithTheConsoleLinesAndStatusZero) {
@@ -275,14 +236,24 @@ TEST_F(Editor, ExitButtonQuitsToo) {
   EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
 }
 
+// The data lies in a folder of its own, as an installed copy does, so that
+// nothing stands in for the missing map: the console says what it always said,
+// and standard error names the file.
 TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
   use_save(distinct_bytes(1024));
-  fs::remove(at("plimgfx/map_x180.pcx"));
-  plimtest::RunResult r = run();
+  plimtest::TempDir data;
+  for (const char* folder : {"boxgfx", "plimgfx"}) fs::rename(at(folder), data / folder);
+  fs::remove(data / "plimgfx" / "map_x180.pcx");
+  plimtest::RunResult r = run({"PLIMEDIT_DATA=" + data.path().string()});
   EXPECT_EQ(r.status, 3) << r.err;
-  const std::string tail = CLOSING + "File not found or error in file\r\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.out, LOADING +
+                       "\nFenwy - dialogs, text and pictures on the 256-colour screen\r\n"
+                       "Version 0.1 - Aug 10 1995\n\r\n"
+                       "Initiating...\r\nInitializing mouse...OK\r\n" +
+                       CLOSING + "File not found or error in file\r\n");
+  EXPECT_NE(r.err.find((data / "plimgfx" / "map_x180.pcx").string() + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Editor, HoverNamesEveryTerritoryAndKnight) {
@@ -325,7 +296,7 @@ TEST_F(Editor, MapPixelsOfOtherColoursNameAndOpenNothing) {
   use_save(distinct_bytes(1024));
   // A border pixel (a colour outside 200..217) and a sea pixel (colour 0,
   // where the body shows through), each inside the map's rectangle.
-  const Picture& map = map_picture();
+  const plimtest::PcxPicture& map = map_picture();
   std::vector<std::pair<int, int>> spots;
   for (bool sea : {false, true})
     for (size_t i = 0; i < map.pixels.size(); ++i) {
@@ -350,8 +321,8 @@ TEST_F(Editor, MapPixelsOfOtherColoursNameAndOpenNothing) {
     Shot shot = load_shot(at("spot" + std::to_string(i) + ".png"));
     EXPECT_TRUE(status_shows(shot, "")) << i;
     // Where a territory dialog would have its black right edge, the body shows.
-    ASSERT_TRUE(shot.ok);
-    EXPECT_FALSE(shot.black(271, 80)) << "a dialog opened from spot " << i;
+    ASSERT_TRUE(shot.ok());
+    EXPECT_FALSE(black(shot, 271, 80)) << "a dialog opened from spot " << i;
   }
 }
 
@@ -365,11 +336,24 @@ TEST_F(Editor, AboutBoxShowsAndClosesWithEsc) {
   key("esc");
   ASSERT_EQ(run().status, 0);
   Shot about = load_shot(at("about.png"));
-  ASSERT_TRUE(about.ok);
+  ASSERT_TRUE(about.ok());
   plimtest::expect_rgb_matches_golden(about.rgb.data(), 320, 240, "tests/golden/editor/about.png");
+  // The box stands at (47, 44) - (271, 183); the pointer covers a part of
+  // its top, right of the title.
+  EXPECT_TRUE(plimtest::shows_area(about, 47, 45, 47, 183, plimtest::INK_RGB)) << "left border";
+  EXPECT_TRUE(plimtest::shows_area(about, 47, 183, 271, 183, plimtest::INK_RGB)) << "bottom border";
+  EXPECT_TRUE(plimtest::shows_area(about, 271, 44, 271, 183, plimtest::INK_RGB)) << "right border";
+  EXPECT_TRUE(plimtest::shows_area(about, 48, 45, 48, 54, plimtest::LIGHT_RGB)) << "title bar";
+  EXPECT_TRUE(plimtest::shows_area(about, 48, 56, 48, 181, plimtest::LIGHT_RGB)) << "body";
+  EXPECT_TRUE(plimtest::shows_area(about, 48, 182, 270, 182, plimtest::SHADE_RGB)) << "body";
+  EXPECT_TRUE(shows_text(about, 53, 48, 195, "ABOUT PLIM SAVE GAME EDITOR"));
+  EXPECT_TRUE(plimtest::shows_picture(about, plimtest::read_pcx(plimtest::source_path("boxgfx/face2.pcx")),
+                                      47 + 165, 44 + 11 + 5));
+  EXPECT_TRUE(plimtest::shows_bevel(about, 134, 169, 183, 179, plimtest::RAISED)) << "Close";
+  EXPECT_TRUE(shows_text(about, 134 + (50 - plimtest::text_width("Close")) / 2, 172, 182, "Close"));
   // Back on the main screen exactly as it first showed.
   Shot after = load_shot(at("after.png"));
-  ASSERT_TRUE(after.ok);
+  ASSERT_TRUE(after.ok());
   plimtest::expect_rgb_matches_golden(after.rgb.data(), 320, 240,
                                       "tests/golden/editor/main_screen.png");
 }
@@ -411,14 +395,22 @@ TEST_F(Editor, ClickingEachTerritoryOpensItsDialog) {
 TEST_F(Editor, RecordDialogsLookRight) {
   use_save(plausible_save());
   auto [x, y] = territory_point(16);
+  // Each is centred above the status bar, with a border and a raised body;
+  // its OK button sits at (+60, +74) and (+40, +99) below the title bar.
   const struct {
     int x, y;
     const char* shot;
     const char* golden;
+    int x1, y1, x2, y2;
+    const char* title;
+    const char* status;   // the name that the click's hover left
+    int ok_x, ok_y;
   } dialogs[] = {
-      {x, y, "london.png", "tests/golden/editor/territory_dialog.png"},
+      {x, y, "london.png", "tests/golden/editor/territory_dialog.png", 47, 64, 271, 163,
+       "TERRITORY INFORMATION: LONDON", "London", 47 + 60, 64 + 11 + 74},
       {PORTRAIT_XY[2][0] + 20, PORTRAIT_XY[2][1] + 20, "gareth.png",
-       "tests/golden/editor/knight_dialog.png"},
+       "tests/golden/editor/knight_dialog.png", 67, 51, 251, 175, "KNIGHT STATUS: GARETH", "Gareth",
+       67 + 40, 51 + 11 + 99},
   };
   for (const auto& d : dialogs) {
     click(d.x, d.y);
@@ -431,8 +423,16 @@ TEST_F(Editor, RecordDialogsLookRight) {
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.shot);
     Shot shot = load_shot(at(d.shot));
-    ASSERT_TRUE(shot.ok);
+    ASSERT_TRUE(shot.ok());
     plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240, d.golden);
+    EXPECT_EQ(d.x1, (320 - (d.x2 - d.x1 + 1)) / 2);
+    EXPECT_EQ(d.y1, (228 - (d.y2 - d.y1 + 1)) / 2);
+    EXPECT_TRUE(plimtest::shows_dialog_frame(shot, d.x1, d.y1, d.x2, d.y2, true, true));
+    EXPECT_TRUE(shows_text(shot, d.x1 + 6, d.y1 + 4, d.x2 - 3, d.title));
+    EXPECT_TRUE(plimtest::shows_bevel(shot, d.ok_x, d.ok_y, d.ok_x + 49, d.ok_y + 10, plimtest::RAISED));
+    EXPECT_TRUE(shows_text(shot, d.ok_x + (50 - plimtest::text_width("OK")) / 2, d.ok_y + 3,
+                           d.ok_x + 48, "OK"));
+    EXPECT_TRUE(status_shows(shot, d.status));
   }
 }
 
@@ -567,6 +567,187 @@ TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
   Bytes expected = original;
   put_word(expected, 44 + 28 * 5 + 20, 5);
   EXPECT_EQ(differences(save(), expected), "");
+}
+
+// ---- The backup ------------------------------------------------------------------------
+
+class Backup : public Editor {
+ protected:
+  // A territory's peasants and knight 5's gold, each accepted with OK.
+  void accept_two_edits(const std::string& peasants, const std::string& gold) {
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, peasants);
+    click(T_OK_X, T_OK_Y);
+    click(PORTRAIT_XY[4][0] + 20, PORTRAIT_XY[4][1] + 20);
+    enter_number(K_LEFT_BOX_X, K_GOLD_Y, gold);
+    click(K_OK_X, K_OK_Y);
+    key("esc");
+  }
+};
+
+TEST_F(Backup, HoldsTheSaveAsItWasBeforeEachRunThatWritesIt) {
+  const fs::path backup = at("GAME.SAV.bak");
+  use_save(distinct_bytes(1024));
+  accept_two_edits("11", "1100");
+  ASSERT_EQ(run({}, {}, {"--no-backup", "GAME.SAV"}).status, 0);
+  EXPECT_FALSE(fs::exists(backup));
+  Bytes before_first = save();
+  EXPECT_NE(differences(before_first, distinct_bytes(1024)), "");
+
+  accept_two_edits("22", "2200");
+  ASSERT_EQ(run().status, 0);
+  Bytes before_second = save();
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  EXPECT_EQ(word_at(before_second, 240 + 16 * 3 + 4), 22);
+  EXPECT_EQ(word_at(before_second, 44 + 28 * 5 + 20), 2200);
+
+  // A run that accepts nothing leaves the backup alone; the next that writes replaces it.
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  accept_two_edits("33", "3300");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_second), "");
+  EXPECT_EQ(word_at(save(), 240 + 16 * 3 + 4), 33);
+}
+
+TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& saves);
+    std::vector<std::string> runner;
+    bool needs_permissions;   // root writes into any folder
+  } cases[] = {
+      {"folder without write permission",
+       [](const fs::path& saves) {
+         fs::permissions(saves, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       {}, true},
+      {"a folder where the backup goes", [](const fs::path& saves) { fs::create_directory(saves / "GAME.SAV.bak"); },
+       {}, false},
+      {"a read-only backup from before",
+       [](const fs::path& saves) {
+         plimtest::write_file(saves / "GAME.SAV.bak", "old backup");
+         fs::permissions(saves / "GAME.SAV.bak", fs::perms::owner_read);
+       },
+       {}, false},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_permissions && geteuid() == 0) continue;
+    const fs::path saves = at(std::string("saves-") + std::to_string(&c - cases));
+    fs::create_directory(saves);
+    Bytes original = distinct_bytes(1024);
+    ASSERT_TRUE(plimtest::write_file(saves / "GAME.SAV", original));
+    c.arrange(saves);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(saves)) before.push_back(e.path().filename().string());
+
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("refused.png");
+    key("esc");
+    plimtest::RunResult r = run({}, c.runner, {(saves / "GAME.SAV").string()});
+    fs::permissions(saves, fs::perms::owner_all);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("refused.png")), "Can't back up save - nothing written..."));
+    EXPECT_EQ(differences(plimtest::read_file(saves / "GAME.SAV"), original), "");
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(saves)) after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);   // no backup, and no temporary file left behind
+  }
+}
+
+// Another program replaces the save (a copy renamed over it, as a sync tool
+// does) or deletes it while its dialog is open: OK writes into neither the
+// old file nor the new one, and says the change is lost.
+TEST_F(Editor, SaveReplacedOrDeletedWhileOpenGetsNoWriteAndSaysSo) {
+  const Bytes original = distinct_bytes(1024), newer = plausible_save();
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    script.str("");
+    use_save(original);
+    plimtest::write_file(dir / "NEW.SAV", newer);
+    auto [x, y] = territory_point(6);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    script << (replaced ? "rename NEW.SAV GAME.SAV\n" : "remove GAME.SAV\n");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("lost.png");
+    key("esc");
+    plimtest::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("lost.png")), "Error writing save file - changes may be lost..."));
+    if (replaced) {
+      EXPECT_EQ(differences(save(), newer), "");
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "GAME.SAV"));
+    }
+  }
+}
+
+// A write fault in the middle of OK, after a territory's first copy or knight
+// 1's slot 0 has been written (the second write the OK makes): the record keeps its bytes as read, and the
+// status line says the change is lost.
+TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
+  const Bytes original = distinct_bytes(1024);
+  for (bool knight : {false, true})
+    for (const char* fault : {"write:2:eio", "write:2:short"}) {
+      SCOPED_TRACE(std::string(knight ? "knight 1, " : "territory, ") + fault);
+      script.str("");
+      use_save(original);
+      if (knight) {
+        click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+        enter_number(K_LEFT_BOX_X, K_STRENGTH_Y, "99");
+        script << "fault " << fault << "\n";
+        click(K_OK_X, K_OK_Y);
+      } else {
+        auto [x, y] = territory_point(9);
+        click(x, y);
+        enter_number(T_PEASANTS_X, T_PEASANTS_Y, "99");
+        script << "fault " << fault << "\n";
+        click(T_OK_X, T_OK_Y);
+      }
+      move(EXIT_X, EXIT_Y);
+      snap("failed.png");
+      key("esc");
+      // Without the backup, whose writes would come first.
+      plimtest::RunResult r = run({}, {}, {"--no-backup", "GAME.SAV"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(status_shows(load_shot(at("failed.png")), "Error writing save file - changes may be lost..."));
+      EXPECT_EQ(differences(save(), original), "");
+    }
+}
+
+// Under a file size limit below the second copy (ulimit -f 1: 512 bytes) the
+// write there fails; it must not end the program between the two copies.
+TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+  const Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "42");
+  click(T_OK_X, T_OK_Y);
+  key("esc");
+  // The runner started by a shell that sets the limit first; without the
+  // backup, which the limit would refuse before any record write.
+  plimtest::write_file(dir / "script.txt", script.str());
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIM_HEADLESS_EXE, "--script",
+                  (dir / "script.txt").string(), "--", "--no-backup", "GAME.SAV"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+  EXPECT_EQ(differences(save(), original), "");
 }
 
 }  // namespace

@@ -16,12 +16,13 @@
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/session.h"
+#include "tests/support/bytes.h"
 
 namespace fs = std::filesystem;
 
 // ---- A log of every seek, write and flush the editor makes --------------------
-// The test is linked with the linker wrapping these three calls.
+// Taken by the file layer's observer, set for each test.
 
 namespace {
 struct FileCall {
@@ -30,28 +31,12 @@ struct FileCall {
   uint16_t count;     // bytes asked to write
 };
 std::vector<FileCall> file_calls;
-uint32_t last_seek = 0;
+
+void log_call(const DosCallEvent& event, void*) {
+  const char what[] = {'s', 'w', 'c'};
+  file_calls.push_back({what[event.call], event.position, event.count});
+}
 }  // namespace
-
-extern "C" {
-int32_t __real__Z8dos_seeksj(int16_t handle, uint32_t position);
-uint16_t __real__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count);
-int16_t __real__Z10dos_commits(int16_t handle);
-
-int32_t __wrap__Z8dos_seeksj(int16_t handle, uint32_t position) {
-  last_seek = position;
-  file_calls.push_back({'s', position, 0});
-  return __real__Z8dos_seeksj(handle, position);
-}
-uint16_t __wrap__Z9dos_writesPKvt(int16_t handle, const void* buffer, uint16_t count) {
-  file_calls.push_back({'w', last_seek, count});
-  return __real__Z9dos_writesPKvt(handle, buffer, count);
-}
-int16_t __wrap__Z10dos_commits(int16_t handle) {
-  file_calls.push_back({'c', 0, 0});
-  return __real__Z10dos_commits(handle);
-}
-}
 
 namespace {
 
@@ -80,14 +65,12 @@ std::string differences(const Bytes& actual, const Bytes& expected) {
   return out;
 }
 
-int16_t word_at(const Bytes& bytes, size_t offset) {
-  return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8));
-}
+using plimtest::put_word;
+using plimtest::word_at;
 
-void put_word(Bytes& bytes, size_t offset, int16_t value) {
-  bytes[offset] = uint8_t(uint16_t(value));
-  bytes[offset + 1] = uint8_t(uint16_t(value) >> 8);
-}
+size_t territory_place(int t) { return TERRITORY_OFFSET + TERRITORY_SIZE * size_t(t); }
+size_t territory_copy_place(int t) { return TERRITORY_COPY_OFFSET + TERRITORY_SIZE * size_t(t); }
+size_t knight_place(int n) { return SLOT0_OFFSET + KNIGHT_SIZE * size_t(n); }
 
 struct Write {
   uint32_t position;
@@ -119,8 +102,11 @@ class SaveFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     path = dir / "GAME.SAV";
+    dos_set_observer(log_call, nullptr);
   }
   void TearDown() override {
+    dos_set_observer(nullptr, nullptr);
+    dos_set_fault({});
     close_save_file();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -151,15 +137,15 @@ TEST_F(SaveFile, TerritoryReadTakesEveryWordOfItsFirstCopy) {
   open_save(original);
   for (int16_t t : {0, 9, 17}) {
     read_territory(t);
-    size_t at = 240 + 16 * size_t(t);
-    EXPECT_EQ(territory_record.word0, word_at(original, at + 0)) << t;
-    EXPECT_EQ(territory_record.owner, word_at(original, at + 2)) << t;
-    EXPECT_EQ(territory_record.peasants, word_at(original, at + 4)) << t;
-    EXPECT_EQ(territory_record.castle_strength, word_at(original, at + 6)) << t;
-    EXPECT_EQ(territory_record.knights, word_at(original, at + 8)) << t;
-    EXPECT_EQ(territory_record.footmen, word_at(original, at + 10)) << t;
-    EXPECT_EQ(territory_record.bowmen, word_at(original, at + 12)) << t;
-    EXPECT_EQ(territory_record.catapults, word_at(original, at + 14)) << t;
+    size_t at = territory_place(t);
+    EXPECT_EQ(territory_record.word0, word_at(original, at + TERRITORY_WORD0)) << t;
+    EXPECT_EQ(territory_record.owner, word_at(original, at + TERRITORY_OWNER)) << t;
+    EXPECT_EQ(territory_record.peasants, word_at(original, at + TERRITORY_PEASANTS)) << t;
+    EXPECT_EQ(territory_record.castle_strength, word_at(original, at + TERRITORY_CASTLE_STRENGTH)) << t;
+    EXPECT_EQ(territory_record.knights, word_at(original, at + TERRITORY_KNIGHTS)) << t;
+    EXPECT_EQ(territory_record.footmen, word_at(original, at + TERRITORY_FOOTMEN)) << t;
+    EXPECT_EQ(territory_record.bowmen, word_at(original, at + TERRITORY_BOWMEN)) << t;
+    EXPECT_EQ(territory_record.catapults, word_at(original, at + TERRITORY_CATAPULTS)) << t;
   }
   EXPECT_TRUE(writes().empty());
 }
@@ -179,21 +165,21 @@ TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
     territory_record.catapults = int16_t(0x8000);
     ASSERT_EQ(write_territory(t), RECORD_SAVED);
 
-    uint32_t first = 240 + 16 * uint32_t(t), second = 640 + 16 * uint32_t(t);
-    EXPECT_EQ(writes(), (std::vector<Write>{{first, 16}, {second, 16}}));
+    uint32_t first = territory_place(t), second = territory_copy_place(t);
+    EXPECT_EQ(writes(), (std::vector<Write>{{first, TERRITORY_SIZE}, {second, TERRITORY_SIZE}}));
     EXPECT_TRUE(flushed_after_last_write());
 
     Bytes expected = original;
     for (uint32_t at : {first, second}) {
       // The word the editor does not interpret goes back as the first copy held it.
-      put_word(expected, at + 0, word_at(original, first));
-      put_word(expected, at + 2, 4);
-      put_word(expected, at + 4, -12);
-      put_word(expected, at + 6, 300);
-      put_word(expected, at + 8, 1);
-      put_word(expected, at + 10, 2);
-      put_word(expected, at + 12, 3);
-      put_word(expected, at + 14, int16_t(0x8000));
+      put_word(expected, at + TERRITORY_WORD0, word_at(original, first));
+      put_word(expected, at + TERRITORY_OWNER, 4);
+      put_word(expected, at + TERRITORY_PEASANTS, -12);
+      put_word(expected, at + TERRITORY_CASTLE_STRENGTH, 300);
+      put_word(expected, at + TERRITORY_KNIGHTS, 1);
+      put_word(expected, at + TERRITORY_FOOTMEN, 2);
+      put_word(expected, at + TERRITORY_BOWMEN, 3);
+      put_word(expected, at + TERRITORY_CATAPULTS, int16_t(0x8000));
     }
     EXPECT_EQ(differences(file_bytes(), expected), "");
   }
@@ -201,17 +187,27 @@ TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
 
 // ---- Knights ----------------------------------------------------------------------
 
+// What edit_knight enters, word by word: the army, then the attributes, gold
+// and location that a save of knight 1 writes into slot 0 too.
+struct WordEdit {
+  uint16_t offset;
+  int16_t KnightRecord::*member;
+  int16_t value;
+};
+const WordEdit army_edits[] = {{KNIGHT_KNIGHTS, &KnightRecord::knights, 11},
+                               {KNIGHT_FOOTMEN, &KnightRecord::footmen, 22},
+                               {KNIGHT_BOWMEN, &KnightRecord::bowmen, 33},
+                               {KNIGHT_CATAPULTS, &KnightRecord::catapults, 44}};
+const WordEdit attribute_edits[] = {{KNIGHT_STRENGTH, &KnightRecord::strength, 55},
+                                    {KNIGHT_CHARISMA, &KnightRecord::charisma, 66},
+                                    {KNIGHT_HONOR, &KnightRecord::honor, 77},
+                                    {KNIGHT_LUCK, &KnightRecord::luck, -88},
+                                    {KNIGHT_GOLD, &KnightRecord::gold, 9999},
+                                    {KNIGHT_ARMY_LOCATION, &KnightRecord::army_location, 17}};
+
 void edit_knight() {
-  knight_record.knights = 11;
-  knight_record.footmen = 22;
-  knight_record.bowmen = 33;
-  knight_record.catapults = 44;
-  knight_record.strength = 55;
-  knight_record.charisma = 66;
-  knight_record.honor = 77;
-  knight_record.luck = -88;
-  knight_record.gold = 9999;
-  knight_record.army_location = 17;
+  for (const auto& edit : army_edits) knight_record.*edit.member = edit.value;
+  for (const auto& edit : attribute_edits) knight_record.*edit.member = edit.value;
 }
 
 TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
@@ -219,21 +215,21 @@ TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
     SCOPED_TRACE(n);
     Bytes original = distinct_bytes(1024);
     open_save(original);
-    uint32_t at = 44 + 28 * uint32_t(n);
+    uint32_t at = knight_place(n);
     read_knight(n);
-    EXPECT_EQ(knight_record.home_castle, word_at(original, at + 10));
-    EXPECT_EQ(knight_record.strength, word_at(original, at + 12));
-    EXPECT_EQ(knight_record.army_location, word_at(original, at + 22));
+    EXPECT_EQ(knight_record.home_castle, word_at(original, at + KNIGHT_HOME_CASTLE));
+    EXPECT_EQ(knight_record.strength, word_at(original, at + KNIGHT_STRENGTH));
+    EXPECT_EQ(knight_record.army_location, word_at(original, at + KNIGHT_ARMY_LOCATION));
     edit_knight();
     ASSERT_EQ(write_knight(n), RECORD_SAVED);
 
-    EXPECT_EQ(writes(), (std::vector<Write>{{at, 28}}));
+    EXPECT_EQ(writes(), (std::vector<Write>{{at, KNIGHT_SIZE}}));
     EXPECT_TRUE(flushed_after_last_write());
     Bytes expected = original;
-    const int16_t edited[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}, {12, 55}, {14, 66},
-                                 {16, 77}, {18, -88}, {20, 9999}, {22, 17}};
-    for (const auto& [offset, value] : edited) put_word(expected, at + uint32_t(offset), value);
-    EXPECT_EQ(differences(file_bytes(), expected), "");  // +8..+11 and +24..+27 among the unchanged
+    for (const auto& edit : army_edits) put_word(expected, at + edit.offset, edit.value);
+    for (const auto& edit : attribute_edits) put_word(expected, at + edit.offset, edit.value);
+    // The word at +8, the home castle and the tail among the unchanged.
+    EXPECT_EQ(differences(file_bytes(), expected), "");
   }
 }
 
@@ -241,16 +237,18 @@ TEST_F(SaveFile, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
   read_knight(1);
-  EXPECT_EQ(knight_record.knights, word_at(original, 72));
-  EXPECT_EQ(knight_record.catapults, word_at(original, 78));
-  EXPECT_EQ(knight_record.gold, word_at(original, 92));
-  EXPECT_EQ(knight_record.army_location, word_at(original, 94));
-  EXPECT_EQ(knight_record.home_castle, word_at(original, 44 + 8));
-  EXPECT_EQ(knight_record.strength, word_at(original, 44 + 12));
-  EXPECT_EQ(knight_record.charisma, word_at(original, 44 + 14));
-  EXPECT_EQ(knight_record.honor, word_at(original, 44 + 16));
-  EXPECT_EQ(knight_record.luck, word_at(original, 44 + 18));
-  EXPECT_NE(word_at(original, 44 + 12), word_at(original, 72 + 12));  // the fixture tells them apart
+  const size_t own = knight_place(1);
+  EXPECT_EQ(knight_record.knights, word_at(original, own + KNIGHT_KNIGHTS));
+  EXPECT_EQ(knight_record.catapults, word_at(original, own + KNIGHT_CATAPULTS));
+  EXPECT_EQ(knight_record.gold, word_at(original, own + KNIGHT_GOLD));
+  EXPECT_EQ(knight_record.army_location, word_at(original, own + KNIGHT_ARMY_LOCATION));
+  EXPECT_EQ(knight_record.home_castle, word_at(original, SLOT0_OFFSET + SLOT0_HOME_CASTLE));
+  EXPECT_EQ(knight_record.strength, word_at(original, SLOT0_OFFSET + KNIGHT_STRENGTH));
+  EXPECT_EQ(knight_record.charisma, word_at(original, SLOT0_OFFSET + KNIGHT_CHARISMA));
+  EXPECT_EQ(knight_record.honor, word_at(original, SLOT0_OFFSET + KNIGHT_HONOR));
+  EXPECT_EQ(knight_record.luck, word_at(original, SLOT0_OFFSET + KNIGHT_LUCK));
+  // The fixture tells them apart.
+  EXPECT_NE(word_at(original, SLOT0_OFFSET + KNIGHT_STRENGTH), word_at(original, own + KNIGHT_STRENGTH));
 }
 
 TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
@@ -260,21 +258,21 @@ TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   edit_knight();
   ASSERT_EQ(write_knight(1), RECORD_SAVED);
 
-  EXPECT_EQ(writes(), (std::vector<Write>{{44, 28}, {72, 28}}));
+  const size_t own = knight_place(1);
+  EXPECT_EQ(writes(), (std::vector<Write>{{SLOT0_OFFSET, KNIGHT_SIZE}, {uint32_t(own), KNIGHT_SIZE}}));
   EXPECT_TRUE(flushed_after_last_write());
 
   Bytes expected = original;
-  // Slot 0: +0..+11 and +24..+27 as read; +12..+22 the six saved values.
-  // Knight 1: +0..+6 the army; +8 and +24..+27 as read; +10 slot 0's +10;
-  // +12..+22 the same six values.
-  const int16_t saved[][2] = {{12, 55}, {14, 66}, {16, 77}, {18, -88}, {20, 9999}, {22, 17}};
-  for (const auto& [offset, value] : saved) {
-    put_word(expected, 44 + uint32_t(offset), value);
-    put_word(expected, 72 + uint32_t(offset), value);
+  // Slot 0: the army, the word at +8 (knight 1's home castle), +10 and the
+  // tail as read; from the strength on, the six saved values.
+  // Knight 1: the army; +8 and the tail as read; its home castle is slot 0's
+  // +10; from the strength on, the same six values.
+  for (const auto& edit : attribute_edits) {
+    put_word(expected, SLOT0_OFFSET + edit.offset, edit.value);
+    put_word(expected, own + edit.offset, edit.value);
   }
-  const int16_t army[][2] = {{0, 11}, {2, 22}, {4, 33}, {6, 44}};
-  for (const auto& [offset, value] : army) put_word(expected, 72 + uint32_t(offset), value);
-  put_word(expected, 72 + 10, word_at(original, 44 + 10));
+  for (const auto& edit : army_edits) put_word(expected, own + edit.offset, edit.value);
+  put_word(expected, own + KNIGHT_HOME_CASTLE, word_at(original, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
   EXPECT_EQ(differences(file_bytes(), expected), "");
 }
 
@@ -309,24 +307,24 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
   };
   if (c.knight) {
     read_knight(c.index);
-    Bytes own = padded(44 + 28 * size_t(c.index), 28);
-    EXPECT_EQ(knight_record.knights, word_at(own, 0));
-    EXPECT_EQ(knight_record.gold, word_at(own, 20));
-    EXPECT_EQ(knight_record.army_location, word_at(own, 22));
-    EXPECT_EQ(0, std::memcmp(knight_record.tail, own.data() + 24, 4));
+    Bytes own = padded(knight_place(c.index), KNIGHT_SIZE);
+    EXPECT_EQ(knight_record.knights, word_at(own, KNIGHT_KNIGHTS));
+    EXPECT_EQ(knight_record.gold, word_at(own, KNIGHT_GOLD));
+    EXPECT_EQ(knight_record.army_location, word_at(own, KNIGHT_ARMY_LOCATION));
+    EXPECT_EQ(0, std::memcmp(knight_record.tail, own.data() + KNIGHT_TAIL, 4));
     if (c.index == 1) {
-      Bytes slot = padded(44, 28);
-      EXPECT_EQ(Bytes(slot0_record, slot0_record + 28), slot);
-      EXPECT_EQ(knight_record.luck, word_at(slot, 18));
+      Bytes slot = padded(SLOT0_OFFSET, KNIGHT_SIZE);
+      EXPECT_EQ(Bytes(slot0_record, slot0_record + KNIGHT_SIZE), slot);
+      EXPECT_EQ(knight_record.luck, word_at(slot, KNIGHT_LUCK));
     }
     edit_knight();
     EXPECT_EQ(write_knight(c.index), c.expect);
   } else {
     read_territory(c.index);
-    Bytes own = padded(240 + 16 * size_t(c.index), 16);
-    EXPECT_EQ(territory_record.word0, word_at(own, 0));
-    EXPECT_EQ(territory_record.knights, word_at(own, 8));
-    EXPECT_EQ(territory_record.catapults, word_at(own, 14));
+    Bytes own = padded(territory_place(c.index), TERRITORY_SIZE);
+    EXPECT_EQ(territory_record.word0, word_at(own, TERRITORY_WORD0));
+    EXPECT_EQ(territory_record.knights, word_at(own, TERRITORY_KNIGHTS));
+    EXPECT_EQ(territory_record.catapults, word_at(own, TERRITORY_CATAPULTS));
     territory_record.peasants = 1;
     EXPECT_EQ(write_territory(c.index), c.expect);
   }
@@ -371,6 +369,85 @@ TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
                record_write_message(RECORD_FILE_TOO_SHORT));
 }
 
+// A record of two parts whose second write fails, or the save no longer at its
+// path: the file keeps every byte it had, and the save is reported lost.
+TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
+  struct Case {
+    const char* name;
+    bool knight;
+    DosFaultKind kind;
+    uint32_t nth_write;
+    uint32_t after_bytes;
+  } cases[] = {
+      {"territory, second copy no space", false, DOS_FAULT_NO_SPACE, 2, 0},
+      {"territory, second copy I/O error", false, DOS_FAULT_IO, 2, 0},
+      {"territory, second copy short", false, DOS_FAULT_SHORT, 2, 0},
+      {"territory, first copy short", false, DOS_FAULT_SHORT, 1, 0},
+      {"knight 1, knight after slot 0 fails", true, DOS_FAULT_IO, 2, 0},
+      {"knight 1, knight after slot 0 short", true, DOS_FAULT_SHORT, 2, 0},
+      {"knight 1, slot 0 fails", true, DOS_FAULT_NO_SPACE, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes original = distinct_bytes(1024);
+    open_save(original);
+    int16_t code;
+    if (c.knight) {
+      read_knight(1);
+      edit_knight();
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_knight(1);
+    } else {
+      read_territory(4);
+      territory_record.peasants = 1234;
+      dos_set_fault({c.kind, c.nth_write, c.after_bytes});
+      code = write_territory(4);
+    }
+    EXPECT_EQ(dos_faults_injected(), 1u);
+    dos_set_fault({});
+    EXPECT_EQ(code, RECORD_WRITE_FAILED);
+    EXPECT_STREQ(record_write_message(code), "Error writing save file - changes may be lost...");
+    EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}
+
+TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
+  const Bytes original = distinct_bytes(1024);
+  struct Case {
+    const char* name;
+    bool replaced;   // else deleted
+  } cases[] = {{"replaced by another file", true}, {"deleted", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_save(original);
+    read_territory(2);
+    read_knight(1);
+    fs::path other = dir / "NEW.SAV";
+    if (c.replaced) {
+      std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
+                                                   std::streamsize(original.size()));
+      fs::rename(other, path);
+    } else {
+      fs::remove(path);
+    }
+    territory_record.peasants = 99;
+    EXPECT_EQ(write_territory(2), RECORD_FILE_REPLACED);
+    edit_knight();
+    EXPECT_EQ(write_knight(1), RECORD_FILE_REPLACED);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_STREQ(record_write_message(RECORD_FILE_REPLACED),
+                 "Error writing save file - changes may be lost...");
+    // What the open (unlinked) file holds is as read, too.
+    uint8_t held[16];
+    ASSERT_EQ(dos_seek(save_handle, 240 + 32), 272);
+    ASSERT_EQ(dos_read(save_handle, held, 16), 16);
+    EXPECT_EQ(Bytes(held, held + 16), Bytes(original.begin() + 272, original.begin() + 288));
+    if (c.replaced) {
+      EXPECT_EQ(differences(file_bytes(), original), "");
+    }
+  }
+}
+
 // ---- The dialogs' init and OK handlers, without a screen ---------------------------
 
 Selector* selector(Dialog& dialog, int slot) {
@@ -392,8 +469,8 @@ TEST_F(SaveFile, TerritoryDialogTitlesAndFieldsComeFromTheRecord) {
   };
   Bytes original = distinct_bytes(1024);
   for (const auto& c : cases) {
-    put_word(original, 240 + 16 * size_t(c.t) + 4, int16_t(-300 - c.t));
-    put_word(original, 240 + 16 * size_t(c.t) + 14, int16_t(c.t));
+    put_word(original, territory_place(c.t) + TERRITORY_PEASANTS, int16_t(-300 - c.t));
+    put_word(original, territory_place(c.t) + TERRITORY_CATAPULTS, int16_t(c.t));
   }
   open_save(original);
   for (const auto& c : cases) {
@@ -413,7 +490,7 @@ TEST_F(SaveFile, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.owner);
     Bytes original = distinct_bytes(1024);
-    put_word(original, 240 + 16 * 6 + 2, c.owner);
+    put_word(original, territory_place(6) + TERRITORY_OWNER, c.owner);
     open_save(original);
     selected_territory = 6;
     territory_init();
@@ -425,8 +502,8 @@ TEST_F(SaveFile, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
     }
     ASSERT_EQ(territory_ok(), EV_CLOSE);
     Bytes after = file_bytes();
-    EXPECT_EQ(word_at(after, 240 + 16 * 6 + 2), c.owner);
-    EXPECT_EQ(word_at(after, 640 + 16 * 6 + 2), c.owner);
+    EXPECT_EQ(word_at(after, territory_place(6) + TERRITORY_OWNER), c.owner);
+    EXPECT_EQ(word_at(after, territory_copy_place(6) + TERRITORY_OWNER), c.owner);
   }
 }
 
@@ -443,21 +520,21 @@ TEST_F(SaveFile, TerritoryOkConvertsTextsModulo65536IntoBothCopies) {
   std::strcpy(box_text(territory_dialog, 8), "007");
   ASSERT_EQ(territory_ok(), EV_CLOSE);
   Bytes after = file_bytes();
-  for (size_t at : {240 + 16 * 12, 640 + 16 * 12}) {
-    EXPECT_EQ(word_at(after, at + 2), 4);
-    EXPECT_EQ(word_at(after, at + 4), 12);
-    EXPECT_EQ(uint16_t(word_at(after, at + 6)), 0x8000);
-    EXPECT_EQ(word_at(after, at + 8), -1);
-    EXPECT_EQ(word_at(after, at + 10), 0);
-    EXPECT_EQ(word_at(after, at + 12), -1);
-    EXPECT_EQ(word_at(after, at + 14), 7);
+  for (size_t at : {territory_place(12), territory_copy_place(12)}) {
+    EXPECT_EQ(word_at(after, at + TERRITORY_OWNER), 4);
+    EXPECT_EQ(word_at(after, at + TERRITORY_PEASANTS), 12);
+    EXPECT_EQ(uint16_t(word_at(after, at + TERRITORY_CASTLE_STRENGTH)), 0x8000);
+    EXPECT_EQ(word_at(after, at + TERRITORY_KNIGHTS), -1);
+    EXPECT_EQ(word_at(after, at + TERRITORY_FOOTMEN), 0);
+    EXPECT_EQ(word_at(after, at + TERRITORY_BOWMEN), -1);
+    EXPECT_EQ(word_at(after, at + TERRITORY_CATAPULTS), 7);
   }
 }
 
 TEST_F(SaveFile, KnightDialogTitleFieldsAndShortenedLocations) {
   Bytes original = distinct_bytes(1024);
-  put_word(original, 44 + 12, 1234);     // knight 1's strength lives in slot 0
-  put_word(original, 72 + 20, -5);       // knight 1's gold
+  put_word(original, SLOT0_OFFSET + KNIGHT_STRENGTH, 1234);   // knight 1's strength lives in slot 0
+  put_word(original, knight_place(1) + KNIGHT_GOLD, -5);      // knight 1's gold
   open_save(original);
   selected_knight = 1;
   ASSERT_EQ(knight_init(), 0);
@@ -489,13 +566,13 @@ TEST_F(SaveFile, KnightArmyLocationShowsAsItsItemAndComesBackAsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     Bytes original = distinct_bytes(1024);
-    put_word(original, 44 + 28 * 4 + 22, c.location);
+    put_word(original, knight_place(4) + KNIGHT_ARMY_LOCATION, c.location);
     open_save(original);
     selected_knight = 4;
     knight_init();
     EXPECT_EQ(selector(knight_dialog, 2)->current, c.current);
     ASSERT_EQ(knight_ok(), EV_CLOSE);
-    EXPECT_EQ(word_at(file_bytes(), 44 + 28 * 4 + 22), c.location);
+    EXPECT_EQ(word_at(file_bytes(), knight_place(4) + KNIGHT_ARMY_LOCATION), c.location);
   }
 }
 
@@ -506,7 +583,7 @@ TEST_F(SaveFile, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
   knight_init();
   ASSERT_EQ(knight_ok(), EV_CLOSE);
   EXPECT_EQ(differences(file_bytes(), original), "");
-  EXPECT_EQ(writes(), (std::vector<Write>{{128, 28}}));
+  EXPECT_EQ(writes(), (std::vector<Write>{{uint32_t(knight_place(3)), KNIGHT_SIZE}}));
 }
 
 }  // namespace

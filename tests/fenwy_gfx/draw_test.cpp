@@ -51,8 +51,10 @@ TEST_P(BevelTest, BoxAt260x21IsExactToThePixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, BevelTest,
-                         ::testing::Values(BevelCase{"raised", false, BEVEL_RAISED, 15, 8, 7},
-                                           BevelCase{"sunken", false, BEVEL_SUNKEN, 8, 15, 7},
+                         ::testing::Values(BevelCase{"raised", false, BEVEL_RAISED, COLOUR_LIGHT,
+                                                     COLOUR_SHADE, COLOUR_FACE},
+                                           BevelCase{"sunken", false, BEVEL_SUNKEN, COLOUR_SHADE,
+                                                     COLOUR_LIGHT, COLOUR_FACE},
                                            BevelCase{"frame", true, 0, 12, 12, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,13 +167,14 @@ TEST_F(Gfx, StatusRepaintsTheWholeBarOverALongerText) {
     show_status(text);
     for (int y = 226; y < 240; ++y) {
       for (int x = 0; x < 320; ++x) {
-        int want = 7;
-        if (y < 228) want = BACKGROUND;
-        else if (y == 228 || (x == 0 && y < 239)) want = 15;
-        else if (x == 319 || y == 239) want = 8;
-        else if (*text && x >= 5 && x < 8 && y >= 231 && y < 238 &&
-                 (font_table['B'].rows[y - 231] & (0x80 >> (x - 5))))
-          want = 0;
+        const int text_top = STATUS_TOP + TEXT_DROP;
+        int want = COLOUR_FACE;
+        if (y < STATUS_TOP) want = BACKGROUND;
+        else if (y == STATUS_TOP || (x == 0 && y < 239)) want = COLOUR_LIGHT;
+        else if (x == 319 || y == 239) want = COLOUR_SHADE;
+        else if (*text && x >= TEXT_INDENT && x < TEXT_INDENT + 3 && y >= text_top && y < text_top + 7 &&
+                 (font_table['B'].rows[y - text_top] & (0x80 >> (x - TEXT_INDENT))))
+          want = COLOUR_INK;
         ASSERT_EQ(pixel(x, y), want) << '"' << text << "\" at (" << x << ", " << y << ")";
       }
     }

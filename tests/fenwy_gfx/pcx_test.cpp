@@ -5,10 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dosmem.h"
 #include "tests/fenwy_gfx/gfx_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -24,11 +26,9 @@ struct Pcx {
   Bytes bytes() const {
     Bytes out(128, 0);
     out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8, out[65] = 1;
-    auto put = [&](size_t at, uint16_t v) {
-      out[at] = static_cast<uint8_t>(v);
-      out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    put(4, x_min), put(6, y_min), put(8, x_max), put(10, y_max), put(66, bytes_per_line);
+    const std::pair<size_t, uint16_t> fields[] = {
+        {4, x_min}, {6, y_min}, {8, x_max}, {10, y_max}, {66, bytes_per_line}};
+    for (auto [at, value] : fields) plimtest::put_word(out, at, value);
     out.insert(out.end(), body.begin(), body.end());
     return out;
   }
@@ -186,7 +186,7 @@ TEST_F(PcxTest, FileOf64000BytesLoadsAndOneByteMoreIsRefused) {
   uint8_t marker = 0;
   image.pixels = &marker;
   image.width = 77;
-  EXPECT_EQ(load(p.bytes()), 2);
+  EXPECT_EQ(load(p.bytes()), ERR_FILE);
   EXPECT_EQ(image.pixels, &marker);
   EXPECT_EQ(image.width, 77);
   EXPECT_EQ(dos_mem_used_blocks(), 0u);
@@ -218,7 +218,7 @@ TEST_F(PcxTest, RefusedFilesLeaveNoPictureAndNoBlock) {
   for (const Case& c : cases) {
     uint8_t marker = 0;
     image.pixels = &marker;
-    EXPECT_EQ(load(c.file), 2) << c.name;
+    EXPECT_EQ(load(c.file), ERR_FILE) << c.name;
     EXPECT_EQ(image.pixels, nullptr) << c.name;
     EXPECT_EQ(dos_mem_used_blocks(), 0u) << c.name;
   }

@@ -1,11 +1,13 @@
 // The library's own font and pointer, as the program loads them from boxgfx,
 // drawn onto one page: every printable glyph, sample texts, the step mark in
 // a selector, and the pointer on the dialog grey and on map colours. The page
-// is kept as a golden image.
+// is kept as a golden image, and a few of its parts are checked by rule.
 #include <filesystem>
 #include <string>
 
 #include "tests/fenwy_gfx/gfx_fixture.h"
+#include "tests/support/look.h"
+#include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(Sample, FontAndPointerPage) {
 
   plimtest::expect_frame_matches_golden(plimtest::page_frame(DRAW_PAGE),
                                         "tests/golden/fenwy_gfx/font_and_pointer.png");
+
+  // By the rules of tests/support/look.h, with the font read from its file
+  // and the pointer from its picture.
+  plimtest::Screen screen = plimtest::screen_of(plimtest::page_frame(DRAW_PAGE));
+  EXPECT_TRUE(plimtest::shows_bevel(screen, 0, 0, 319, 10, plimtest::RAISED));
+  EXPECT_TRUE(plimtest::shows_text(screen, 5, 3, 318, "Font and pointer"));
+  for (int line = 0; line < 3; ++line) {
+    std::string chars;
+    for (int code = 32 + line * 32; code < 32 + (line + 1) * 32 && code < 127; ++code)
+      chars.push_back(static_cast<char>(code));
+    EXPECT_TRUE(plimtest::shows_text(screen, 5, 16 + line * 10, 318, chars)) << "line " << line;
+  }
+  EXPECT_TRUE(plimtest::shows_status_bar(screen));
+  EXPECT_TRUE(plimtest::shows_text(screen, 5, 231, 318, "Status: the pointer on grey and on the map"));
+  plimtest::PcxPicture arrow = plimtest::read_pcx(plimtest::source_path("boxgfx/defptr.pcx"));
+  EXPECT_TRUE(plimtest::shows_picture(screen, arrow, 232, 84, plimtest::FACE_RGB)) << "on grey";
+  EXPECT_TRUE(plimtest::shows_picture(screen, arrow, 5 + 26 + 6, 120, plimtest::LIGHT_RGB)) << "on white";
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // outside events, keys, nested dialogs ending each way, the host's stop
 // request, and a custom widget kind receiving all of its calls.
 #include "platform/dosmem.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 #include "tests/fenwy_runtime/runtime_fixture.h"
+#include "platform/bios.h"
+#include "platform/mouse.h"
 
 namespace runtime_test {
 namespace {
@@ -108,14 +110,14 @@ TEST_F(RuntimeDispatch, KeysReachOnKeyOnlyWhenThereIsOne) {
   };
   headless::key('a');
   headless::key(0x4800);
-  headless::key(27);
+  headless::key(KEY_ESC);
   headless::key('b');         // the dialog has closed
   EXPECT_EQ(run_dialog(&with_key), 0);
-  EXPECT_EQ(keys, (std::vector<uint16_t>{'a', 0x4800, 27}));
+  EXPECT_EQ(keys, (std::vector<uint16_t>{'a', KEY_UP, KEY_ESC}));
   EXPECT_EQ(quit_calls, 0);   // closed by Esc, not by the script running out
 
   power_on();
-  headless::key(27);          // no on_key: dropped, the dialog stays
+  headless::key(KEY_ESC);          // no on_key: dropped, the dialog stays
   EXPECT_EQ(run_dialog(&button_dialog), 0);
   EXPECT_EQ(quit_calls, 1);
 }
@@ -133,12 +135,12 @@ TEST_F(RuntimeDispatch, PointerIsFirstDrawnWhereStartUpPutsIt) {
 }
 
 TEST_F(RuntimeDispatch, SnapshotAndPointerFlip) {
-  mouse_event_handler(4, 2, 639, 239);
+  mouse_event_handler(MOUSE_LEFT_RELEASED, MOUSE_BUTTON_RIGHT, 639, 239);
   take_mouse_event();
   EXPECT_EQ(cur_x, 319);
   EXPECT_EQ(cur_y, 239);
-  EXPECT_EQ(cur_events, 4);
-  EXPECT_EQ(cur_buttons, 2);
+  EXPECT_EQ(cur_events, MOUSE_LEFT_RELEASED);
+  EXPECT_EQ(cur_buttons, MOUSE_BUTTON_RIGHT);
   EXPECT_EQ(mouse_state.events, 0);
 
   cur_x = 20;
@@ -195,7 +197,7 @@ TEST_F(RuntimeDispatch, NestedDialogsEndingEachWay) {
   const Case cases[] = {
       {"close", EV_CLOSE, 0, 0, 0},   // then Exit closes the root
       {"quit", EV_QUIT, 0, 0, 2},
-      {"error", EV_ERROR, 5, 5, 0},
+      {"error", EV_ERROR, ERR_EVENT, ERR_EVENT, 0},
   };
   write_pcx("n.pcx", 10, 10, [](int x, int) { return 40 + x; });
   // What the root looks like on DRAW_PAGE, composed alone.
@@ -257,7 +259,7 @@ TEST_F(RuntimeDispatch, NestedRunFromAKeyGivesThePressedWidgetBack) {
   headless::idle(2);
   headless::move(172, 112);   // the nested picture
   headless::press();
-  headless::key(27);
+  headless::key(KEY_ESC);
   headless::idle(2);
   headless::move(200, 120);   // motion in the dialog below, left still down
   headless::release();

@@ -1,7 +1,8 @@
 // Drawing of dialogs and widget faces: one dialog of every widget kind, in
-// each of the four frame styles, compared with reference pictures; and a
-// button drawn held and normal again.
+// each of the four frame styles, compared with reference pictures and with
+// what the drawing rules give; and a button drawn held and normal again.
 #include "tests/fenwy_runtime/runtime_fixture.h"
+#include "tests/support/look.h"
 #include "tests/support/testsupport.h"
 
 namespace runtime_test {
@@ -72,6 +73,26 @@ TEST_F(RuntimeDraw, EveryKindInEachFrameStyle) {
     EXPECT_EQ(vga::active_page(), DRAW_PAGE);
     draw_button(&held_button, 1);
     plimtest::expect_frame_matches_golden(plimtest::page_frame(DRAW_PAGE), c.golden);
+    // By the rules of tests/support/look.h: the dialog is centred above the
+    // status bar, at (60, 54) - (259, 173), and its widgets count from
+    // (60, 65) below the title bar.
+    plimtest::Screen screen = plimtest::screen_of(plimtest::page_frame(DRAW_PAGE));
+    EXPECT_TRUE(plimtest::shows_dialog_frame(screen, 60, 54, 259, 173, c.flags & DLG_BORDER,
+                                             c.flags & DLG_RAISED));
+    // The test font's glyphs open with a row of 4 ink pixels: the title's
+    // first starts 5 pixels in and 3 down, within the border.
+    int title_x = 60 + (c.flags & DLG_BORDER ? 1 : 0) + 5, title_y = 54 + (c.flags & DLG_BORDER ? 1 : 0) + 3;
+    EXPECT_TRUE(plimtest::shows_area(screen, title_x - 4, title_y, title_x - 1, title_y, plimtest::FACE_RGB));
+    EXPECT_TRUE(plimtest::shows_area(screen, title_x, title_y, title_x + 3, title_y, plimtest::INK_RGB));
+    EXPECT_TRUE(plimtest::shows_status_bar(screen));
+    EXPECT_TRUE(plimtest::shows_bevel(screen, 70, 70, 119, 80, plimtest::RAISED)) << "OK";
+    EXPECT_TRUE(plimtest::shows_bevel(screen, 130, 70, 179, 80, plimtest::SUNKEN)) << "held";
+    // The pictures' window of colour 0: ink when opaque; when see-through,
+    // the body, which a border alone leaves in ink.
+    plimtest::Rgb body = c.flags == DLG_BORDER ? plimtest::INK_RGB : plimtest::FACE_RGB;
+    EXPECT_TRUE(plimtest::shows_area(screen, 70 + 4, 90 + 3, 70 + 11, 90 + 8, plimtest::INK_RGB));
+    EXPECT_TRUE(plimtest::shows_area(screen, 100 + 4, 90 + 3, 100 + 11, 90 + 8, body));
+    EXPECT_TRUE(plimtest::shows_area(screen, 210, 129, 239, 148, plimtest::text_colour(2))) << "custom";
     release_widgets(&dialog);
   }
 }

@@ -3,7 +3,6 @@
 // cursor, ending by a press elsewhere, the tidying of numbers), with the
 // conversion between numeric texts and 16-bit values.
 #include "platform/bios.h"
-#include "shell/shell.h"
 #include "tests/fenwy_runtime/runtime_fixture.h"
 
 namespace runtime_test {
@@ -138,13 +137,13 @@ TEST_F(RuntimeEdit, KeysEachKindTakesAndTheLengthLimit) {
     const char* after;
   };
   const Case cases[] = {
-      {"free text", 0, 0, "ab", {'x', ' ', '~', 31, 127, 128, 200, KEY_LEFT, KEY_F1}, "abx ~"},
+      {"free text", 0, 0, "ab", {'x', ' ', '~', 31, KEY_RUBOUT, 128, 200, KEY_LEFT, KEY_F1}, "abx ~"},
       {"numeric", 1, 0, "5", {'1', '-', 'a', '+', ' ', '9'}, "51"},          // 51-9 tidied to 51
       {"numeric 2 takes nothing", 2, 0, "7", {'1', 'a', '-'}, "7"},
       {"at the limit", 1, 5, "1234", {'5', '6'}, "12345"},
-      {"backspace", 1, 5, "12345", {8, '9'}, "12349"},
-      {"backspace on empty", 0, 0, "a", {8, 8, 'b'}, "b"},
-      {"esc keeps the text", 0, 0, "a", {'c', 27, 'd'}, "ac"},            // 'd' reaches the dialog
+      {"backspace", 1, 5, "12345", {KEY_BACKSPACE, '9'}, "12349"},
+      {"backspace on empty", 0, 0, "a", {KEY_BACKSPACE, KEY_BACKSPACE, 'b'}, "b"},
+      {"esc keeps the text", 0, 0, "a", {'c', KEY_ESC, 'd'}, "ac"},            // 'd' reaches the dialog
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +154,7 @@ TEST_F(RuntimeEdit, KeysEachKindTakesAndTheLengthLimit) {
     box.max_len = c.max_len;
     click_box();
     for (uint16_t k : c.keys) headless::key(k);
-    headless::key(13);
+    headless::key(KEY_ENTER);
     EXPECT_EQ(run_dialog(&dialog), 0);
     EXPECT_STREQ(box_text, c.after);
   }
@@ -178,7 +177,7 @@ TEST_F(RuntimeEdit, NumbersAreTidiedWhenTheEntryEnds) {
     click_box();
     headless::key(8);
     headless::type(c.typed);
-    headless::key(13);
+    headless::key(KEY_ENTER);
     EXPECT_EQ(run_dialog(&dialog), 0);
     EXPECT_STREQ(box_text, c.after);
   }
@@ -189,15 +188,15 @@ TEST_F(RuntimeEdit, TidiedTextLongerThanTheLimitTakesOnlyBackspace) {
   box.numeric = 1;
   box.max_len = 5;
   click_box();
-  keys({8, '3', '2', '7', '6', '8', 13});   // 32768 -> -32768, six characters
+  keys({KEY_BACKSPACE, '3', '2', '7', '6', '8', KEY_ENTER});   // 32768 -> -32768, six characters
   click_box();
-  keys({'1', 13});
+  keys({'1', KEY_ENTER});
   EXPECT_EQ(run_dialog(&dialog), 0);
   EXPECT_STREQ(box_text, "-32768");
 
   power_on();
   click_box();
-  keys({8, '1', 8, '1', 13});   // at the limit until it is below it
+  keys({KEY_BACKSPACE, '1', KEY_BACKSPACE, '1', KEY_ENTER});   // at the limit until it is below it
   EXPECT_EQ(run_dialog(&dialog), 0);
   EXPECT_STREQ(box_text, "-3271");
 }
@@ -212,8 +211,8 @@ TEST_F(RuntimeEdit, KeyHookMayChangeOrSwallowKeys) {
   };
   const Case cases[] = {
       // Enter and Esc are swallowed too: only a press elsewhere ends the entry.
-      {"swallow all", [](uint16_t* k) { *k = 0; }, {'1', 13, 27, 'a'}, true, "x"},
-      {"q swallowed, z ends", [](uint16_t* k) { *k = *k == 'q' ? 0 : *k == 'z' ? 13 : *k; }, {'a', 'q', 'b', 'z'},
+      {"swallow all", [](uint16_t* k) { *k = 0; }, {'1', KEY_ENTER, KEY_ESC, 'a'}, true, "x"},
+      {"q swallowed, z ends", [](uint16_t* k) { *k = *k == 'q' ? 0 : *k == 'z' ? KEY_ENTER : *k; }, {'a', 'q', 'b', 'z'},
        false, "xab"},
   };
   for (const Case& c : cases) {
@@ -269,7 +268,7 @@ TEST_F(RuntimeEdit, PressesInsideTheBoxAndOtherMouseEventsAreConsumed) {
   headless::release(1);
   headless::move(170, 108);      // over OK, left button up
   headless::key('2');
-  headless::key(13);
+  headless::key(KEY_ENTER);
   EXPECT_EQ(run_dialog(&dialog), 0);
   EXPECT_STREQ(box_text, "a12");
   EXPECT_TRUE(seen.empty());
@@ -286,7 +285,7 @@ TEST_F(RuntimeEdit, CursorBlinksOnFor31PassesAndOffFor11) {
   std::strcpy(box_text, "0");
   click_box();
   headless::idle(60);
-  headless::key(13);
+  headless::key(KEY_ENTER);
   EXPECT_EQ(run_dialog(&dialog), 0);
 
   std::vector<std::pair<std::string, int>> runs;

@@ -168,11 +168,11 @@ TEST_F(RuntimeLayout, FailedInitStopsBeforeTheWidgets) {
   EditBox box{.width = 40, .text = text};
   WidgetEntry widgets[] = {{.kind = WIDGET_EDITBOX, .data = &box}};
   Dialog dialog{.width = 100, .height = 40, .widgets = widgets, .widget_count = 1, .title = "",
-                .on_init = [] { return ErrorCode{2}; },
+                .on_init = [] { return ERR_FILE; },
                 .on_close = [] { ++closes; }};
   std::vector<uint8_t> page(vga::page(DRAW_PAGE), vga::page(DRAW_PAGE) + MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT);
   const uint64_t frames = headless::frame_count();
-  EXPECT_EQ(run_dialog(&dialog), 2);
+  EXPECT_EQ(run_dialog(&dialog), ERR_FILE);
   EXPECT_STREQ(text, "");          // widgets were not set up
   EXPECT_EQ(box.max_len, 0);
   EXPECT_EQ(closes, 0);
@@ -199,7 +199,7 @@ TEST_F(RuntimeLayout, MissingPictureReleasesThoseAlreadyLoaded) {
   Dialog dialog{.width = 100, .height = 40, .widgets = widgets, .widget_count = 4, .title = "",
                 .on_close = [] { ++closes; }};
   const uint64_t frames = headless::frame_count();
-  EXPECT_EQ(run_dialog(&dialog), 2);
+  EXPECT_EQ(run_dialog(&dialog), ERR_FILE);
   EXPECT_EQ(dos_mem_used_blocks(), blocks);
   EXPECT_EQ(first.image.pixels, nullptr);
   EXPECT_EQ(second.image.pixels, nullptr);

@@ -129,7 +129,7 @@ class Runtime : public ::testing::Test {
     quit_calls = 0;
     ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
     ASSERT_EQ(mouse_reset(), -1);
-    mouse_set_handler(31, mouse_event_handler);
+    mouse_set_handler(MOUSE_ALL_EVENTS, mouse_event_handler);
     mouse_set_position(319, 119);
     mouse_set_x_range(0, 639);
     mouse_set_y_range(0, 239);

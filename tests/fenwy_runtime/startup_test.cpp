@@ -79,16 +79,16 @@ TEST_F(RuntimeStartup, FailureRoads) {
     bool handler;
   };
   const Case cases[] = {
-      {"no quit callback", [](const HostBackend*) {}, false, 6, kBanner, false},
-      {"no pointer picture", [](const HostBackend*) { std::filesystem::remove("boxgfx/defptr.pcx"); }, true, 2,
+      {"no quit callback", [](const HostBackend*) {}, false, ERR_PARAMETER, kBanner, false},
+      {"no pointer picture", [](const HostBackend*) { std::filesystem::remove("boxgfx/defptr.pcx"); }, true,
+       ERR_FILE, kBanner + kInitiating, false},
+      {"no font", [](const HostBackend*) { std::filesystem::remove("boxgfx/small.fnt"); }, true, ERR_FILE,
        kBanner + kInitiating, false},
-      {"no font", [](const HostBackend*) { std::filesystem::remove("boxgfx/small.fnt"); }, true, 2,
-       kBanner + kInitiating, false},
-      {"no mouse driver", [](const HostBackend*) { mouse_hw_reset(false); }, true, 3,
+      {"no mouse driver", [](const HostBackend*) { mouse_hw_reset(false); }, true, ERR_MOUSE,
        kBanner + kInitiating + kMouse + "\aNot found!\r\n", false},
       // The program ends on this road without a shutdown, so start-up itself
       // switches the handler off again.
-      {"no 256-colour screen", [](const HostBackend* b) { host_install(b); }, true, 4,
+      {"no 256-colour screen", [](const HostBackend* b) { host_install(b); }, true, ERR_SCREEN,
        kBanner + kInitiating + kMouse + "OK\r\n", false},
   };
   for (const Case& c : cases) {
@@ -124,10 +124,10 @@ TEST_F(RuntimeStartup, UpRunAndDown) {
   int wrong = 0;
   for (int y = 0; y < MODEX_PAGE_HEIGHT; ++y) {
     for (int x = 0; x < MODEX_PAGE_WIDTH; ++x) {
-      uint8_t expected = 7;
-      if (x < 320 && y >= 228 && y < 240) {
-        if (y == 228 || (x == 0 && y < 239)) expected = 15;
-        else if (x == 319 || y == 239) expected = 8;
+      uint8_t expected = COLOUR_FACE;
+      if (x < 320 && y >= STATUS_TOP && y < 240) {
+        if (y == STATUS_TOP || (x == 0 && y < 239)) expected = COLOUR_LIGHT;
+        else if (x == 319 || y == 239) expected = COLOUR_SHADE;
       }
       wrong += page[y * MODEX_PAGE_WIDTH + x] != expected;
     }

@@ -1,5 +1,6 @@
 // The headless backend: its virtual clock, the delivery of script steps,
-// the end of a script, frame capture as a CRT would show it, script files,
+// the end of a script, frame capture as a CRT would show it (the power-on
+// palette in a PNG, by rule and against its reference), script files,
 // and that a scripted run always gives the same frames and file bytes.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/modex.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
+#include "tests/support/look.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -29,7 +31,7 @@ void remember(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y) {
 void start_screen() {
   ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
   mouse_reset();
-  mouse_set_handler(31, remember);
+  mouse_set_handler(MOUSE_ALL_EVENTS, remember);
   mouse_set_x_range(0, 639);
   mouse_set_y_range(0, 239);
   seen = {};
@@ -163,14 +165,35 @@ TEST(Headless, DefaultPaletteFrameAsPng) {
   modex_set_display_page(0);
   plimtest::expect_frame_matches_golden(headless::last_frame(),
                                         "tests/golden/platform/default_palette.png");
-  // What write_png writes decodes to the same pixels.
+  // What write_png writes shows each block in its DAC colour, 6-bit levels
+  // scaled to 8 bits as tests/support/look.h says...
   plimtest::TempDir dir;
   ASSERT_TRUE(headless::write_png((dir / "f.png").c_str(), headless::last_frame()));
-  std::vector<uint8_t> rgb, direct(320 * 240 * 3);
-  int w, h;
-  ASSERT_TRUE(plimtest::read_png_rgb((dir / "f.png").string(), &rgb, &w, &h));
-  headless::frame_rgb(headless::last_frame(), direct.data());
-  EXPECT_EQ(rgb, direct);
+  plimtest::Screen shot = plimtest::read_screen(dir / "f.png");
+  ASSERT_TRUE(shot.ok());
+  const uint8_t* dac = vga::dac();
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int c = y / 15 * 16 + x / 20;
+      ASSERT_EQ(shot.at(x, y), plimtest::rgb6(dac[3 * c], dac[3 * c + 1], dac[3 * c + 2]))
+          << "(" << x << ", " << y << ")";
+    }
+  // ...and the DAC holds the power-on palette: the 16 text colours, a grey
+  // ramp from black to white, six hues at full strength to start the colour
+  // blocks, and black at the end.
+  auto block = [&](int c) { return shot.at(c % 16 * 20 + 10, c / 16 * 15 + 7); };
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(block(c), plimtest::text_colour(c)) << c;
+  EXPECT_EQ(block(16), plimtest::rgb6(0, 0, 0));
+  EXPECT_EQ(block(31), plimtest::rgb6(63, 63, 63));
+  for (int c = 17; c < 32; ++c) {
+    EXPECT_TRUE(block(c).r == block(c).g && block(c).g == block(c).b) << c;
+    EXPECT_GT(block(c).r, block(c - 1).r) << c;
+  }
+  const plimtest::Rgb hues[6] = {plimtest::rgb6(0, 0, 63),  plimtest::rgb6(63, 0, 63),
+                                 plimtest::rgb6(63, 0, 0),  plimtest::rgb6(63, 63, 0),
+                                 plimtest::rgb6(0, 63, 0),  plimtest::rgb6(0, 63, 63)};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(block(32 + 4 * i), hues[i]) << 32 + 4 * i;
+  for (int c = 248; c < 256; ++c) EXPECT_EQ(block(c), plimtest::INK_RGB) << c;
 }
 
 TEST(Headless, ScriptFilesGiveStepsOrSayWhichLineIsWrong) {

@@ -45,7 +45,12 @@ TEST_F(Mouse, MaskChoosesWhichEventsAreDelivered) {
     std::vector<uint16_t> events;
   };
   const Case cases[] = {
-      {31, {1, 2, 4, 8, 16}}, {1, {1}}, {2 | 4, {2, 4}}, {8 | 16, {8, 16}}, {0, {}},
+      {MOUSE_ALL_EVENTS,
+       {MOUSE_MOVED, MOUSE_LEFT_PRESSED, MOUSE_LEFT_RELEASED, MOUSE_RIGHT_PRESSED, MOUSE_RIGHT_RELEASED}},
+      {MOUSE_MOVED, {MOUSE_MOVED}},
+      {MOUSE_LEFT_PRESSED | MOUSE_LEFT_RELEASED, {MOUSE_LEFT_PRESSED, MOUSE_LEFT_RELEASED}},
+      {MOUSE_RIGHT_PRESSED | MOUSE_RIGHT_RELEASED, {MOUSE_RIGHT_PRESSED, MOUSE_RIGHT_RELEASED}},
+      {0, {}},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -58,7 +63,7 @@ TEST_F(Mouse, MaskChoosesWhichEventsAreDelivered) {
 }
 
 TEST_F(Mouse, HandlerGetsButtonBitsAndPositionAfterTheEvent) {
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   mouse_hw_move_to(100, 50);
   mouse_hw_button(0, true);
   mouse_hw_button(1, true);
@@ -77,7 +82,7 @@ TEST_F(Mouse, HandlerGetsButtonBitsAndPositionAfterTheEvent) {
 }
 
 TEST_F(Mouse, PositionsAreClampedToTheRanges) {
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   struct Case {
     int x, y;
     uint16_t want_x, want_y;
@@ -127,10 +132,10 @@ TEST_F(Mouse, WindowFractionsSpreadEvenlyOverTheRange) {
 }
 
 TEST_F(Mouse, ResetAndMaskZeroSwitchTheHandlerOff) {
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   mouse_set_handler(0, record);
   all_events();
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   mouse_reset();
   all_events();
   EXPECT_TRUE(calls.empty());
@@ -139,7 +144,7 @@ TEST_F(Mouse, ResetAndMaskZeroSwitchTheHandlerOff) {
 TEST_F(Mouse, AbsentDriverAnswersNothingAndCallsNobody) {
   mouse_hw_reset(false);
   EXPECT_EQ(mouse_reset(), 0);
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   all_events();
   EXPECT_TRUE(calls.empty());
   uint16_t x = 9, y = 9, b = 9;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   host_catch_signals();
   if (modex_set_mode(MODEX_320X240, 340, 260, 3) != -1) return 3;
   mouse_reset();
-  mouse_set_handler(31, record);
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
   mouse_set_x_range(0, 639);
   mouse_set_y_range(0, 239);
   mouse_set_position(319, 119);

@@ -16,7 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfile.h"
-#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/session.h"
 #include "tests/support/testsupport.h"
 
 namespace {

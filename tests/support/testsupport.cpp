@@ -31,10 +31,13 @@ fs::path from_source(const std::string& path) {
   return p.is_absolute() ? p : fs::path(PLIM_SOURCE_DIR) / p;
 }
 
+// Beside the build, never in the source tree: tests/golden/x/y.png leaves
+// BUILD/golden-actual/tests/golden/x/y-ACTUAL.png.
 fs::path actual_path_for(const fs::path& golden) {
-  fs::path actual = golden;
-  actual.replace_filename(golden.stem().string() + "-ACTUAL.png");
-  return actual;
+  fs::path relative = golden.lexically_relative(PLIM_SOURCE_DIR);
+  if (relative.empty() || *relative.begin() == "..") relative = golden.filename();
+  relative.replace_filename(golden.stem().string() + "-ACTUAL.png");
+  return fs::path(PLIM_BINARY_DIR) / "golden-actual" / relative;
 }
 
 bool update_requested() {
@@ -74,13 +77,23 @@ bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int h
                                               const std::string& golden_path) {
   fs::path golden = from_source(golden_path);
   fs::path actual = actual_path_for(golden);
+  std::error_code ec;
+  fs::remove(actual, ec);
   if (update_requested()) {
-    std::error_code ec;
+    // A reference that matches is left as it is, byte for byte. Either way the
+    // comparison fails: a run that rewrites references must never pass, or a
+    // drawing fault could be written into them and pass from then on.
+    std::vector<uint8_t> old;
+    int ow = 0, oh = 0;
+    if (read_png_rgb(golden.string(), &old, &ow, &oh) && ow == width && oh == height &&
+        std::memcmp(old.data(), rgb, old.size()) == 0)
+      return ::testing::AssertionFailure()
+             << golden << " already matches; run again without PLIM_UPDATE_GOLDEN";
     fs::create_directories(golden.parent_path(), ec);
-    fs::remove(actual, ec);
     if (!write_png_rgb(golden.string(), rgb, width, height))
       return ::testing::AssertionFailure() << "cannot write " << golden;
-    return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "rewrote " << golden << "; look at it, commit it, run again";
   }
   std::vector<uint8_t> expected;
   int ew = 0, eh = 0;
@@ -100,18 +113,13 @@ bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int h
         }
       }
     }
-    if (differing == 0) {
-      std::error_code ec;
-      fs::remove(actual, ec);
-      return ::testing::AssertionSuccess();
-    }
+    if (differing == 0) return ::testing::AssertionSuccess();
     int i = first_y * width + first_x;
     why << differing << " pixels differ from " << golden << "; first at (" << first_x << ", "
         << first_y << "): expected " << int(expected[3 * i]) << "," << int(expected[3 * i + 1])
         << "," << int(expected[3 * i + 2]) << " got " << int(rgb[3 * i]) << ","
         << int(rgb[3 * i + 1]) << "," << int(rgb[3 * i + 2]);
   }
-  std::error_code ec;
   fs::create_directories(actual.parent_path(), ec);
   if (write_png_rgb(actual.string(), rgb, width, height)) why << "; wrote " << actual;
   return ::testing::AssertionFailure() << why.str();

@@ -1,7 +1,9 @@
 // What the test programs share: golden-image comparison, a temporary
 // directory, running a built program, and where the source tree and the
-// programs are. What the real-window tests share beside it (Xvfb, child
-// processes, xdotool and import) is in tests/support/xserver.h.
+// programs are. Beside it: the rule checks of a screen's look in
+// tests/support/look.h, the PCX reader in pcx.h, the little-endian byte
+// helpers in bytes.h, and what the real-window tests share (Xvfb, child
+// processes, xdotool and import) in xserver.h.
 //
 // Link `plim_testsupport`; it brings GoogleTest, the platform and the compile
 // definitions PLIM_SOURCE_DIR, PLIM_BINARY_DIR, PLIM_HEADLESS_EXE and
@@ -9,8 +11,14 @@
 // add_dependencies(its_tests plimedit-headless) so the program is built.
 //
 //   // Golden images: PNGs under tests/golden/, compared on decoded RGB pixels.
-//   // On a mismatch NAME-ACTUAL.png is written beside the reference and the
-//   // test fails; PLIM_UPDATE_GOLDEN=1 rewrites the reference instead.
+//   // On a mismatch the test fails and writes what it drew as NAME-ACTUAL.png
+//   // under BUILD/golden-actual/, in the reference's own folders.
+//   // PLIM_UPDATE_GOLDEN=1 rewrites a reference that differs instead, and
+//   // fails all the same ("rewrote NAME; look at it, commit it, run again"),
+//   // so a run that rewrites references never passes. Beside each whole-frame
+//   // comparison stand checks worked out from rules (tests/support/look.h),
+//   // which a rewritten reference cannot change; tests/golden/README.md says
+//   // how to update a reference.
 //   headless::install(); ... draw ...
 //   plimtest::expect_frame_matches_golden(plimtest::page_frame(2),
 //                                         "tests/golden/fenwy/bevel.png");

@@ -1,0 +1,89 @@
+# The layers point one way: platform <- fenwy <- editor <- shell. Reads every
+# #include under ROOT's layer folders and beside them (tests/, tools/, bench/,
+# fuzz/) and fails, naming file and line, on each one that points the wrong way:
+#   * platform/ includes nothing from fenwy/, editor/ or shell/;
+#   * fenwy/ includes from shell/ only the console, and nothing from editor/;
+#   * the console rests on platform/ alone, the session on fenwy/ and platform/;
+#   * editor/ includes from shell/ only the console and the session;
+#   * only the mains (and the entry itself) include the entry;
+#   * no core file (all but the backends and the mains) includes a backend's
+#     header or the library a backend is built on.
+# With EXPECT set, the run instead checks that exactly that many includes are
+# refused, so that a rule which stopped seeing anything is caught too.
+cmake_minimum_required(VERSION 3.22)
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<tree> [-DEXPECT=<n>] -P check_layers.cmake")
+endif()
+
+set(backends platform/headless.cpp platform/headless.h platform/host_sdl.cpp platform/host_sdl.h)
+set(backend_headers platform/headless.h platform/host_sdl.h png.h SDL.h SDL2/SDL.h)
+set(mains shell/main_sdl.cpp shell/main_headless.cpp)
+
+set(refused 0)
+set(report "")
+
+# Appends a refusal when INCLUDE, seen in FILE, is not allowed there.
+function(check file line include)
+  set(why "")
+  if(file MATCHES "^platform/" AND include MATCHES "^(fenwy|editor|shell)/")
+    set(why "platform/ includes nothing above it")
+  elseif(file MATCHES "^fenwy/" AND include MATCHES "^editor/")
+    set(why "fenwy/ includes nothing from editor/")
+  elseif(file MATCHES "^fenwy/" AND include MATCHES "^shell/" AND NOT include STREQUAL "shell/console.h")
+    set(why "fenwy/ includes from shell/ only shell/console.h")
+  elseif(file MATCHES "^shell/console\\." AND include MATCHES "^(fenwy|editor|shell)/"
+         AND NOT include STREQUAL "shell/console.h")
+    set(why "the console rests on platform/ alone")
+  elseif(file MATCHES "^shell/session\\." AND include MATCHES "^(editor|shell)/"
+         AND NOT include STREQUAL "shell/session.h")
+    set(why "the session rests on fenwy/ and platform/ alone")
+  elseif(file MATCHES "^editor/" AND include MATCHES "^shell/"
+         AND NOT include MATCHES "^shell/(console|session)\\.h$")
+    set(why "editor/ includes from shell/ only shell/console.h and shell/session.h")
+  elseif(include STREQUAL "shell/entry.h" AND NOT file IN_LIST mains
+         AND NOT file STREQUAL "shell/entry.cpp")
+    set(why "only the mains include shell/entry.h")
+  endif()
+  if(NOT why AND include IN_LIST backend_headers AND file MATCHES "^(platform|fenwy|editor|shell)/"
+     AND NOT file IN_LIST backends AND NOT file IN_LIST mains)
+    set(why "a core file includes no backend's header")
+  endif()
+  if(why)
+    math(EXPR n "${refused} + 1")
+    set(refused ${n} PARENT_SCOPE)
+    set(report "${report}  ${file}:${line}: #include ${include}: ${why}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE ${ROOT}
+     ${ROOT}/platform/* ${ROOT}/fenwy/* ${ROOT}/editor/* ${ROOT}/shell/*
+     ${ROOT}/tests/* ${ROOT}/tools/* ${ROOT}/bench/* ${ROOT}/fuzz/*)
+list(FILTER files INCLUDE REGEX "\\.(cpp|h)$")
+list(FILTER files EXCLUDE REGEX "^tests/layering/")   # the wrong-way tree below
+list(SORT files)
+list(LENGTH files file_count)
+if(file_count EQUAL 0)
+  message(FATAL_ERROR "no sources under ${ROOT}")
+endif()
+
+foreach(file ${files})
+  file(STRINGS ${ROOT}/${file} lines)
+  set(number 0)
+  foreach(text IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(text MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      check(${file} ${number} ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
+
+if(DEFINED EXPECT)
+  if(NOT refused EQUAL EXPECT)
+    message(FATAL_ERROR "expected ${EXPECT} refused includes, found ${refused}:\n${report}")
+  endif()
+  message(STATUS "${refused} refused includes, as expected")
+elseif(refused GREATER 0)
+  message(FATAL_ERROR "${refused} includes point the wrong way:\n${report}")
+else()
+  message(STATUS "${file_count} files, every include points one way")
+endif()

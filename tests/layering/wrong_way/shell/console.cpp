@@ -1,0 +1,3 @@
+// Rests on the library.
+#include "platform/bios.h"
+#include "fenwy/fenwy.h"

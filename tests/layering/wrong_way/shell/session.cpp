@@ -1,0 +1,3 @@
+// Rests on the editor.
+#include "fenwy/fenwy.h"
+  #  include <editor/editor.h>
