@@ -1,13 +1,17 @@
 # Two entry points for a fresh Debian machine: `make run` and `make test`.
-# Both install the Debian packages that are missing, then build with CMake.
+# Both install the Debian packages that are missing, then build with CMake;
+# `make test` (and the sanitizer and fuzz builds) with warnings as errors.
+# `make bench` runs every benchmark in full.
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
+# `make bench` measures the real window beside a bare SDL2 window on an X
+# server of its own and prints the table of ratios (bench/window/).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick \
+            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick jwm \
             clang libclang-rt-14-dev nlohmann-json3-dev libcli11-dev
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Each target with its longest input, a little above what its reader takes in.
 FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64 apply:8192
 
-.PHONY: all deps build test test-sanitize fuzz run clean
+.PHONY: all deps build test test-sanitize fuzz bench run clean
 
 all: build
 
@@ -30,24 +34,34 @@ deps:
 	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# Warnings stop our own checks, not a user's build with a newer compiler.
+WERROR ?= OFF
+test: WERROR = ON
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+bench: build
+	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
+
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/window/window_bench.sh $(BUILD)/bin
 
 # New inputs that a run finds go to $(FUZZ_BUILD)/corpus, so later runs start
 # from them; the committed seeds and the malformed cases are read only.
 # A finding is written to $(FUZZ_BUILD)/findings/TARGET/ and fails the run.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_FUZZ=ON -DPLIM_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@set -e; for target in $(FUZZ_TARGETS); do \
 	  t=$${target%%:*}; max=$${target##*:}; \
