@@ -3,7 +3,7 @@
 # PLIM_MAN_PAGES (a template in dist/, filled with the version).
 include(GNUInstallDirs)
 
-set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless)
+set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless plimtool)
 set(PLIM_MAN_PAGES plimedit.1)
 
 install(TARGETS ${PLIM_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -666,4 +666,88 @@ TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
   }
 }
 
+// Another program replaces the save (a copy renamed over it, as a sync tool
+// does) or deletes it while its dialog is open: OK writes into neither the
+// old file nor the new one, and says the change is lost.
+TEST_F(Editor, SaveReplacedOrDeletedWhileOpenGetsNoWriteAndSaysSo) {
+  const Bytes original = distinct_bytes(1024), newer = plausible_save();
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    script.str("");
+    use_save(original);
+    plimtest::write_file(dir / "NEW.SAV", newer);
+    auto [x, y] = territory_point(6);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    script << (replaced ? "rename NEW.SAV GAME.SAV\n" : "remove GAME.SAV\n");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("lost.png");
+    key("esc");
+    plimtest::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("lost.png")), "Error writing save file - changes may be lost..."));
+    if (replaced) {
+      EXPECT_EQ(differences(save(), newer), "");
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "GAME.SAV"));
+    }
+  }
+}
+
+// A write fault in the middle of OK, after a territory's first copy or knight
+// 1's slot 0 has been written (the second write the OK makes): the record keeps its bytes as read, and the
+// status line says the change is lost.
+TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
+  const Bytes original = distinct_bytes(1024);
+  for (bool knight : {false, true})
+    for (const char* fault : {"write:2:eio", "write:2:short"}) {
+      SCOPED_TRACE(std::string(knight ? "knight 1, " : "territory, ") + fault);
+      script.str("");
+      use_save(original);
+      if (knight) {
+        click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+        enter_number(K_LEFT_BOX_X, K_STRENGTH_Y, "99");
+        script << "fault " << fault << "\n";
+        click(K_OK_X, K_OK_Y);
+      } else {
+        auto [x, y] = territory_point(9);
+        click(x, y);
+        enter_number(T_PEASANTS_X, T_PEASANTS_Y, "99");
+        script << "fault " << fault << "\n";
+        click(T_OK_X, T_OK_Y);
+      }
+      move(EXIT_X, EXIT_Y);
+      snap("failed.png");
+      key("esc");
+      // Without the backup, whose writes would come first.
+      plimtest::RunResult r = run({}, {}, {"--no-backup", "GAME.SAV"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(status_shows(load_shot(at("failed.png")), "Error writing save file - changes may be lost..."));
+      EXPECT_EQ(differences(save(), original), "");
+    }
+}
+
+// Under a file size limit below the second copy (ulimit -f 1: 512 bytes) the
+// write there fails; it must not end the program between the two copies.
+TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+  const Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "42");
+  click(T_OK_X, T_OK_Y);
+  key("esc");
+  // The runner started by a shell that sets the limit first; without the
+  // backup, which the limit would refuse before any record write.
+  plimtest::write_file(dir / "script.txt", script.str());
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIM_HEADLESS_EXE, "--script",
+                  (dir / "script.txt").string(), "--", "--no-backup", "GAME.SAV"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+  EXPECT_EQ(differences(save(), original), "");
+}
+
 }  // namespace
