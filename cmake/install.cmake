@@ -1,9 +1,10 @@
 # What `cmake --install` puts where, and the Debian package CPack builds from
 # it. Each program is one entry of PLIM_INSTALL_PROGRAMS, each man page one of
-# PLIM_MAN_PAGES (a template in dist/, filled with the version).
+# PLIM_MAN_PAGES (a template in dist/, filled with the version); plimtool's
+# own folder installs it and its page.
 include(GNUInstallDirs)
 
-set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless plimtool)
+set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless)
 set(PLIM_MAN_PAGES plimedit.1)
 
 install(TARGETS ${PLIM_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -49,7 +49,8 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
   plimtest::RunResult install = plimtest::run_program(
       PLIM_CMAKE, {"--install", PLIM_BINARY_DIR, "--prefix", prefix.path().string()}, prefix.path(), 120);
   ASSERT_EQ(install.status, 0) << install.out << install.err;
-  for (const char* file : {"share/man/man1/plimedit.1", "share/applications/plimedit.desktop",
+  for (const char* file : {"bin/plimtool", "share/man/man1/plimedit.1", "share/man/man1/plimtool.1",
+                           "share/applications/plimedit.desktop",
                            "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
                            "share/plimedit/plimgfx/map_x180.pcx"})
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
