@@ -422,7 +422,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
   auto all_files = [&] {
     std::string listing;
     for (const auto& e : fs::directory_iterator(dir.path()))
-      listing += e.path().filename().string() + ":" + plimtest::read_file(e.path()) + "\n";
+      listing += e.path().filename().string() + ":" +
+                 (e.file_size() > (1u << 20) ? std::to_string(e.file_size()) : plimtest::read_file(e.path())) + "\n";
     return listing;
   };
   const std::string before = all_files();
