@@ -409,16 +409,16 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
   ::chmod(at("RO.SAV").c_str(), 0444);
   put("HUGE.SAV", sample);
   fs::resize_file(at("HUGE.SAV"), 17u << 20);   // sparse: no 17 MB written
-  const std::pair<const char*, const char*> json_files[] = {
+  const std::pair<const char*, std::string> json_files[] = {
       {"broken.json", "{\"knights\": [{\"index\": 1, \"gold\": 5}"},
       {"wrong.json", "{\"knights\": [{\"index\": 1, \"gold\": \"lots\"}]}"},
       {"fraction.json", "{\"knights\": [{\"index\": 1, \"gold\": 5.5}]}"},
       {"member.json", "{\"version\": 1, \"castles\": []}"},
       {"mismatch.json", "{\"territories\": [{\"index\": 8, \"name\": \"Tain\", \"peasants\": 1}]}"},
-      {"deep.json", std::string(100, '[').c_str()},
+      {"deep.json", std::string(100, '[')},
       {"version.json", "{\"version\": 2}"},
   };
-  for (auto [name, text] : json_files) plimtest::write_file(at(name), text);
+  for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
   auto all_files = [&] {
     std::string listing;
     for (const auto& e : fs::directory_iterator(dir.path()))
