@@ -1,21 +1,35 @@
 # Two entry points for a fresh Debian machine: `make run` and `make test`.
-# Both install the Debian packages that are missing, then build with CMake.
+# Both install the Debian packages that are missing, then build with CMake:
+# `make run` (and `make build`, `install`, `package`) only what building and
+# running need, `make test` the test and tool packages on top; `make test`
+# (and the sanitizer and fuzz builds) with warnings as errors.
+# `make bench` runs every benchmark in full.
+# `make install PREFIX=DIR` installs into DIR (default /usr/local); `make
+# package` builds the Debian package in build/package/.
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
+# `make bench` measures the real window beside a bare SDL2 window on an X
+# server of its own and prints the table of ratios (bench/window/).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick \
-            clang libclang-rt-14-dev
+PREFIX ?= /usr/local
+RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps \
+                 netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file
+PACKAGE_PACKAGES := dpkg-dev file
+PACKAGES = $(RUN_PACKAGES)
+# Set on the targets that need them; make hands them on to deps.
+test test-sanitize fuzz bench: PACKAGES = $(RUN_PACKAGES) $(TEST_PACKAGES)
+package: PACKAGES = $(RUN_PACKAGES) $(PACKAGE_PACKAGES)
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Each target with its longest input, a little above what its reader takes in.
-FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64
+FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64 apply:8192
 
-.PHONY: all deps build test test-sanitize fuzz run clean
+.PHONY: all deps build test test-sanitize fuzz bench run install package clean
 
 all: build
 
@@ -30,24 +44,40 @@ deps:
 	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# Warnings stop our own checks, not a user's build with a newer compiler.
+WERROR ?= OFF
+test: WERROR = ON
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+bench: build
+	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
+
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/window/window_bench.sh $(BUILD)/bin
 
 # New inputs that a run finds go to $(FUZZ_BUILD)/corpus, so later runs start
 # from them; the committed seeds and the malformed cases are read only.
 # A finding is written to $(FUZZ_BUILD)/findings/TARGET/ and fails the run.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_FUZZ=ON -DPLIM_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@set -e; for target in $(FUZZ_TARGETS); do \
 	  t=$${target%%:*}; max=$${target##*:}; \
@@ -60,11 +90,11 @@ fuzz: deps
 	  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|cov:' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 3; \
 	done
 
-# The editor opens a fresh copy of the sample save, never the committed file.
+# The editor opens a fresh copy of the sample save, never the committed file;
+# it finds its own data through build/share/plimedit, as an installed copy does.
 run: build
 	rm -rf $(BUILD)/run
 	mkdir -p $(BUILD)/run
-	cp -r boxgfx plimgfx $(BUILD)/run/
 	cp samples/SAMPLE.SAV $(BUILD)/run/SAMPLE.SAV
 	if [ -d samples/game ]; then cp -r samples/game $(BUILD)/run/game; else mkdir -p $(BUILD)/run/game; fi
 	cd $(BUILD)/run && ../bin/plimedit SAMPLE.SAV game

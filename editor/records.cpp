@@ -5,7 +5,8 @@
 //
 // Every write to the save goes through write_record: a record's parts (a
 // territory's two copies, or slot 0 and knight 1) reach the file whole or not
-// at all, and only while the open file is still the save at its path.
+// at all, only while the open file is still the save at its path, and only
+// once the save's backup (when one is wanted) has been made.
 //
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
@@ -14,7 +15,7 @@
 #include <iterator>
 #include <span>
 
-#include "editor/editor.h"
+#include "editor/records.h"
 #include "platform/dosfile.h"
 #include "shell/session.h"
 
@@ -140,6 +141,8 @@ int16_t write_record(const RecordPart* parts, int count) {
   int16_t code = check_fits(end);
   if (code != RECORD_SAVED) return code;
   if (!dos_still_at_path(save_handle)) return RECORD_FILE_REPLACED;
+  code = back_up_save_once(save_handle);
+  if (code != RECORD_SAVED) return code;
 
   uint8_t before[MAX_PARTS][MAX_PART_SIZE];
   for (int i = 0; i < count; ++i) {
@@ -213,6 +216,7 @@ const char* record_write_message(int16_t code) {
   switch (code) {
     case RECORD_SAVED: return "";
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
+    case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
     default: return "Error writing save file - changes may be lost...";
   }
 }

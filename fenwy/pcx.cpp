@@ -41,25 +41,33 @@ const uint8_t* decode_rle_line(const uint8_t* source, const uint8_t* source_end,
   return source;
 }
 
+// A refused picture is told to the file layer, which names a data file that
+// does not load on standard error.
+static int16_t refuse(int16_t file, const char* reason) {
+  dos_refuse(file, reason);
+  return 1;
+}
+
 int16_t decode_pcx(int16_t file, Image* image, uint32_t length) {
-  if (length > PCX_MAX_FILE) return 1;
+  if (length > PCX_MAX_FILE) return refuse(file, "PCX picture longer than 64,000 bytes");
   image->pixels = nullptr;
 
   uint8_t header[PCX_HEADER];
-  if (dos_read(file, header, PCX_HEADER) < PCX_HEADER) return 1;
+  if (dos_read(file, header, PCX_HEADER) < PCX_HEADER) return refuse(file, "PCX picture shorter than its header");
   uint16_t x_min = read16(header + 4), y_min = read16(header + 6);
   uint16_t x_max = read16(header + 8), y_max = read16(header + 10);
   uint16_t bytes_per_line = read16(header + 66);
-  if (x_max < x_min || y_max < y_min) return 1;
+  if (x_max < x_min || y_max < y_min) return refuse(file, "PCX picture with an empty or inverted window");
   uint32_t width = uint32_t{x_max} - x_min + 1, height = uint32_t{y_max} - y_min + 1;
-  if (width * height > PCX_MAX_PIXELS || bytes_per_line < width) return 1;
+  if (width * height > PCX_MAX_PIXELS) return refuse(file, "PCX picture of more than 65,535 pixels");
+  if (bytes_per_line < width) return refuse(file, "PCX picture whose scan lines are shorter than a row");
 
   FarBlock pixels = far_alloc(width * height);
-  if (!pixels) return 1;
+  if (!pixels) return refuse(file, "no memory for the picture");
   FarBlock data = far_alloc(length);
   if (!data) {
     far_free(pixels);
-    return 1;
+    return refuse(file, "no memory for the picture");
   }
   uint16_t wanted = static_cast<uint16_t>(length > PCX_HEADER ? length - PCX_HEADER : 0);
   const uint8_t* end = data + dos_read(file, data, wanted);

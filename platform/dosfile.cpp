@@ -30,6 +30,7 @@ struct Slot {
   std::string path;        // the host path it was opened by
   std::string temporary;   // an output's temporary file; empty for other files
   bool failed = false;     // an output's write came up short
+  bool data = false;       // one of the program's own data files
 };
 Slot slots[HANDLE_LIMIT];
 
@@ -175,7 +176,7 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
   }
   int fd = open(host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat st = {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
@@ -189,6 +190,33 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// --- the program's own data ---
+
+std::vector<std::string> data_folders;
+std::string data_dir;
+DosDataNotice data_notice = nullptr;
+
+// Whether a DOS path names a file in one of the program's data folders.
+bool is_data_path(const char* path) {
+  if (is_separator(path[0])) return false;
+  const char* end = path;
+  while (*end && !is_separator(*end)) ++end;
+  if (!*end) return false;
+  std::string first(path, end);
+  for (const std::string& folder : data_folders)
+    if (same_name(folder.c_str(), first)) return true;
+  return false;
+}
+
+bool missing(const std::string& host_path) {
+  struct stat st;
+  return lstat(host_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void tell_data_notice(const std::string& host_path, const char* reason) {
+  if (data_notice) data_notice(host_path.c_str(), reason);
 }
 
 // --- the directory search ---
@@ -285,8 +313,17 @@ int16_t dos_open(const char* path, uint8_t access) {
             : access == DOS_READWRITE ? O_RDWR : -1;
   if (flags < 0) return errno = EINVAL, -1;
   std::string host_path = resolve(path);
+  bool data = is_data_path(path);
+  if (data && access == DOS_READ && !data_dir.empty() && missing(host_path))
+    host_path = resolve((data_dir + "/" + path).c_str());
   int fd = open_regular(host_path, flags);
-  return fd < 0 ? -1 : take_handle(fd, host_path);
+  if (fd < 0) {
+    if (data) tell_data_notice(host_path, std::strerror(errno));
+    return -1;
+  }
+  int16_t handle = take_handle(fd, host_path);
+  if (handle >= 0) slots[handle].data = data;
+  return handle;
 }
 
 int16_t dos_create(const char* path, bool truncate) {
@@ -421,6 +458,17 @@ int16_t dos_close(int16_t handle) {
     close(dir);
   }
   return 0;
+}
+
+void dos_set_data_folders(const char* const* folders, int count, const char* dir) {
+  data_folders.assign(folders, folders + (count > 0 ? count : 0));
+  data_dir = dir ? dir : "";
+}
+
+void dos_set_data_notice(DosDataNotice notice) { data_notice = notice; }
+
+void dos_refuse(int16_t handle, const char* reason) {
+  if (fd_of(handle) >= 0 && slots[handle].data) tell_data_notice(slots[handle].path, reason);
 }
 
 bool dos_still_at_path(int16_t handle) {

@@ -91,6 +91,23 @@ void dos_set_fault(const DosFault& fault);
 bool dos_parse_fault(const char* text, DosFault* fault);
 uint32_t dos_faults_injected();   // writes failed by the switch since it was set
 
+// ---- The program's own data, wherever it is installed ----
+// The program names the folders that hold its own read-only data, and the
+// folder where an installed copy of them lies. A read-only dos_open of a
+// relative path whose first component is one of these folders (matched
+// without regard to case), and that finds nothing from the current folder, is
+// tried under data_dir instead. Writes and every other path never fall back.
+// A null or empty data_dir turns the fallback off.
+void dos_set_data_folders(const char* const* folders, int count, const char* data_dir);
+// Hears of each data file that cannot be opened (the reason is the host's
+// error text) or that its reader refused (dos_refuse), with the host path
+// that was tried last. Null: nobody hears.
+using DosDataNotice = void (*)(const char* path, const char* reason);
+void dos_set_data_notice(DosDataNotice notice);
+// A reader that opened a file and cannot use it says so here before closing
+// it; the notice hears of it when the file is one of the data files.
+void dos_refuse(int16_t handle, const char* reason);
+
 struct DosFind {
   char name[13];      // 8.3 name as found, with its terminator
   uint8_t attributes;

@@ -124,16 +124,10 @@ void pump(bool may_wait) {
   if (may_wait) tick(true);
 }
 bool open_screen() { return state.display; }
-void close_screen() {}
 
+// Nothing to close, and no refresh clock: those slots stay null.
 const HostBackend the_backend = {
-    .present = present,
-    .wait_retrace = wait_retrace,
-    .pump = pump,
-    .open_screen = open_screen,
-    .close_screen = close_screen,
-    .refresh_due = nullptr,
-};
+    .present = present, .wait_retrace = wait_retrace, .pump = pump, .open_screen = open_screen};
 
 void push(Step step) {
   state.script.push_back(std::move(step));

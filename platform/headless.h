@@ -2,6 +2,15 @@
 // clock, and every shown frame captured. The same script always gives the
 // same frames and the same file bytes.
 //
+//   [x] every frame the screen shows, captured; PNG of it on request
+//   [x] mouse and keys from a script (or a script file), one step per frame
+//   [x] a virtual clock: a frame per retrace wait and per idle input wait
+//   [x] the break request when the script is used up or a frame cap is reached
+//   [x] "no display": the graphics mode can be refused
+//   [ ] a window, or any real display
+//   [ ] a refresh clock: drawing between polls shows at the next retrace or idle wait
+//   [ ] real time: nothing ever sleeps
+//
 // Time passes in frames. A frame passes at every retrace wait, and at every
 // idle input wait (a poll with nothing pending and no flip since the last
 // poll). At most one script step is delivered per frame, in order. When the

@@ -5,6 +5,7 @@
 #include "platform/host.h"
 
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -36,6 +37,13 @@ void host_install(const HostBackend* backend) {
 }
 
 const HostBackend* host_backend() { return installed ? installed : &blind; }
+
+namespace {
+std::string window_title;
+}
+
+void host_set_title(const char* title) { window_title = title ? title : ""; }
+const char* host_title() { return window_title.c_str(); }
 
 bool host_break_requested() { return break_flag != 0; }
 void host_request_break() { break_flag = 1; }

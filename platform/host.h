@@ -47,6 +47,11 @@ void host_clear_break();   // tests only
 // of ending the program between two writes of a record. The executables call it.
 void host_catch_signals();
 
+// The title a backend's window carries; the program names its open file in
+// it. Empty until set: the backend then uses its own.
+void host_set_title(const char* title);
+const char* host_title();
+
 // Called by the emulated hardware; the glue that drives the backend.
 // What the screen shows at the moment of a call.
 struct HostScreen {

@@ -1,7 +1,12 @@
-// The SDL2 backend. The emulated screen is converted through the DAC into a
-// streaming texture and shown letterboxed; the retrace is the display's vsync
-// where the renderer has it, else a timer at the display's rate. An idle
-// input wait sleeps in SDL_WaitEventTimeout for at most one refresh.
+// The SDL2 backend. A frame is shown only where it differs from the last
+// shown one: the changed rectangles are converted through the DAC, scaled
+// into the window surface and sent alone, so a blinking cursor or a moving
+// pointer costs little whatever the window's size. Where the window surface
+// cannot be had (or PLIM_PRESENT=texture asks for it), the whole frame goes
+// through a streaming texture and the renderer instead. The retrace is the
+// display's vsync where a renderer has it, else a timer at the display's
+// rate. An idle input wait sleeps in SDL_WaitEventTimeout for at most one
+// refresh.
 #include "platform/host_sdl.h"
 
 #include <SDL.h>
@@ -9,10 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/bios.h"
+#include "platform/frame_diff.h"
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
@@ -22,20 +31,33 @@ namespace host_sdl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int W = MODEX_SCREEN_WIDTH;
+constexpr int H = MODEX_SCREEN_HEIGHT;
 
 struct Window {
   SDL_Window* window = nullptr;
+  // The window surface path.
+  SDL_Surface* surface = nullptr;   // as last fetched; SDL replaces it on a resize
+  int surface_w = 0, surface_h = 0;
+  uint32_t colours[256] = {};       // the shown DAC in the surface's pixel format
+  View view{0, 0, W, H};
+  std::vector<int> source_x, source_y;   // the screen pixel under each view column and row
+  // The texture path.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool vsync = false;
+
+  frame_diff::LastShown shown;
   bool fullscreen = false;
   Clock::duration period = std::chrono::microseconds(16667);
-  Clock::time_point last_present{};
+  Clock::time_point last_refresh{};   // the last present call, whether or not it sent anything
   Clock::time_point last_retrace{};
   bool presented_since_retrace = false;
+  FILE* frame_log = nullptr;
 };
 
 Window win;
+uint64_t present_counter = 0;
 
 // --- drawing ---
 
@@ -50,19 +72,141 @@ void render_texture() {
   SDL_RenderPresent(win.renderer);
 }
 
-void present(const uint8_t* page, const uint8_t* dac) {
-  if (!win.texture) return;
+int ceil_div(int a, int b) { return (a + b - 1) / b; }
+
+void map_colours() {
+  const uint8_t* dac = win.shown.dac();
+  for (int i = 0; i < 256; ++i)
+    win.colours[i] = SDL_MapRGB(win.surface->format, vga::to_8bit(dac[3 * i]),
+                                vga::to_8bit(dac[3 * i + 1]), vga::to_8bit(dac[3 * i + 2]));
+}
+
+// Takes the window surface as SDL has it now; true when it changed (a resize
+// or the first fetch), and then the view and its pixel maps are new.
+bool fetch_surface() {
+  SDL_Surface* s = SDL_GetWindowSurface(win.window);
+  if (!s) {
+    win.surface = nullptr;
+    return false;
+  }
+  if (s == win.surface && s->w == win.surface_w && s->h == win.surface_h) return false;
+  win.surface = s;
+  win.surface_w = s->w;
+  win.surface_h = s->h;
+  win.view = letterbox(s->w, s->h);
+  win.source_x.resize(static_cast<size_t>(win.view.w));
+  win.source_y.resize(static_cast<size_t>(win.view.h));
+  for (int d = 0; d < win.view.w; ++d) win.source_x[d] = d * W / win.view.w;
+  for (int d = 0; d < win.view.h; ++d) win.source_y[d] = d * H / win.view.h;
+  return true;
+}
+
+// Scales one rectangle of the shown frame into the surface; *out is the part
+// of the window it covers. A view row that repeats the one above is copied.
+template <typename Pixel>
+void draw_rect(const frame_diff::Rect& r, SDL_Rect* out) {
+  const View& v = win.view;
+  int x0 = ceil_div(r.x * v.w, W), x1 = ceil_div((r.x + r.w) * v.w, W);
+  int y0 = ceil_div(r.y * v.h, H), y1 = ceil_div((r.y + r.h) * v.h, H);
+  *out = {v.x + x0, v.y + y0, x1 - x0, y1 - y0};
+  auto* base = static_cast<uint8_t*>(win.surface->pixels);
+  const uint8_t* shown = win.shown.pixels();
+  const Pixel* above = nullptr;
+  int above_source = -1;
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<Pixel*>(base + static_cast<size_t>(v.y + y) * win.surface->pitch) + v.x;
+    int source = win.source_y[y];
+    if (source == above_source) {
+      std::memcpy(row + x0, above + x0, sizeof(Pixel) * static_cast<size_t>(x1 - x0));
+    } else {
+      const uint8_t* src = shown + source * W;
+      for (int x = x0; x < x1; ++x) row[x] = static_cast<Pixel>(win.colours[src[win.source_x[x]]]);
+    }
+    above = row;
+    above_source = source;
+  }
+}
+
+void draw_rects(const frame_diff::Rect* rects, int count, SDL_Rect* out) {
+  if (SDL_MUSTLOCK(win.surface) && SDL_LockSurface(win.surface) != 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (win.surface->format->BytesPerPixel == 4) draw_rect<uint32_t>(rects[i], &out[i]);
+    else draw_rect<uint16_t>(rects[i], &out[i]);
+  }
+  if (SDL_MUSTLOCK(win.surface)) SDL_UnlockSurface(win.surface);
+}
+
+// The whole window from the shown frame: bars and view. For expose, resize
+// and the full-screen switch, and whenever the surface was replaced.
+void repaint_surface() {
+  fetch_surface();
+  if (!win.surface) return;
+  SDL_FillRect(win.surface, nullptr, SDL_MapRGB(win.surface->format, 0, 0, 0));
+  if (win.shown.valid()) {
+    map_colours();
+    const frame_diff::Rect all{0, 0, W, H};
+    SDL_Rect covered;
+    draw_rects(&all, 1, &covered);
+  }
+  SDL_UpdateWindowSurface(win.window);
+}
+
+void repaint_whole() {
+  if (win.texture) render_texture();
+  else if (win.window) repaint_surface();
+}
+
+void log_frame(long pixels) {
+  if (!win.frame_log) return;
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  std::fprintf(win.frame_log, "%lld %ld\n", static_cast<long long>(ns.count()), pixels);
+  std::fflush(win.frame_log);
+}
+
+void present_texture(const uint8_t* page, const uint8_t* dac) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
   convert_frame(page, dac, pixels, pitch);
   SDL_UnlockTexture(win.texture);
   render_texture();
-  win.last_present = Clock::now();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(win.renderer, &w, &h);
+  log_frame(long{w} * h);
+}
+
+void present_surface(const frame_diff::Change& change) {
+  if (fetch_surface() || !win.surface) {
+    repaint_surface();
+    log_frame(win.surface ? long{win.surface->w} * win.surface->h : 0);
+    return;
+  }
+  const frame_diff::Rect all{0, 0, W, H};
+  if (change.whole) map_colours();
+  const frame_diff::Rect* rects = change.whole ? &all : change.rects;
+  int count = change.whole ? 1 : change.count;
+  SDL_Rect out[frame_diff::MAX_RECTS] = {};
+  draw_rects(rects, count, out);
+  // A surface that SDL has just let go (a resize not yet seen) takes it whole.
+  if (SDL_UpdateWindowSurfaceRects(win.window, out, count) != 0) repaint_surface();
+  long pixels = 0;
+  for (int i = 0; i < count; ++i) pixels += long{out[i].w} * out[i].h;
+  log_frame(pixels);
+}
+
+void present(const uint8_t* page, const uint8_t* dac) {
+  if (!win.window) return;
+  win.last_refresh = Clock::now();
+  frame_diff::Change change = win.shown.update(page, dac);
+  if (!change.any()) return;
+  if (win.texture) present_texture(page, dac);
+  else present_surface(change);
+  ++present_counter;
   win.presented_since_retrace = true;
 }
 
-bool refresh_due() { return win.window && Clock::now() - win.last_present >= win.period; }
+bool refresh_due() { return win.window && Clock::now() - win.last_refresh >= win.period; }
 
 // --- input ---
 
@@ -70,7 +214,8 @@ void move_pointer(int window_x, int window_y) {
   // Window coordinates are in screen points; the view is in drawable pixels.
   int ww = 0, wh = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(win.window, &ww, &wh);
-  SDL_GetRendererOutputSize(win.renderer, &dw, &dh);
+  if (win.renderer) SDL_GetRendererOutputSize(win.renderer, &dw, &dh);
+  else SDL_GetWindowSizeInPixels(win.window, &dw, &dh);
   if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) return;
   double px = (window_x + 0.5) * dw / ww, py = (window_y + 0.5) * dh / wh;
   View v = letterbox(dw, dh);
@@ -89,7 +234,7 @@ void handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) host_request_break();
       else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        if (win.texture) render_texture();
+        repaint_whole();
       break;
     case SDL_MOUSEMOTION: move_pointer(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -178,8 +323,40 @@ void close_screen() {
   if (win.texture) SDL_DestroyTexture(win.texture);
   if (win.renderer) SDL_DestroyRenderer(win.renderer);
   if (win.window) SDL_DestroyWindow(win.window);
+  if (win.frame_log) std::fclose(win.frame_log);
   win = Window{};
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool wants_texture() {
+  const char* choice = std::getenv("PLIM_PRESENT");
+  return choice && !std::strcmp(choice, "texture");
+}
+
+SDL_Window* create_window(int scale) {
+  const char* title = *host_title() ? host_title() : "PLIM Save Game Editor";
+  return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale,
+                          H * scale, SDL_WINDOW_RESIZABLE);
+}
+
+// The window surface, in a pixel format the drawing writes (2 or 4 bytes).
+bool take_surface() {
+  fetch_surface();
+  int bytes = win.surface ? win.surface->format->BytesPerPixel : 0;
+  return bytes == 2 || bytes == 4;
+}
+
+bool create_texture() {
+  win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!win.renderer) return false;
+  win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, W, H);
+  if (!win.texture) return false;
+  SDL_RendererInfo info;
+  win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  return true;
 }
 
 bool open_screen() {
@@ -187,6 +364,9 @@ bool open_screen() {
   // Our own SIGINT and SIGTERM handlers raise the break; SDL must not replace them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window surface in the display's own memory, so that only the
+  // rectangles pushed travel to the display (no GL behind it).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no display SDL falls back to drivers that show nothing; for the
   // program that is no screen at all.
@@ -202,36 +382,33 @@ bool open_screen() {
   double refresh = 60;
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
     // Leave room for panels and the window's frame.
-    scale = std::max(1, std::min(desktop.w * 9 / 10 / MODEX_SCREEN_WIDTH,
-                                 desktop.h * 85 / 100 / MODEX_SCREEN_HEIGHT));
+    scale = std::max(1, std::min(desktop.w * 9 / 10 / W, desktop.h * 85 / 100 / H));
     if (desktop.refresh_rate >= 30 && desktop.refresh_rate <= 360) refresh = desktop.refresh_rate;
   }
   win.period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
-  win.window = SDL_CreateWindow("PLIM Save Game Editor", SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, MODEX_SCREEN_WIDTH * scale,
-                                MODEX_SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
-  if (win.window) {
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  win.window = create_window(scale);
+  bool ready = false;
+  if (win.window && !wants_texture()) {
+    ready = take_surface();
+    // A surface once taken bars the renderer from the window: start afresh.
+    if (!ready && win.surface) {
+      SDL_DestroyWindow(win.window);
+      win.window = create_window(scale);
+      win.surface = nullptr;
+    }
   }
-  if (win.renderer) {
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, MODEX_SCREEN_WIDTH,
-                                    MODEX_SCREEN_HEIGHT);
-  }
-  if (!win.texture) {
+  if (win.window && !ready) ready = create_texture();
+  if (!ready) {
     close_screen();
     return false;
   }
-  SDL_RendererInfo info;
-  win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-  SDL_SetWindowMinimumSize(win.window, MODEX_SCREEN_WIDTH / 2, MODEX_SCREEN_HEIGHT / 2);
+  SDL_SetWindowMinimumSize(win.window, W / 2, H / 2);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  win.last_retrace = win.last_present = Clock::now();
-  render_texture();
+  if (const char* log = std::getenv("PLIM_FRAME_LOG")) win.frame_log = std::fopen(log, "a");
+  win.last_retrace = win.last_refresh = Clock::now();
+  repaint_whole();
   return true;
 }
 
@@ -248,6 +425,7 @@ const HostBackend the_backend = {
 
 void install() { host_install(&the_backend); }
 const HostBackend* backend() { return &the_backend; }
+uint64_t presents() { return present_counter; }
 
 uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
   struct Entry {

@@ -1,12 +1,28 @@
 // The SDL2 backend: the emulated screen in a desktop window, with the host's
 // mouse and keyboard fed to the driver and the type-ahead buffer.
 //
-// The window ("PLIM Save Game Editor") opens when the mode is set and closes
+//   [x] the screen in a resizable window, letterboxed, or fullscreen (Alt+Enter)
+//   [x] the host's mouse and keyboard; typed text in code page 437
+//   [x] retraces at the display's vsync, or a timer at its rate
+//   [x] only what changed is sent: changed rectangles through the window
+//       surface, or whole changed frames through a texture (the fallback)
+//   [x] a refresh clock: drawing shows between polls, once per refresh
+//   [x] the break request when the window is closed
+//   [ ] captured frames or scripted input (the headless backend has them)
+//   [ ] a run without a display: the graphics mode is then refused
+//
+// The window (titled host_title(), else "PLIM Save Game Editor") opens when the mode is set and closes
 // at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
 // fits comfortably on the desktop, can be resized (the picture is letterboxed
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The
 // desktop's cursor is hidden over it, since the program draws its own.
 // Closing it raises the break request.
+//
+// Only what changed since the last shown frame is sent to the display, through
+// the window surface; PLIM_PRESENT=texture sends every changed frame whole
+// through a renderer instead (the path taken anyway where there is no window
+// surface). PLIM_FRAME_LOG=FILE appends a line "NANOSECONDS PIXELS" for every
+// frame sent (wall clock since the epoch; pixels sent), for benchmarks.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +32,10 @@ namespace host_sdl {
 
 void install();                  // host_install of this backend
 const HostBackend* backend();
+
+// Frames sent to the window since the process started (not the repaints for
+// expose, resize and the full-screen switch); for tests.
+uint64_t presents();
 
 // The PC key of a key press that types no text (Enter, Esc, Backspace, Tab,
 // the cursor block, F1..F12, Ctrl with a letter, the keypad without Num Lock),

@@ -1,8 +1,9 @@
 // The Mode X drawing kit: the calls that the library and the editor draw with.
 //
-// On the original machine this was a routine kit over VGA Mode X. Here it is
-// emulated: three pages of 336 x 260 bytes of video memory and a 256-register
-// DAC of 6-bit values, which the host backend shows as a CRT would (see host.h).
+// The kit is the interface the program is written against: a VGA in Mode X.
+// Here that card is emulated: three pages of 336 x 260 bytes of video memory
+// and a 256-register DAC of 6-bit values, which the host backend shows as a
+// CRT would (see host.h).
 // Inside a page every call behaves as the kit does, unseen margin included; a
 // coordinate outside the page is dropped, never written outside the memory.
 #pragma once

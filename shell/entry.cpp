@@ -7,26 +7,42 @@
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
+#include "platform/host.h"
+#include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/entry.h"
 #include "shell/session.h"
 
+// A player with two saves open tells the windows apart by their titles.
+static void name_window(const char* save_path) {
+  const char* name = save_path;
+  for (const char* p = save_path; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  host_set_title((std::string(name) + " - PLIM Save Game Editor").c_str());
+}
+
 int plimedit_main(int argc, char** argv) {
+  CommandLine line;
+  int status = parse_command_line(argc, argv, &line);
+  if (status != COMMAND_LINE_GO_ON) return status;
+  use_data_folder();
   print_line("\nPLIM Save game editor loading...");
-  if (argc < 2) {
+  if (!line.save) {
     print_line("Put a file name on the cmd line, please...\r\n"
                "Any file will do, but the best results are on PLIM save games =)");
     return 1;
   }
-  save_handle = dos_open(argv[1], DOS_READWRITE);
+  save_handle = dos_open(line.save, DOS_READWRITE);
   if (save_handle < 0) {
     int reason = errno;
     print_text("Can't open file: ");
-    print_line(argv[1]);
-    print_error(("plimedit: " + std::string(argv[1]) + ": " + std::strerror(reason)).c_str());
+    print_line(line.save);
+    print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
     return 1;
   }
-  if (argc > 2) game_dir = argv[2];
+  if (line.game_dir) game_dir = line.game_dir;
+  set_save_backup(line.backup ? line.save : nullptr);
+  name_window(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {

@@ -1,10 +1,13 @@
 // What one pass of the dialog loop costs the host: DRAW_PAGE copied to the
 // back page, the 16 x 20 pointer drawn over it transparently, and the shown
-// picture converted through the DAC into the window's 32-bit pixels; beside
-// it a plain memcpy of the same bytes (the page copy and the 32-bit frame).
+// picture converted through the DAC into the window's 32-bit pixels. Beside
+// it the least work any pass must do: one conversion of the shown 320 x 240
+// through the DAC into a buffer, written plainly (a colour table, then one
+// look-up a pixel). The host pass reports its
+// cost as a multiple of that ("x_least_work").
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <chrono>
 #include <vector>
 
 #include "platform/headless.h"
@@ -14,8 +17,7 @@
 
 namespace {
 
-constexpr int PAGE_BYTES = MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT;
-constexpr int FRAME_BYTES = MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT * 4;
+using Clock = std::chrono::steady_clock;
 
 void set_up(std::vector<uint8_t>* pointer) {
   headless::install();
@@ -29,11 +31,35 @@ void set_up(std::vector<uint8_t>* pointer) {
     for (int x = 0; x <= y * 16 / 20; ++x) (*pointer)[y * 16 + x] = x == 0 || x == y * 16 / 20 ? 15 : 0;
 }
 
+// The least work: the 256 DAC entries as 8-bit ARGB, then every shown pixel
+// looked up once.
+void convert_plainly(const uint8_t* page, const uint8_t* dac, uint32_t* out) {
+  uint32_t argb[256];
+  for (int i = 0; i < 256; ++i)
+    argb[i] = 0xFF000000u | uint32_t{vga::to_8bit(dac[3 * i])} << 16 |
+              uint32_t{vga::to_8bit(dac[3 * i + 1])} << 8 | vga::to_8bit(dac[3 * i + 2]);
+  for (int y = 0; y < MODEX_SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < MODEX_SCREEN_WIDTH; ++x)
+      out[y * MODEX_SCREEN_WIDTH + x] = argb[page[y * MODEX_PAGE_WIDTH + x]];
+}
+
+// Seconds that passes of the least work take.
+double least_work_seconds(benchmark::IterationCount passes, std::vector<uint32_t>* out) {
+  auto start = Clock::now();
+  for (benchmark::IterationCount i = 0; i < passes; ++i) {
+    convert_plainly(vga::page(0), vga::dac(), out->data());
+    benchmark::DoNotOptimize(out->data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_HostPass(benchmark::State& state) {
   std::vector<uint8_t> pointer;
   set_up(&pointer);
   std::vector<uint32_t> window(MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT);
   int16_t x = 0;
+  auto start = Clock::now();
   for (auto _ : state) {
     modex_set_active_page(0);
     modex_copy_page(2, 0);
@@ -42,22 +68,23 @@ void BM_HostPass(benchmark::State& state) {
     benchmark::DoNotOptimize(window.data());
     x = static_cast<int16_t>((x + 1) % MODEX_SCREEN_WIDTH);
   }
-  state.SetBytesProcessed(state.iterations() * (PAGE_BYTES + FRAME_BYTES));
+  double pass = std::chrono::duration<double>(Clock::now() - start).count();
+  // As many passes of the least work, timed the same way, straight after.
+  double least = least_work_seconds(state.iterations(), &window);
+  if (least > 0) state.counters["x_least_work"] = pass / least;
 }
 BENCHMARK(BM_HostPass);
 
-void BM_PlainMemcpy(benchmark::State& state) {
-  std::vector<uint8_t> page_from(PAGE_BYTES, 1), page_to(PAGE_BYTES);
-  std::vector<uint8_t> frame_from(FRAME_BYTES, 2), frame_to(FRAME_BYTES);
+void BM_LeastWork(benchmark::State& state) {
+  std::vector<uint8_t> pointer;
+  set_up(&pointer);
+  std::vector<uint32_t> out(MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT);
   for (auto _ : state) {
-    std::memcpy(page_to.data(), page_from.data(), PAGE_BYTES);
-    std::memcpy(frame_to.data(), frame_from.data(), FRAME_BYTES);
-    benchmark::DoNotOptimize(page_to.data());
-    benchmark::DoNotOptimize(frame_to.data());
+    convert_plainly(vga::page(0), vga::dac(), out.data());
+    benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * (PAGE_BYTES + FRAME_BYTES));
 }
-BENCHMARK(BM_PlainMemcpy);
+BENCHMARK(BM_LeastWork);
 
 }  // namespace

@@ -21,6 +21,21 @@
 
 namespace fuzzsupport {
 
+static void remove_below(const std::string& dir);
+
+namespace {
+
+std::string made_scratch;   // empty until made, and again once removed
+
+void remove_scratch() {
+  if (made_scratch.empty()) return;
+  remove_below(made_scratch);
+  rmdir(made_scratch.c_str());
+  made_scratch.clear();
+}
+
+}  // namespace
+
 const std::string& scratch() {
   static const std::string dir = [] {
     const char* base = std::getenv("TMPDIR");
@@ -28,6 +43,10 @@ const std::string& scratch() {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     if (!mkdtemp(name.data())) fail("cannot make the scratch folder", pattern);
+    // libFuzzer ends a timed run through exit(), as does the replay: the
+    // folder goes with the process.
+    made_scratch = name.data();
+    std::atexit(remove_scratch);
     return std::string(name.data());
   }();
   return dir;
@@ -117,6 +136,8 @@ std::vector<std::string> list_lines(const std::string& text) {
 
 void fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "FINDING: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+  // The input is kept as the finding's artifact; the scratch copies of it are not needed.
+  remove_scratch();
   std::abort();
 }
 

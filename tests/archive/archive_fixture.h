@@ -62,7 +62,8 @@ inline void write_file(const fs::path& path, const Bytes& bytes) {
 inline Bytes status_rows(int page) {
   const uint8_t* p = vga::page(page);
   Bytes rows;
-  for (int y = 228; y < 240; ++y) rows.insert(rows.end(), p + y * MODEX_PAGE_WIDTH, p + y * MODEX_PAGE_WIDTH + 320);
+  for (int y = STATUS_TOP; y < MODEX_SCREEN_HEIGHT; ++y)
+    rows.insert(rows.end(), p + y * MODEX_PAGE_WIDTH, p + y * MODEX_PAGE_WIDTH + MODEX_SCREEN_WIDTH);
   return rows;
 }
 
@@ -76,8 +77,9 @@ inline bool status_shows(int page, const char* text) {
   Bytes expected = status_rows(page);
   modex_set_active_page(int16_t(active));
   uint8_t* p = vga::page_for_test(page);
-  for (int y = 228; y < 240; ++y)
-    std::memcpy(p + y * MODEX_PAGE_WIDTH, before.data() + (y - 228) * 320, 320);
+  for (int y = STATUS_TOP; y < MODEX_SCREEN_HEIGHT; ++y)
+    std::memcpy(p + y * MODEX_PAGE_WIDTH, before.data() + (y - STATUS_TOP) * MODEX_SCREEN_WIDTH,
+                MODEX_SCREEN_WIDTH);
   return before == expected;
 }
 

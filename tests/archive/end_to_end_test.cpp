@@ -2,7 +2,14 @@
 // main screen's Get sounds and Pictures buttons with the sample game folder:
 // a sound is extracted byte for byte, a picture is viewed full-screen and
 // saved; and a directory too big for memory ends the program.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "tests/support/bytes.h"
 #include "tests/support/testsupport.h"
@@ -125,6 +132,70 @@ TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
   ASSERT_EQ(tga.size(), 77586u);
   for (int y = 0; y < 240; ++y)
     ASSERT_EQ(std::memcmp(tga.data() + 786 + (239 - y) * 320, picture.data() + y * 320, 320), 0) << y;
+}
+
+// The same run on a disk that takes 8 KB: the extract and the TGA fail, and
+// the older files of their names are kept whole, with nothing left beside them.
+TEST(ArchiveEndToEnd, FullDiskKeepsOlderOutputsWhole) {
+  RunDir run;
+  plimtest::write_file(run.dir / "FANFARE.WAV", "older sound");
+  plimtest::write_file(run.dir / "PLIM000.TGA", "older picture");
+  auto before = fs::directory_iterator(run.dir.path());
+  size_t entries = size_t(std::distance(before, fs::directory_iterator()));
+  plimtest::RunResult r = run.run(script, {"--write-fault", "bytes:8192:enospc"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(plimtest::read_file(run.dir / "FANFARE.WAV"), "older sound");
+  EXPECT_EQ(plimtest::read_file(run.dir / "PLIM000.TGA"), "older picture");
+  // The script's file and its three frames are all that is new.
+  auto after = fs::directory_iterator(run.dir.path());
+  EXPECT_EQ(size_t(std::distance(after, fs::directory_iterator())), entries + 4);
+}
+
+// A real full file system: a small tmpfs (where the machine lets a root test
+// mount one), filled until 8 KB are left. Skipped elsewhere.
+TEST(ArchiveEndToEnd, RealFullFileSystemKeepsOlderOutputsWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  plimtest::TempDir base;
+  fs::path disk = base / "disk";
+  fs::create_directory(disk);
+  if (mount("plimtest", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+
+  // The program's data and the game are read from the source tree.
+  for (const char* data : {"boxgfx", "plimgfx"}) fs::create_directory_symlink(plimtest::source_path(data), disk / data);
+  fs::create_directory_symlink(plimtest::source_path("samples/game"), disk / "game");
+  plimtest::write_file(disk / "GAME.SAV", std::string(2000, '\0'));
+  plimtest::write_file(disk / "FANFARE.WAV", "older sound");
+  // The frames go beside the script, off the full disk.
+  std::string steps = script;
+  for (size_t at = 0; (at = steps.find("snap ", at)) != std::string::npos; at += 5)
+    steps.insert(at + 5, base.path().string() + "/");
+  plimtest::write_file(base / "steps.txt", steps);
+
+  // Filled to the last byte, then 8 KB given back.
+  {
+    std::FILE* filler = std::fopen((disk / "FILLER").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    std::fclose(filler);
+    fs::resize_file(disk / "FILLER", fs::file_size(disk / "FILLER") - 8192);
+  }
+  plimtest::RunResult r = plimtest::run_program(
+      PLIM_HEADLESS_EXE, {"--script", (base / "steps.txt").string(), "--", "GAME.SAV", "game"}, disk);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(plimtest::read_file(disk / "FANFARE.WAV"), "older sound");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  // No TGA and no temporary file.
+  EXPECT_EQ(names, (std::vector<std::string>{"FANFARE.WAV", "FILLER", "GAME.SAV", "boxgfx", "game", "plimgfx"}));
 }
 
 // An archive whose directory takes a 64 KB block, with memory left for the

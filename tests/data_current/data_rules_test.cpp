@@ -1,7 +1,7 @@
 // The rules the editor relies on in the data we ship, checked on the
 // committed files themselves: the map's territory colours, the shared
-// palette, the sizes that keep the main screen's widgets apart, and the
-// sample save's records.
+// palette, the sizes that keep the main screen's widgets apart, the font's
+// printable glyphs, and the sample save's records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,6 +112,19 @@ TEST(Map, EachTerritoryIsOneRegionOfItsOwnColour) {
 }
 
 using plimtest::word_at;
+
+// Two printable characters drawn alike would make a name or a path that
+// holds one of them unreadable. A glyph is its width and seven row bytes.
+TEST(Font, ThePrintableGlyphsAllDiffer) {
+  std::vector<uint8_t> font = read_bytes("boxgfx/small.fnt");
+  ASSERT_GE(font.size(), 8u * 127);
+  auto glyph = [&](int code) { return std::string(font.begin() + 8 * code, font.begin() + 8 * code + 8); };
+  for (int a = 33; a <= 126; ++a) {
+    EXPECT_NE(font[size_t(8 * a)], 0) << "'" << char(a) << "' draws nothing";
+    for (int b = a + 1; b <= 126; ++b)
+      EXPECT_NE(glyph(a), glyph(b)) << "'" << char(a) << "' and '" << char(b) << "' look alike";
+  }
+}
 
 TEST(SampleSave, HoldsEveryRecordConsistently) {
   std::vector<uint8_t> save = read_bytes("samples/SAMPLE.SAV");

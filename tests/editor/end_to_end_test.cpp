@@ -3,6 +3,8 @@
 // pointer moves, clicks and keys. The tests look at the captured frames (the
 // status line and dialog titles are compared with text drawn from the
 // program's own font) and at the save file's bytes afterwards.
+#include <unistd.h>
+
 #include <array>
 #include <algorithm>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fenwy/fenwy.h"
 #include "tests/support/bytes.h"
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
@@ -56,7 +59,7 @@ bool black(const Shot& shot, int x, int y) { return shot.at(x, y) == plimtest::I
 using plimtest::shows_text;
 
 ::testing::AssertionResult status_shows(const Shot& shot, const std::string& text) {
-  return shows_text(shot, 5, 231, 318, text);
+  return shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, text);
 }
 
 // ---- Save files -----------------------------------------------------------------------
@@ -143,11 +146,17 @@ class Editor : public ::testing::Test {
     key("enter");
   }
 
-  plimtest::RunResult run() {
+  // runner: the headless runner's own options; editor: the editor's command line.
+  plimtest::RunResult run(const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& runner = {},
+                          const std::vector<std::string>& editor = {"GAME.SAV"}) {
     plimtest::write_file(dir / "script.txt", script.str());
-    return plimtest::run_program(PLIM_HEADLESS_EXE,
-                                 {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
-                                 dir.path());
+    std::vector<std::string> args{"--script", (dir / "script.txt").string()};
+    args.insert(args.end(), runner.begin(), runner.end());
+    args.push_back("--");
+    args.insert(args.end(), editor.begin(), editor.end());
+    script.str("");
+    return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60, env);
   }
 
   plimtest::TempDir dir;
@@ -227,14 +236,24 @@ TEST_F(Editor, ExitButtonQuitsToo) {
   EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
 }
 
+// The data lies in a folder of its own, as an installed copy does, so that
+// nothing stands in for the missing map: the console says what it always said,
+// and standard error names the file.
 TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
   use_save(distinct_bytes(1024));
-  fs::remove(at("plimgfx/map_x180.pcx"));
-  plimtest::RunResult r = run();
+  plimtest::TempDir data;
+  for (const char* folder : {"boxgfx", "plimgfx"}) fs::rename(at(folder), data / folder);
+  fs::remove(data / "plimgfx" / "map_x180.pcx");
+  plimtest::RunResult r = run({"PLIMEDIT_DATA=" + data.path().string()});
   EXPECT_EQ(r.status, 3) << r.err;
-  const std::string tail = CLOSING + "File not found or error in file\r\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.out, LOADING +
+                       "\nFenwy - dialogs, text and pictures on the 256-colour screen\r\n"
+                       "Version 0.1 - Aug 10 1995\n\r\n"
+                       "Initiating...\r\nInitializing mouse...OK\r\n" +
+                       CLOSING + "File not found or error in file\r\n");
+  EXPECT_NE(r.err.find((data / "plimgfx" / "map_x180.pcx").string() + ": No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Editor, HoverNamesEveryTerritoryAndKnight) {
@@ -548,6 +567,187 @@ TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
   Bytes expected = original;
   put_word(expected, 44 + 28 * 5 + 20, 5);
   EXPECT_EQ(differences(save(), expected), "");
+}
+
+// ---- The backup ------------------------------------------------------------------------
+
+class Backup : public Editor {
+ protected:
+  // A territory's peasants and knight 5's gold, each accepted with OK.
+  void accept_two_edits(const std::string& peasants, const std::string& gold) {
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, peasants);
+    click(T_OK_X, T_OK_Y);
+    click(PORTRAIT_XY[4][0] + 20, PORTRAIT_XY[4][1] + 20);
+    enter_number(K_LEFT_BOX_X, K_GOLD_Y, gold);
+    click(K_OK_X, K_OK_Y);
+    key("esc");
+  }
+};
+
+TEST_F(Backup, HoldsTheSaveAsItWasBeforeEachRunThatWritesIt) {
+  const fs::path backup = at("GAME.SAV.bak");
+  use_save(distinct_bytes(1024));
+  accept_two_edits("11", "1100");
+  ASSERT_EQ(run({}, {}, {"--no-backup", "GAME.SAV"}).status, 0);
+  EXPECT_FALSE(fs::exists(backup));
+  Bytes before_first = save();
+  EXPECT_NE(differences(before_first, distinct_bytes(1024)), "");
+
+  accept_two_edits("22", "2200");
+  ASSERT_EQ(run().status, 0);
+  Bytes before_second = save();
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  EXPECT_EQ(word_at(before_second, 240 + 16 * 3 + 4), 22);
+  EXPECT_EQ(word_at(before_second, 44 + 28 * 5 + 20), 2200);
+
+  // A run that accepts nothing leaves the backup alone; the next that writes replaces it.
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_first), "");
+  accept_two_edits("33", "3300");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(differences(plimtest::read_file(backup), before_second), "");
+  EXPECT_EQ(word_at(save(), 240 + 16 * 3 + 4), 33);
+}
+
+TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& saves);
+    std::vector<std::string> runner;
+    bool needs_permissions;   // root writes into any folder
+  } cases[] = {
+      {"folder without write permission",
+       [](const fs::path& saves) {
+         fs::permissions(saves, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       {}, true},
+      {"a folder where the backup goes", [](const fs::path& saves) { fs::create_directory(saves / "GAME.SAV.bak"); },
+       {}, false},
+      {"a read-only backup from before",
+       [](const fs::path& saves) {
+         plimtest::write_file(saves / "GAME.SAV.bak", "old backup");
+         fs::permissions(saves / "GAME.SAV.bak", fs::perms::owner_read);
+       },
+       {}, false},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_permissions && geteuid() == 0) continue;
+    const fs::path saves = at(std::string("saves-") + std::to_string(&c - cases));
+    fs::create_directory(saves);
+    Bytes original = distinct_bytes(1024);
+    ASSERT_TRUE(plimtest::write_file(saves / "GAME.SAV", original));
+    c.arrange(saves);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(saves)) before.push_back(e.path().filename().string());
+
+    auto [x, y] = territory_point(3);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("refused.png");
+    key("esc");
+    plimtest::RunResult r = run({}, c.runner, {(saves / "GAME.SAV").string()});
+    fs::permissions(saves, fs::perms::owner_all);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("refused.png")), "Can't back up save - nothing written..."));
+    EXPECT_EQ(differences(plimtest::read_file(saves / "GAME.SAV"), original), "");
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(saves)) after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);   // no backup, and no temporary file left behind
+  }
+}
+
+// Another program replaces the save (a copy renamed over it, as a sync tool
+// does) or deletes it while its dialog is open: OK writes into neither the
+// old file nor the new one, and says the change is lost.
+TEST_F(Editor, SaveReplacedOrDeletedWhileOpenGetsNoWriteAndSaysSo) {
+  const Bytes original = distinct_bytes(1024), newer = plausible_save();
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    script.str("");
+    use_save(original);
+    plimtest::write_file(dir / "NEW.SAV", newer);
+    auto [x, y] = territory_point(6);
+    click(x, y);
+    enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+    script << (replaced ? "rename NEW.SAV GAME.SAV\n" : "remove GAME.SAV\n");
+    click(T_OK_X, T_OK_Y);
+    move(EXIT_X, EXIT_Y);
+    snap("lost.png");
+    key("esc");
+    plimtest::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(load_shot(at("lost.png")), "Error writing save file - changes may be lost..."));
+    if (replaced) {
+      EXPECT_EQ(differences(save(), newer), "");
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "GAME.SAV"));
+    }
+  }
+}
+
+// A write fault in the middle of OK, after a territory's first copy or knight
+// 1's slot 0 has been written (the second write the OK makes): the record keeps its bytes as read, and the
+// status line says the change is lost.
+TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
+  const Bytes original = distinct_bytes(1024);
+  for (bool knight : {false, true})
+    for (const char* fault : {"write:2:eio", "write:2:short"}) {
+      SCOPED_TRACE(std::string(knight ? "knight 1, " : "territory, ") + fault);
+      script.str("");
+      use_save(original);
+      if (knight) {
+        click(PORTRAIT_XY[0][0] + 20, PORTRAIT_XY[0][1] + 20);
+        enter_number(K_LEFT_BOX_X, K_STRENGTH_Y, "99");
+        script << "fault " << fault << "\n";
+        click(K_OK_X, K_OK_Y);
+      } else {
+        auto [x, y] = territory_point(9);
+        click(x, y);
+        enter_number(T_PEASANTS_X, T_PEASANTS_Y, "99");
+        script << "fault " << fault << "\n";
+        click(T_OK_X, T_OK_Y);
+      }
+      move(EXIT_X, EXIT_Y);
+      snap("failed.png");
+      key("esc");
+      // Without the backup, whose writes would come first.
+      plimtest::RunResult r = run({}, {}, {"--no-backup", "GAME.SAV"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(status_shows(load_shot(at("failed.png")), "Error writing save file - changes may be lost..."));
+      EXPECT_EQ(differences(save(), original), "");
+    }
+}
+
+// Under a file size limit below the second copy (ulimit -f 1: 512 bytes) the
+// write there fails; it must not end the program between the two copies.
+TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+  const Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "42");
+  click(T_OK_X, T_OK_Y);
+  key("esc");
+  // The runner started by a shell that sets the limit first; without the
+  // backup, which the limit would refuse before any record write.
+  plimtest::write_file(dir / "script.txt", script.str());
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIM_HEADLESS_EXE, "--script",
+                  (dir / "script.txt").string(), "--", "--no-backup", "GAME.SAV"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.out.size(), CLOSING.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
+  EXPECT_EQ(differences(save(), original), "");
 }
 
 }  // namespace

@@ -61,51 +61,80 @@ class RealWindow : public ::testing::Test {
            w == 640 && h == 480;
   }
 
+  // Xvfb and the tools, the program's folder with a save of distinct bytes,
+  // and the program in its window; false (with the test skipped or failed)
+  // when any of it is missing.
+  bool start_editor() {
+    std::string xvfb = plimtest::find_in_path("Xvfb");
+    if (xvfb.empty()) {
+      skipped = true;
+      return false;
+    }
+    xdotool_exe = plimtest::find_in_path("xdotool");
+    import_exe = plimtest::find_in_path("import");
+    EXPECT_FALSE(xdotool_exe.empty()) << "xdotool is needed beside Xvfb";
+    EXPECT_FALSE(import_exe.empty()) << "ImageMagick's import is needed beside Xvfb";
+    if (xdotool_exe.empty() || import_exe.empty()) return false;
+
+    for (const char* folder : {"boxgfx", "plimgfx"})
+      fs::copy(plimtest::source_path(folder), dir / folder, fs::copy_options::recursive);
+    original.assign(1024, 0);
+    for (size_t i = 0; i < original.size(); ++i) original[i] = char(uint8_t(i * 73 + 17));
+    if (!plimtest::write_file(dir / "GAME.SAV", original)) return false;
+
+    int display = plimtest::start_xvfb(xvfb, &server);
+    EXPECT_GE(display, 0) << "Xvfb did not start";
+    if (display < 0) return false;
+    env = {"DISPLAY=:" + std::to_string(display)};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    // In a sanitizer build the X and D-Bus client libraries under SDL leave
+    // blocks behind at exit that are none of ours; the headless runs check the
+    // program's own memory.
+    std::vector<std::string> editor_env = env;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    editor_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                         "detect_leaks=0");
+    bool started = plimtest::spawn(&editor, {PLIM_SDL_EXE, "GAME.SAV"}, editor_env, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_TRUE(started);
+    if (!started) return false;
+
+    plimtest::RunResult search =
+        plimtest::search_window(xdotool_exe, "^GAME\\.SAV - PLIM Save Game Editor$", dir.path(), env, &window);
+    EXPECT_EQ(search.status, 0) << search.err;
+    return search.status == 0;
+  }
+
+  // Opens territory t's dialog and waits for its black border.
+  bool open_territory(int t) {
+    auto [tx, ty] = territory_point(t);
+    std::vector<uint8_t> got;
+    return tx >= 0 && click(tx, ty) && plimtest::eventually([&] {
+      // The territory dialog's black border at its top-left corner.
+      return capture(&got) && got[(size_t(2 * 64) * 640 + 2 * 47) * 3] == 0 &&
+             got[(size_t(2 * 64) * 640 + 2 * 47) * 3 + 1] == 0;
+    }, 10s, 100ms);
+  }
+
   plimtest::TempDir dir;
   std::vector<std::string> env;
   std::string window, xdotool_exe, import_exe;
+  std::string original;
+  bool skipped = false;
+  plimtest::Child server, editor;   // the editor ends first
 };
 
 TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
-  std::string xvfb = plimtest::find_in_path("Xvfb");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-  xdotool_exe = plimtest::find_in_path("xdotool");
-  import_exe = plimtest::find_in_path("import");
-  ASSERT_FALSE(xdotool_exe.empty()) << "xdotool is needed beside Xvfb";
-  ASSERT_FALSE(import_exe.empty()) << "ImageMagick's import is needed beside Xvfb";
-
-  for (const char* folder : {"boxgfx", "plimgfx"})
-    fs::copy(plimtest::source_path(folder), dir / folder, fs::copy_options::recursive);
-  std::string original(1024, 0);
-  for (size_t i = 0; i < original.size(); ++i) original[i] = char(uint8_t(i * 73 + 17));
-  ASSERT_TRUE(plimtest::write_file(dir / "GAME.SAV", original));
-
-  plimtest::Child server;
-  int display = plimtest::start_xvfb(xvfb, &server);
-  ASSERT_GE(display, 0) << "Xvfb did not start";
-  env = {"DISPLAY=:" + std::to_string(display)};
-
-  plimtest::Child editor;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  // In a sanitizer build the X and D-Bus client libraries under SDL leave
-  // blocks behind at exit that are none of ours; the headless runs check the
-  // program's own memory.
-  std::vector<std::string> editor_env = env;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  editor_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                       "detect_leaks=0");
-  bool started = plimtest::spawn(&editor, {PLIM_SDL_EXE, "GAME.SAV"}, editor_env, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_TRUE(started);
-
-  plimtest::RunResult search =
-      plimtest::search_window(xdotool_exe, "^PLIM Save Game Editor$", dir.path(), env, &window);
-  ASSERT_EQ(search.status, 0) << search.err;
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
 
   // The main screen, with the pointer where the golden frame has it.
   std::vector<uint8_t> golden;
@@ -129,14 +158,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
 
   // Harwich, its peasants box, a number, Enter, OK, then Exit.
   const int t = 12;
-  auto [tx, ty] = territory_point(t);
-  ASSERT_GE(tx, 0);
-  ASSERT_TRUE(click(tx, ty));
-  ASSERT_TRUE(plimtest::eventually([&] {
-    // The territory dialog's black border at its top-left corner.
-    return capture(&got) && got[(size_t(2 * 64) * 640 + 2 * 47) * 3] == 0 &&
-           got[(size_t(2 * 64) * 640 + 2 * 47) * 3 + 1] == 0;
-  }, 10s, 100ms)) << "the territory dialog did not open";
+  ASSERT_TRUE(open_territory(t)) << "the territory dialog did not open";
   ASSERT_TRUE(click(140, 100));
   std::vector<std::string> keys = {"key", "--delay", "60"};
   for (int i = 0; i < 7; ++i) keys.push_back("BackSpace");
@@ -160,6 +182,27 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   for (size_t i = 0; i < std::min(after.size(), expected.size()); ++i)
     if (after[i] != expected[i]) wrong.push_back(i);
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " bytes differ, the first at " << (wrong.empty() ? 0 : wrong[0]);
+  server.stop(SIGTERM);
+}
+
+// A hang-up (the terminal closed, the session ended) quits as a break does:
+// the open dialog ends as a quit, the console's closing line is printed and
+// the save is as it was.
+TEST_F(RealWindow, HangUpQuitsAsABreakWithADialogOpen) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  ASSERT_TRUE(open_territory(3)) << "the territory dialog did not open";
+  ASSERT_TRUE(click(140, 100));
+  ASSERT_TRUE(xdotool({"type", "--delay", "60", "77"}));
+  kill(editor.pid, SIGHUP);
+  EXPECT_EQ(editor.wait_for(15s), 0);
+  std::string out = plimtest::read_file(dir / "out.txt");
+  const std::string closing = "Cleaning...Ready!\r\n";
+  ASSERT_GE(out.size(), closing.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - closing.size()), closing);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), original);
   server.stop(SIGTERM);
 }
 

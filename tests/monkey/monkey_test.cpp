@@ -16,6 +16,13 @@
 //     The file may change only inside its record ranges.
 // Every run must end by itself with status 0.
 //
+// A third kind runs acted sequences with a write fault switched on (one write,
+// chosen by the seed, fails or comes up short). Each record is then saved at
+// most once per sequence, and a frame taken after each OK tells whether the
+// status line reported a failure: the file must hold, for every record, its
+// new bytes where OK reported nothing and its old ones where it reported the
+// failure, never a mix.
+//
 // The sequences are seeded from their number, so a failure names the seed and
 // leaves its script under the build folder. PLIM_MONKEY_SEQUENCES sets how
 // many sequences of each kind run (default 1500), PLIM_MONKEY_FIRST_SEED the
@@ -29,10 +36,13 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fenwy/fenwy.h"
+#include "platform/modex.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
@@ -87,14 +97,14 @@ struct Rect {
 };
 
 // A widget of a dialog of the given size, centred above the status line.
-Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = 11) {
-  int x1 = (320 - dialog_w) / 2 + dx, y1 = (228 - dialog_h) / 2 + 11 + dy;
+Rect widget(int dialog_w, int dialog_h, int dx, int dy, int w, int h = WIDGET_HEIGHT) {
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2 + dx, y1 = (STATUS_TOP - dialog_h) / 2 + TITLE_BAR_HEIGHT + dy;
   return {x1, y1, x1 + w - 1, y1 + h - 1};
 }
 
 // The title bar of a dialog: inside it, on no widget.
 Rect title_bar(int dialog_w, int dialog_h) {
-  int x1 = (320 - dialog_w) / 2, y1 = (228 - dialog_h) / 2;
+  int x1 = (MODEX_SCREEN_WIDTH - dialog_w) / 2, y1 = (STATUS_TOP - dialog_h) / 2;
   return {x1 + 4, y1 + 2, x1 + dialog_w - 5, y1 + 8};
 }
 
@@ -149,12 +159,12 @@ MainScreen main_screen() {
   for (int k = 0; k < 5; ++k) {
     plimtest::PcxPicture portrait =
         plimtest::read_pcx(plimtest::source_path("plimgfx/knight" + std::to_string(k) + ".pcx"));
-    m.portraits[k] = widget(320, 228, places[k][0], places[k][1], portrait.width, portrait.height);
+    m.portraits[k] = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, places[k][0], places[k][1], portrait.width, portrait.height);
   }
-  m.exit_button = widget(320, 228, 260, 10, 50);
-  m.about = widget(320, 228, 260, 25, 50);
-  m.sounds = widget(320, 228, 260, 40, 50);
-  m.pictures = widget(320, 228, 260, 55, 50);
+  m.exit_button = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 10, 50);
+  m.about = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 25, 50);
+  m.sounds = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 40, 50);
+  m.pictures = widget(MODEX_SCREEN_WIDTH, STATUS_TOP, 260, 55, 50);
   return m;
 }
 
@@ -173,6 +183,7 @@ struct Script {
     release();
   }
   void click(const Rect& r) { click(r.cx(), r.cy()); }
+  void snap(const std::string& path) { text += "snap " + path + "\n"; }
 };
 
 // Keys a number box takes or drops, and extended keys that nothing takes.
@@ -180,8 +191,16 @@ const uint16_t EXTENDED_KEYS[] = {0x4800, 0x5000, 0x4B00, 0x4D00, 0x3B00, 0x5300
 
 class Monkey {
  public:
-  Monkey(uint32_t seed, const MainScreen& screen, std::string save)
-      : rng_(seed), screen_(screen), model_(std::move(save)) {}
+  Monkey(uint32_t seed, const MainScreen& screen, std::string save, bool faults = false)
+      : rng_(seed), screen_(screen), model_(std::move(save)), faults_(faults) {}
+
+  // An OK under write faults: the frame that shows its status line, and the
+  // record's parts as OK would write them.
+  struct Change {
+    std::string frame;
+    std::vector<std::pair<size_t, std::string>> parts;
+  };
+  const std::vector<Change>& changes() const { return changes_; }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool chance(int percent) { return pick(100) < percent; }
@@ -275,7 +294,7 @@ class Monkey {
         break;
       }
       case 1: {
-        script_.move(pick(320), pick(228));
+        script_.move(pick(MODEX_SCREEN_WIDTH), pick(STATUS_TOP));
         script_.press(true);
         script_.release(true);
         break;
@@ -373,8 +392,32 @@ class Monkey {
     }
   }
 
+  // Under faults a record is saved at most once, so that what a dialog shows
+  // never rests on an earlier save that may have failed. -1: all used.
+  int unused(int first, int count, int key_base) {
+    if (!faults_) return first;
+    for (int k = 0; k < count; ++k) {
+      int candidate = (first + k) % count;
+      if (used_.insert(key_base + candidate).second) return candidate;
+    }
+    return -1;
+  }
+
+  // Under faults the change is kept aside with its frame instead of entering
+  // the model.
+  void saved(const std::string& before, std::vector<std::pair<size_t, size_t>> ranges) {
+    if (!faults_) return;
+    Change change{"ok-" + std::to_string(changes_.size()) + ".png", {}};
+    for (auto [at, length] : ranges) change.parts.push_back({at, model_.substr(at, length)});
+    model_ = before;
+    script_.idle(2);
+    script_.snap(change.frame);
+    changes_.push_back(change);
+  }
+
   void territory_session(bool may_stop) {
-    int t = pick(18);
+    int t = unused(pick(18), 18, 0);
+    if (t < 0) return;
     const auto& points = screen_.territory_points[t];
     auto p = points[size_t(pick(int(points.size())))];
     script_.click(p.first, p.second);
@@ -385,15 +428,18 @@ class Monkey {
     uint16_t current = uint16_t(word_at(model_, at + 2) + 2);
     if (dialog_session(territory_shape(), texts, current, may_stop) != Ending::ok) return;
 
+    std::string before = model_;
     std::string record = model_.substr(at, 16);
     put_word(record, 2, int16_t(uint16_t(current - 2)));
     for (size_t f = 0; f < 6; ++f) put_word(record, 4 + 2 * f, text_value(texts[f]));
     model_.replace(at, 16, record);
     model_.replace(territory_copy_at(t), 16, record);
+    saved(before, {{at, 16}, {territory_copy_at(t), 16}});
   }
 
   void knight_session(bool may_stop) {
-    int n = 1 + pick(5);
+    int n = 1 + unused(pick(5), 5, 100);
+    if (n < 1) return;
     script_.click(screen_.portraits[n - 1]);
 
     size_t at = knight_at(n), attributes = n == 1 ? SLOT0 : at;
@@ -404,6 +450,7 @@ class Monkey {
     uint16_t current = uint16_t(word_at(model_, at + 22) + 1);
     if (dialog_session(knight_shape(), texts, current, may_stop) != Ending::ok) return;
 
+    std::string before = model_;
     int16_t gold = text_value(texts[0]);
     int16_t location = int16_t(uint16_t(current - 1));
     for (size_t a = 0; a < 4; ++a) put_word(model_, at + 2 * a, text_value(texts[5 + a]));
@@ -416,13 +463,32 @@ class Monkey {
       put_word(model_, SLOT0 + 22, location);
       put_word(model_, at + 10, word_at(model_, SLOT0 + 10));
     }
+    if (n == 1) saved(before, {{SLOT0, 28}, {at, 28}});
+    else saved(before, {{at, 28}});
   }
 
   std::mt19937 rng_;
   const MainScreen& screen_;
   std::string model_;
+  bool faults_;
+  std::set<int> used_;
+  std::vector<Change> changes_;
   Script script_;
 };
+
+// True when the frame's status line carries text (black ink); after a good
+// OK it is blank.
+bool status_line_has_text(const fs::path& frame) {
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  if (!plimtest::read_png_rgb(frame.string(), &rgb, &w, &h) || w != 320 || h != 240) return false;
+  for (int y = 230; y < 239; ++y)
+    for (int x = 4; x < 316; ++x) {
+      const uint8_t* p = &rgb[3 * (size_t(y) * 320 + size_t(x))];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) return true;
+    }
+  return false;
+}
 
 // ---- Running -----------------------------------------------------------------------
 
@@ -434,7 +500,19 @@ int env_number(const char* name, int fallback) {
 struct Outcome {
   uint32_t seed = 0;
   std::string failure;   // empty when the run passed
+  int reported = 0;      // OKs whose failure the status line reported
 };
+
+enum class Sequence { acted, noise, faulted };
+const char* sequence_name(Sequence kind) {
+  return kind == Sequence::acted ? "acted" : kind == Sequence::noise ? "noise" : "faulted";
+}
+
+// The seed's write fault: one of the first few writes, in one of the ways.
+std::string fault_for(uint32_t seed) {
+  const char* kinds[] = {"enospc", "eio", "short"};
+  return "write:" + std::to_string(1 + seed / 3 % 6) + ":" + kinds[seed % 3];
+}
 
 std::string describe_difference(const std::string& expected, const std::string& actual) {
   if (expected.size() != actual.size())
@@ -459,11 +537,11 @@ class MonkeyRuns : public ::testing::Test {
 
   // One sequence in a fresh folder: the program's data, a copy of the sample
   // save and of the sample game.
-  static Outcome run_one(uint32_t seed, bool acted) {
-    Outcome outcome{seed, ""};
-    Monkey monkey(seed, *screen_, *save_);
-    if (acted) monkey.acted_sequence();
-    else monkey.noise_sequence();
+  static Outcome run_one(uint32_t seed, Sequence kind) {
+    Outcome outcome{seed, "", 0};
+    Monkey monkey(seed, *screen_, *save_, kind == Sequence::faulted);
+    if (kind == Sequence::noise) monkey.noise_sequence();
+    else monkey.acted_sequence();
 
     plimtest::TempDir dir;
     std::error_code error;
@@ -473,14 +551,27 @@ class MonkeyRuns : public ::testing::Test {
     plimtest::write_file(dir / "SAMPLE.SAV", *save_);
     plimtest::write_file(dir / "script.txt", monkey.script());
 
-    plimtest::RunResult r = plimtest::run_program(
-        PLIM_HEADLESS_EXE, {"--script", "script.txt", "--", "SAMPLE.SAV", "game"}, dir.path(), 60);
+    std::vector<std::string> args = {"--script", "script.txt", "--", "SAMPLE.SAV", "game"};
+    if (kind == Sequence::faulted) args.insert(args.begin(), {"--write-fault", fault_for(seed)});
+    plimtest::RunResult r = plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60);
     std::string actual = plimtest::read_file(dir / "SAMPLE.SAV");
     if (r.timed_out) {
       outcome.failure = "did not end within 60 s";
     } else if (r.status != 0) {
       outcome.failure = "exit status " + std::to_string(r.status) + "\n" + r.err;
-    } else if (acted) {
+    } else if (kind == Sequence::faulted) {
+      // Each record as the OK's report says: new when it reported nothing.
+      std::string expected = *save_;
+      for (const auto& change : monkey.changes()) {
+        if (status_line_has_text(dir / change.frame)) {
+          ++outcome.reported;
+          continue;
+        }
+        for (const auto& [at, bytes] : change.parts) expected.replace(at, bytes.size(), bytes);
+      }
+      std::string diff = describe_difference(expected, actual);
+      if (!diff.empty()) outcome.failure = "the save differs from what the OKs reported (" + fault_for(seed) + "): " + diff;
+    } else if (kind == Sequence::acted) {
       std::string diff = describe_difference(monkey.model(), actual);
       if (!diff.empty()) outcome.failure = "the save differs from what the dialogs accepted: " + diff;
     } else if (actual.size() != save_->size()) {
@@ -493,14 +584,17 @@ class MonkeyRuns : public ::testing::Test {
     if (!outcome.failure.empty()) {
       fs::path kept = fs::path(PLIM_BINARY_DIR) / "monkey-failures";
       fs::create_directories(kept, error);
-      plimtest::write_file(kept / ((acted ? "acted-" : "noise-") + std::to_string(seed) + ".txt"), monkey.script());
+      plimtest::write_file(kept / (std::string(sequence_name(kind)) + "-" + std::to_string(seed) + ".txt"),
+                           monkey.script());
       outcome.failure += "\n(script kept in " + kept.string() + ")";
     }
     return outcome;
   }
 
-  static void run_many(bool acted) {
-    int count = env_number("PLIM_MONKEY_SEQUENCES", 1500);
+  // The number of OKs whose failure was reported, over all runs.
+  static int run_many(Sequence kind, int divisor = 1) {
+    int count = env_number("PLIM_MONKEY_SEQUENCES", 1500) / divisor;
+    std::atomic<int> reported{0};
     uint32_t first = uint32_t(env_number("PLIM_MONKEY_FIRST_SEED", 1));
     std::atomic<int> next{0};
     std::mutex lock;
@@ -510,7 +604,8 @@ class MonkeyRuns : public ::testing::Test {
     for (unsigned w = 0; w < workers; ++w)
       threads.emplace_back([&] {
         for (int i; (i = next++) < count;) {
-          Outcome o = run_one(first + uint32_t(i), acted);
+          Outcome o = run_one(first + uint32_t(i), kind);
+          reported += o.reported;
           if (!o.failure.empty()) {
             std::lock_guard<std::mutex> guard(lock);
             failures.push_back(o);
@@ -519,7 +614,8 @@ class MonkeyRuns : public ::testing::Test {
       });
     for (auto& t : threads) t.join();
     std::sort(failures.begin(), failures.end(), [](const Outcome& a, const Outcome& b) { return a.seed < b.seed; });
-    for (const auto& f : failures) ADD_FAILURE() << (acted ? "acted" : "noise") << " seed " << f.seed << ": " << f.failure;
+    for (const auto& f : failures) ADD_FAILURE() << sequence_name(kind) << " seed " << f.seed << ": " << f.failure;
+    return reported;
   }
 
   static MainScreen* screen_;
@@ -532,7 +628,16 @@ std::string* MonkeyRuns::save_ = nullptr;
 TEST_F(MonkeyRuns, ActedSequencesLeaveExactlyWhatTheDialogsAccepted) {
   ASSERT_GE(save_->size(), 928u) << "the sample save must hold every record";
   for (const auto& points : screen_->territory_points) ASSERT_FALSE(points.empty()) << "a territory is missing on the map";
-  run_many(true);
+  run_many(Sequence::acted);
+}
+
+// A fifth as many sequences as each of the other kinds: each saves a frame per OK.
+TEST_F(MonkeyRuns, WriteFaultsLeaveEveryRecordOldOrNewAndAreReported) {
+  ASSERT_GE(save_->size(), 928u);
+  int reported = run_many(Sequence::faulted, 5);
+  if (env_number("PLIM_MONKEY_SEQUENCES", 1500) >= 50) {
+    EXPECT_GT(reported, 0) << "no fault ever hit a save";
+  }
 }
 
 // The window closed while digits stand typed in a box, with and without the
@@ -575,7 +680,7 @@ TEST_F(MonkeyRuns, WindowClosedInTheMiddleOfAnEditWritesNothing) {
 
 TEST_F(MonkeyRuns, NoiseNeverChangesBytesOutsideTheRecords) {
   ASSERT_GE(save_->size(), 928u);
-  run_many(false);
+  run_many(Sequence::noise);
 }
 
 }  // namespace

@@ -236,4 +236,96 @@ TEST_F(DosFile, FoundEntriesCarrySizeAndAttributes) {
   EXPECT_EQ(dos_find_next(&find), 18);
 }
 
+
+// The program's own data falls back to an installed copy: only read-only opens,
+// only paths under a named data folder, only what the current folder lacks.
+class DosDataFolders : public DosFile {
+ protected:
+  void SetUp() override {
+    DosFile::SetUp();
+    fs::create_directories(installed / "boxgfx");
+    fs::create_directories(installed / "plimgfx");
+    plimtest::write_file(installed / "boxgfx" / "small.fnt", "installed font");
+    plimtest::write_file(installed / "boxgfx" / "defptr.pcx", "installed pointer");
+    plimtest::write_file(installed / "plimgfx" / "plim.pal", "installed palette");
+    plimtest::write_file(installed / "game.sav", "installed save");
+    const char* const folders[] = {"boxgfx", "plimgfx"};
+    dos_set_data_folders(folders, 2, installed.path().c_str());
+    dos_set_data_notice(record_notice);
+    notices.clear();
+  }
+  void TearDown() override {
+    dos_set_data_folders(nullptr, 0, nullptr);
+    dos_set_data_notice(nullptr);
+    DosFile::TearDown();
+  }
+  static void record_notice(const char* path, const char* reason) {
+    notices.push_back(std::string(path) + ": " + reason);
+  }
+  static std::vector<std::string> notices;
+  plimtest::TempDir installed;
+};
+std::vector<std::string> DosDataFolders::notices;
+
+TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
+  struct Case {
+    std::string path;
+    uint8_t access;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"boxgfx\\small.fnt", DOS_READ, "font"},                // the current folder's own copy wins
+      {"boxgfx\\defptr.pcx", DOS_READ, "installed pointer"},  // missing here
+      {"PLIMGFX\\PLIM.PAL", DOS_READ, "installed palette"},   // no such folder here
+      {"boxgfx/defptr.pcx", DOS_READ, "installed pointer"},
+      {"boxgfx\\defptr.pcx", DOS_READWRITE, "<missing>"},     // writes never fall back
+      {"boxgfx\\defptr.pcx", DOS_WRITE, "<missing>"},
+      {"game.sav", DOS_READ, "<missing>"},                    // nor paths outside the data
+      {"plimgfx", DOS_READ, "<missing>"},
+      {dir.path().string() + "/plimgfx/plim.pal", DOS_READ, "<missing>"},
+  };
+  for (const auto& c : cases) {
+    int16_t h = dos_open(c.path.c_str(), c.access);
+    std::string got = "<missing>";
+    if (h >= 0) {
+      char buffer[64];
+      uint16_t n = c.access == DOS_WRITE ? 0 : dos_read(h, buffer, sizeof buffer);
+      got = std::string(buffer, n);
+      dos_close(h);
+    }
+    EXPECT_EQ(got, c.content) << c.path << " access " << int(c.access);
+  }
+  int16_t out = dos_create("boxgfx\\defptr.pcx", true);
+  EXPECT_GE(out, 0);
+  dos_close(out);
+  EXPECT_EQ(plimtest::read_file(installed / "boxgfx" / "defptr.pcx"), "installed pointer");
+  EXPECT_TRUE(fs::exists(dir / "boxgfx" / "defptr.pcx"));
+}
+
+TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
+  fs::create_directories(dir / "boxgfx" / "face2.pcx");
+  EXPECT_LT(dos_open("plimgfx\\map_x180.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open("boxgfx\\face2.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open("game\\missing.sav", DOS_READ), 0);   // not ours: not told
+  int16_t font = dos_open("boxgfx\\small.fnt", DOS_READ);
+  int16_t save = dos_open("game\\save.sav", DOS_READ);
+  dos_refuse(font, "too short");
+  dos_refuse(save, "not told");
+  dos_close(font);
+  dos_close(save);
+  dos_refuse(font, "a closed handle is not told");
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         (installed / "plimgfx" / "map_x180.pcx").string() + ": No such file or directory",
+                         "boxgfx/face2.pcx: Is a directory",
+                         "boxgfx/small.fnt: too short",
+                     }));
+}
+
+TEST_F(DosDataFolders, WithoutADataFolderNothingFallsBack) {
+  const char* const folders[] = {"boxgfx"};
+  dos_set_data_folders(folders, 1, "");
+  EXPECT_EQ(read_all("boxgfx\\defptr.pcx"), "<missing>");
+  EXPECT_EQ(notices, (std::vector<std::string>{"boxgfx/defptr.pcx: No such file or directory"}));
+}
+
 }  // namespace

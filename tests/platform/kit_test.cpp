@@ -1,12 +1,15 @@
 // The Mode X kit on the emulated card: mode set-up, the drawing operations
 // with their inclusive corners, transparency, the unseen margin and dropped
-// out-of-page coordinates, page copies, the DAC and the retrace waits.
+// out-of-page coordinates, page copies, the DAC and the retrace waits; and
+// the host glue with no backend installed.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/headless.h"
+#include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/vga.h"
 #include "tests/support/testsupport.h"
@@ -247,3 +250,24 @@ TEST_F(Kit, ScreenChangesOnlyWhenTheVisibleScreenWould) {
 }
 
 }  // namespace
+
+// With no backend installed the glue uses a blind one: the mode set works and
+// the kit draws, but no backend is asked to show anything or to deliver input.
+TEST(HostGlue, WithNoBackendTheScreenOpensShowsNothingAndNoInputArrives) {
+  headless::install();
+  headless::key('a');
+  headless::idle(3);
+  host_install(nullptr);
+  ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
+  modex_fill_block(0, 0, 9, 9, 4);
+  for (int i = 0; i < 3; ++i) {
+    modex_set_display_page(static_cast<int16_t>(i % 2));
+    EXPECT_EQ(bios_read_key(), 0) << "poll " << i;
+  }
+  EXPECT_EQ(headless::frame_count(), 0u);       // no retrace or idle wait reached it
+  EXPECT_FALSE(headless::script_done());        // nor any of its input
+  EXPECT_EQ(vga::page(0)[0], 4);
+  bios_set_video_mode(3);
+  EXPECT_FALSE(vga::in_graphics_mode());
+  headless::install();
+}

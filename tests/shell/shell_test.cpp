@@ -153,4 +153,55 @@ TEST_F(ShellRoads, ExtraArgumentsChangeNothingOnAFullRun) {
   EXPECT_EQ(runs[1].out, runs[0].out);
 }
 
+// Options come before anything is opened or printed on the console; a save
+// whose name begins with -- is still reached through ./.
+TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
+  lay_out_program_folder(dir);
+  fs::copy_file(dir / "GAME.SAV", dir / "--GAME.SAV");
+  plimtest::TempDir data;
+  const std::string installed = fs::weakly_canonical(fs::path(PLIM_BINARY_DIR) / "share" / "plimedit").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string out_starts;   // the whole of stdout when out_has is empty
+    std::string out_has;
+    std::string err_has;      // "" when stderr must be empty
+  } cases[] = {
+      {{"--help"}, {}, 0, "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n", "\n  " + installed + "\n", ""},
+      {{"GAME.SAV", "--help"}, {"PLIMEDIT_DATA=" + data.path().string()}, 0, "Usage: plimedit",
+       "\n  " + data.path().string() + "\n", ""},
+      {{"--help"}, {"PLIMEDIT_DATA=/no/such/folder"}, 0, "Usage: plimedit", "\n  " + installed + "\n", ""},
+      {{"--version"}, {}, 0, "plimedit " PLIMEDIT_VERSION "\n", "", ""},
+      {{"--bogus", "GAME.SAV"}, {}, 1, "", "", "plimedit: unknown option --bogus"},
+      {{"GAME.SAV", "--"}, {}, 1, "", "", "plimedit: unknown option --"},
+      {{"--GAME.SAV"}, {}, 1, "", "", "plimedit: unknown option --GAME.SAV"},
+  };
+  auto before = snapshot(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    plimtest::RunResult o = plimtest::run_program(PLIMEDIT_EXE, c.args, dir, 60, c.env);
+    EXPECT_EQ(o.status, c.status);
+    if (c.out_has.empty()) {
+      EXPECT_EQ(o.out, c.out_starts);
+    } else {
+      EXPECT_EQ(o.out.rfind(c.out_starts, 0), 0u) << o.out;
+      EXPECT_NE(o.out.find(c.out_has), std::string::npos) << o.out;
+    }
+    if (c.err_has.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_EQ(o.err.rfind(c.err_has, 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    EXPECT_EQ(snapshot(dir), before);
+  }
+
+  plimtest::write_file(dir / "quit.txt", "idle 3\nkey esc\n");
+  plimtest::RunResult dashed =
+      plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", "quit.txt", "--", "./--GAME.SAV"}, dir);
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_NE(dashed.out.find("Ready!\r\n"), std::string::npos);
+}
+
 }  // namespace

@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# The real-window benchmark: plimedit in a 960 x 720 window beside the bare
+# SDL2 program (bare_window), both on an X server of our own (Xvfb), driven
+# with xdotool. CPU is the processes' own time from /proc (all threads, in
+# nanoseconds) over a stretch of wall time; start to first full frame is from
+# launch to the last frame sent before the window goes quiet, from the frame
+# log that both programs write (PLIM_FRAME_LOG).
+#
+#   window_bench.sh [--smoke] BINDIR
+#
+# Prints one table; exits 1 when a target is missed. --smoke runs every step
+# briefly and checks no target: it only shows that the benchmark still runs.
+# BENCH_SECONDS sets the length of each CPU measurement (default 8).
+# The numbers are only as quiet as the machine: other work on it shows up.
+set -euo pipefail
+
+smoke=0
+if [[ ${1:-} == --smoke ]]; then
+  smoke=1
+  shift
+fi
+if [[ $# -ne 1 || ! -x $1/plimedit || ! -x $1/bare_window ]]; then
+  echo "usage: window_bench.sh [--smoke] BINDIR (holding plimedit and bare_window)" >&2
+  exit 64
+fi
+bin=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${BENCH_SECONDS:-8}
+settle=1
+if ((smoke)); then
+  seconds=1
+  settle=0.5
+fi
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "window_bench: $tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/plimbench.XXXXXX")
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# An X server of our own on a display it picks; 1280 x 1024 makes the
+# editor's window 960 x 720 (scale 3).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 150); do
+  [[ $(wc -l <"$work/display") -ge 1 ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "window_bench: Xvfb did not start" >&2; exit 2; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
+}
+
+# Percent of one core that PID uses over the measuring time.
+cpu_percent() {
+  local c0 t0 c1 t1
+  c0=$(cpu_ns "$1")
+  t0=$(now_us)
+  sleep "$seconds"
+  c1=$(cpu_ns "$1")
+  t1=$(now_us)
+  awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) 'BEGIN { printf "%.2f", c / t / 10 }'
+}
+
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$1"/status; }
+
+# Starts a program with a fresh frame log; sets program_pid and started_us.
+launch() {
+  local dir=$1
+  shift
+  : >"$work/frames"
+  # The pointer outside the window, so that no pointer move follows the start.
+  xdotool mousemove 0 0
+  started_us=$(now_us)
+  (cd "$dir" && PLIM_FRAME_LOG="$work/frames" exec "$@") >"$work/out" 2>&1 &
+  program_pid=$!
+}
+
+# Milliseconds from launch to the first frame sent (first), or to the last
+# frame sent before 1.5 s of quiet (quiet): the editor's first full frame.
+frame_ms() {
+  local which=$1 last="" quiet=0 line
+  for _ in $(seq 200); do
+    sleep 0.1
+    if [[ $which == first ]]; then
+      last=$(head -n 1 "$work/frames")
+      [[ -n $last ]] && break
+      continue
+    fi
+    line=$(tail -n 1 "$work/frames")
+    if [[ -n $line && $line == "$last" ]]; then
+      quiet=$((quiet + 1))
+      ((quiet >= 15)) && break
+    else
+      quiet=0
+      last=$line
+    fi
+  done
+  [[ -n $last ]] || { echo "window_bench: no frame from $(cat "$work/out")" >&2; exit 3; }
+  awk -v f="${last%% *}" -v s="$started_us" 'BEGIN { printf "%.0f", (f / 1000 - s) / 1000 }'
+}
+
+frames_sent() { wc -l <"$work/frames"; }
+
+stop_program() {
+  kill -TERM "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
+
+window_of() {
+  xdotool search --sync --onlyvisible --pid "$1" | head -n 1
+}
+
+# Editor screen coordinates to the window's, at scale 3.
+at() { echo $((3 * $1 + 1)) $((3 * $2 + 1)); }
+move() { xdotool mousemove --window "$window" $(at "$1" "$2"); }
+click() {
+  move "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+  sleep 0.15
+}
+
+# Sweeps the pointer over the map about 60 times a second while measuring.
+sweep_percent() {
+  local -a moves=()
+  local n=$((seconds * 60 + 30)) i
+  for ((i = 0; i < n; ++i)); do
+    local phase=$((i % 100)) x y
+    x=$((30 + (phase < 50 ? phase : 100 - phase) * 2))
+    y=$((60 + (i % 37) * 3))
+    moves+=(mousemove --window "$window" $(at "$x" "$y") sleep 0.0166)
+  done
+  xdotool "${moves[@]}" &
+  local sweeper=$!
+  local before
+  before=$(frames_sent)
+  sleep 0.3
+  sweep=$(cpu_percent "$program_pid")
+  sweep_fps=$(( ($(frames_sent) - before) / (seconds + 1) ))
+  wait "$sweeper" || true
+}
+
+# One run of plimedit through the situations; results in the named array.
+measure_editor() {
+  local -n result=$1
+  shift
+  rm -rf "$work/run"
+  mkdir -p "$work/run"
+  cp -r "$src/boxgfx" "$src/plimgfx" "$work/run/"
+  cp "$src/samples/SAMPLE.SAV" "$work/run/"
+  cp -r "$src/samples/game" "$work/run/game"
+  launch "$work/run" env "$@" "$bin/plimedit" SAMPLE.SAV game
+  result[start]=$(frame_ms quiet)
+  window=$(window_of "$program_pid")
+  move 200 20   # over the title bar, where nothing answers the pointer
+  sleep "$settle"
+  result[idle]=$(cpu_percent "$program_pid")
+  result[rss]=$(rss_mb "$program_pid")
+  sweep_percent
+  result[sweep]=$sweep
+  result[sweep_fps]=$sweep_fps
+  click 80 170   # a territory: its dialog opens
+  move 100 135   # inside the dialog, over no widget
+  sleep "$settle"
+  result[dialog]=$(cpu_percent "$program_pid")
+  click 140 100  # the peasants box: the cursor blinks
+  sleep 0.3
+  result[edit]=$(cpu_percent "$program_pid")
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.5
+  click 285 70   # Pictures
+  sleep 0.5
+  click 204 100  # View
+  sleep "$settle"
+  sleep 1
+  result[viewer]=$(cpu_percent "$program_pid")
+  xdotool key space
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.3
+  stop_program
+}
+
+# One run of the bare program; sets the named array's cpu, start and rss.
+measure_bare() {
+  local -n result=$1
+  shift
+  launch "$work" "$bin/bare_window" "$@"
+  result[start]=$(frame_ms first)
+  sleep "$settle"
+  result[cpu]=$(cpu_percent "$program_pid")
+  result[rss]=$(rss_mb "$program_pid")
+  stop_program
+}
+
+declare -A surface texture wait_ref cursor_ref pointer_ref whole3_ref whole60_ref
+echo "Measuring plimedit (changed rectangles)..." >&2
+measure_editor surface PLIM_PRESENT=surface
+echo "Measuring plimedit (whole frames, PLIM_PRESENT=texture)..." >&2
+measure_editor texture PLIM_PRESENT=texture
+echo "Measuring the bare SDL2 window..." >&2
+measure_bare wait_ref wait
+measure_bare cursor_ref rect 3 4 1
+measure_bare pointer_ref rect 60 16 16
+measure_bare whole3_ref whole 3
+measure_bare whole60_ref whole 60
+
+missed=0
+# A row: situation, plimedit, reference, unit, target kind, whole-frame plimedit, whole-frame reference.
+row() {
+  local name=$1 ours=$2 ref=$3 unit=$4 kind=$5 fallback=$6 fallback_ref=$7
+  local limit ratio met
+  case $kind in
+    plus) limit=$(awk -v r="$ref" 'BEGIN { printf "%.2f", r + 0.5 }'); target="≤ bare + 0.5% = $limit%" ;;
+    cursor) limit=$(awk -v r="$ref" 'BEGIN { l = 2 * r; if (l < 1) l = 1; printf "%.2f", l }'); target="≤ max(2 × bare, 1%) = $limit%" ;;
+    pointer) limit=$(awk -v r="$ref" 'BEGIN { l = 3 * r; if (l < 3) l = 3; printf "%.2f", l }'); target="≤ max(3 × bare, 3%) = $limit%" ;;
+    start) limit=$(awk -v r="$ref" 'BEGIN { printf "%.0f", 1.2 * r + 50 }'); target="≤ 1.2 × bare + 50 ms = $limit ms" ;;
+    memory) limit=$(awk -v r="$ref" 'BEGIN { printf "%.1f", 1.5 * r + 5 }'); target="≤ 1.5 × bare + 5 MB = $limit MB" ;;
+  esac
+  ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.2f ×", a / b; else printf "-" }')
+  local fallback_ratio
+  fallback_ratio=$(awk -v a="$fallback" -v b="$fallback_ref" 'BEGIN { if (b > 0) printf "%.2f ×", a / b; else printf "-" }')
+  if awk -v a="$ours" -v l="$limit" 'BEGIN { exit !(a <= l) }'; then met=yes; else met=NO; missed=1; fi
+  printf '| %s | %s %s | %s %s | %s | %s | %s | %s %s | %s %s | %s |\n' "$name" "$ours" "$unit" "$ref" "$unit" \
+    "$ratio" "$target" "$met" "$fallback" "$unit" "$fallback_ref" "$unit" "$fallback_ratio"
+}
+
+echo
+echo "| Situation | plimedit | bare SDL2 | ratio | target | met | plimedit, whole frames | bare SDL2, whole frames | ratio |"
+echo "|---|---|---|---|---|---|---|---|---|"
+row "Main screen, nothing happening (CPU)" "${surface[idle]}" "${wait_ref[cpu]}" "%" plus "${texture[idle]}" "${wait_ref[cpu]}"
+row "Open dialog, pointer still (CPU)" "${surface[dialog]}" "${wait_ref[cpu]}" "%" plus "${texture[dialog]}" "${wait_ref[cpu]}"
+row "Edit box blinking, 3 changes/s (CPU)" "${surface[edit]}" "${cursor_ref[cpu]}" "%" cursor "${texture[edit]}" "${whole3_ref[cpu]}"
+row "Pointer moving, ~60 moves/s (CPU)" "${surface[sweep]}" "${pointer_ref[cpu]}" "%" pointer "${texture[sweep]}" "${whole60_ref[cpu]}"
+row "Picture viewer waiting for a key (CPU)" "${surface[viewer]}" "${wait_ref[cpu]}" "%" plus "${texture[viewer]}" "${wait_ref[cpu]}"
+row "Start to first full frame" "${surface[start]}" "${wait_ref[start]}" "ms" start "${texture[start]}" "${whole60_ref[start]}"
+row "Resident memory, main screen" "${surface[rss]}" "${wait_ref[rss]}" "MB" memory "${texture[rss]}" "${whole60_ref[rss]}"
+echo
+echo "Frames sent while the pointer moved: ${surface[sweep_fps]}/s (whole frames: ${texture[sweep_fps]}/s)."
+echo "Bare SDL2: waiting; one 4 x 1 rectangle 3/s or one 16 x 16 rectangle 60/s through the window"
+echo "surface; whole frames 3/s or 60/s through a streaming texture. Load average: $(cut -d ' ' -f 1-3 /proc/loadavg)."
+if ((smoke)); then
+  exit 0
+fi
+if ((missed)); then
+  echo "window_bench: a target was missed (see the 'met' column)" >&2
+  exit 1
+fi

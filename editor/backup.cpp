@@ -1,0 +1,50 @@
+// The save's backup: before the first byte of a run reaches the save, the
+// whole file is copied to NAME.bak beside it, so that a player can undo the
+// run by copying it back. The copy goes through the file layer's outputs, so
+// it is whole or not there at all (temporary file in the same folder, flushed,
+// renamed into place, the folder flushed); an older backup stays until the new
+// one is complete. Until a write of the run has been made the file is as the
+// program found it, so the copy holds the save as it was opened.
+#include <string>
+
+#include "editor/records.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+constexpr uint16_t COPY_BLOCK = 32768;
+constexpr const char* BACKUP_SUFFIX = ".bak";
+
+std::string backup_path;   // empty: no backup wanted
+bool backup_made = false;
+
+}  // namespace
+
+int16_t copy_file_whole(int16_t handle, const char* path) {
+  int32_t length = dos_length(handle);
+  if (length < 0 || dos_seek(handle, 0) != 0) return -1;
+  int16_t out = dos_create_output(path);
+  if (out < 0) return -1;
+  static uint8_t block[COPY_BLOCK];
+  for (int32_t left = length; left > 0;) {
+    uint16_t want = left < COPY_BLOCK ? uint16_t(left) : COPY_BLOCK;
+    if (dos_read(handle, block, want) != want || dos_write(out, block, want) != want) {
+      dos_abandon(out);
+      return -1;
+    }
+    left -= want;
+  }
+  return dos_close(out) == 0 ? 0 : -1;
+}
+
+void set_save_backup(const char* save_path) {
+  backup_path = save_path ? std::string(save_path) + BACKUP_SUFFIX : std::string();
+  backup_made = false;
+}
+
+int16_t back_up_save_once(int16_t handle) {
+  if (backup_path.empty() || backup_made) return RECORD_SAVED;
+  if (copy_file_whole(handle, backup_path.c_str()) != 0) return RECORD_BACKUP_FAILED;
+  backup_made = true;
+  return RECORD_SAVED;
+}

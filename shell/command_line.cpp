@@ -1,0 +1,120 @@
+// The editor's command line and the folder of its own data. The options and
+// the help text are Unix-style and go to standard output with plain line
+// ends; the console's own DOS-style lines are printed elsewhere.
+#include "shell/command_line.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/dosfile.h"
+#include "shell/console.h"
+
+#ifndef PLIMEDIT_VERSION
+#define PLIMEDIT_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const DATA_FOLDERS[] = {"boxgfx", "plimgfx"};
+constexpr const char* DATA_ENV = "PLIMEDIT_DATA";
+constexpr const char* SHARE_BESIDE_BIN = "/../share/plimedit";
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string absolute(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string executable_folder() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  char* slash = std::strrchr(exe, '/');
+  if (!slash) return "";
+  *slash = 0;
+  return exe;
+}
+
+std::string find_data_folder() {
+  const char* env = getenv(DATA_ENV);
+  if (env && is_directory(env)) return absolute(env);
+  std::string bin = executable_folder();
+  if (!bin.empty() && is_directory(bin + SHARE_BESIDE_BIN)) return absolute(bin + SHARE_BESIDE_BIN);
+  return "";
+}
+
+void print_help() {
+  std::string data = data_folder();
+  std::string text =
+      "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n"
+      "       plimedit --help | --version\n"
+      "\n"
+      "Edits a PLIM save game: its territories and its knights. Every change\n"
+      "accepted with OK is written into SAVEFILE at once.\n"
+      "\n"
+      "  SAVEFILE     the save game to edit; it must exist and be writable\n"
+      "  GAMEDIR      the folder where the game is installed (PLIM.SND, PLIM_DAT.*);\n"
+      "               the current folder when not given\n"
+      "  --no-backup  keep no SAVEFILE.bak\n"
+      "  --help       show this text\n"
+      "  --version    show the program's version\n"
+      "\n"
+      "A save file whose name begins with -- is opened as ./--NAME.\n"
+      "\n"
+      "Program data: boxgfx/ and plimgfx/ in the current folder, else in\n"
+      "  " + (data.empty() ? std::string("(no data folder found; set ") + DATA_ENV + ")" : data) + "\n"
+      "Outputs: before the first change, SAVEFILE.bak beside SAVEFILE keeps the\n"
+      "  save as it was (copy it back to undo the run's changes); extracted\n"
+      "  sounds and TGA pictures go into the current folder.\n";
+  print_text(text.c_str());
+}
+
+void tell_data_failure(const char* path, const char* reason) {
+  print_error((std::string("plimedit: can't load ") + path + ": " + reason).c_str());
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char** argv, CommandLine* line) {
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) {
+      if (positional == 0) line->save = arg;
+      if (positional == 1) line->game_dir = arg;
+      ++positional;   // more are ignored, as they always were
+    } else if (std::strcmp(arg, "--help") == 0) {
+      print_help();
+      return 0;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      print_text("plimedit " PLIMEDIT_VERSION "\n");
+      return 0;
+    } else if (std::strcmp(arg, "--no-backup") == 0) {
+      line->backup = false;
+    } else {
+      print_error((std::string("plimedit: unknown option ") + arg + " (see plimedit --help)").c_str());
+      return 1;
+    }
+  }
+  return COMMAND_LINE_GO_ON;
+}
+
+const char* data_folder() {
+  static const std::string folder = find_data_folder();
+  return folder.c_str();
+}
+
+void use_data_folder() {
+  dos_set_data_folders(DATA_FOLDERS, 2, data_folder());
+  dos_set_data_notice(tell_data_failure);
+}

@@ -1,0 +1,27 @@
+// The editor's command line: its options (--help, --version, --no-backup),
+// the save file and game folder it names, and the folder of the program's own
+// data, which the platform's file layer is told of before anything loads.
+#pragma once
+
+struct CommandLine {
+  const char* save = nullptr;       // null when none is named
+  const char* game_dir = nullptr;   // null: the current folder
+  bool backup = true;               // --no-backup clears it
+};
+
+constexpr int COMMAND_LINE_GO_ON = -1;
+
+// Fills line from argv. An argument that begins with "--" is an option
+// wherever it stands; a save file of such a name is reached as ./--NAME.
+// Returns COMMAND_LINE_GO_ON to run the editor, else the exit status: 0 after
+// --help or --version, 1 for an unknown option (told on standard error).
+int parse_command_line(int argc, char** argv, CommandLine* line);
+
+// The installed copy of boxgfx/ and plimgfx/: the first folder that exists of
+// $PLIMEDIT_DATA and share/plimedit beside the executable's bin/ folder, as an
+// absolute path; "" when neither exists.
+const char* data_folder();
+
+// Names the data folders to the file layer, with data_folder() as their
+// fallback, and has every data file that fails named on standard error.
+void use_data_folder();
