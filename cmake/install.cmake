@@ -1,11 +1,10 @@
 # What `cmake --install` puts where, and the Debian package CPack builds from
 # it. Each program is one entry of PLIM_INSTALL_PROGRAMS, each man page one of
-# PLIM_MAN_PAGES (a template in dist/, filled with the version); plimtool's
-# own folder installs it and its page.
+# PLIM_MAN_PAGES (a template in dist/, filled with the version).
 include(GNUInstallDirs)
 
-set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless)
-set(PLIM_MAN_PAGES plimedit.1)
+set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless plimtool)
+set(PLIM_MAN_PAGES plimedit.1 plimtool.1)
 
 install(TARGETS ${PLIM_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The programs look for their data in share/plimedit beside their bin/ folder.
@@ -24,7 +23,7 @@ set(CPACK_PACKAGE_NAME plimedit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save game editor for PLIM, the DOS strategy game")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Opens a PLIM save game in a window, shows the game's map and the portraits of the five knights, and changes what the save holds about each territory and each knight. A backup of the save is kept before the first change.")
+    "Opens a PLIM save game in a window, shows the game's map and the portraits of the five knights, and changes what the save holds about each territory and each knight. A backup of the save is kept before the first change. plimtool does the same from the command line (a dump, set, apply, diff and check of a save) and exports the game's sounds and pictures.")
 set(CPACK_PACKAGE_CONTACT "plimedit developers <plimedit@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

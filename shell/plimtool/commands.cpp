@@ -233,15 +233,17 @@ struct Region {
   const char* what;
 };
 constexpr uint32_t NO_END = 0xFFFFFFFF;
+constexpr uint32_t KNIGHTS_END = SLOT0_OFFSET + KNIGHT_SIZE * (LAST_KNIGHT + 1);
+constexpr uint32_t TERRITORIES_END = TERRITORY_OFFSET + TERRITORY_SIZE * TERRITORY_COUNT;
 const Region regions[] = {
-    {0, 43, "before the records"},
-    {44, 71, "slot 0"},
-    {72, 211, "knight records"},
-    {212, 239, "between the knights and the territories"},
-    {240, 527, "territory records"},
-    {528, 639, "between the territories and their copies"},
-    {640, 927, "second copies of the territories"},
-    {928, NO_END, "after the records"},
+    {0, SLOT0_OFFSET - 1, "before the records"},
+    {SLOT0_OFFSET, SLOT0_OFFSET + KNIGHT_SIZE - 1, "slot 0"},
+    {SLOT0_OFFSET + KNIGHT_SIZE, KNIGHTS_END - 1, "knight records"},
+    {KNIGHTS_END, TERRITORY_OFFSET - 1, "between the knights and the territories"},
+    {TERRITORY_OFFSET, TERRITORIES_END - 1, "territory records"},
+    {TERRITORIES_END, TERRITORY_COPY_OFFSET - 1, "between the territories and their copies"},
+    {TERRITORY_COPY_OFFSET, SAVE_RECORDS_END - 1, "second copies of the territories"},
+    {SAVE_RECORDS_END, NO_END, "after the records"},
 };
 
 const Region& region_of(uint32_t at) {
@@ -257,16 +259,17 @@ std::vector<bool> field_bytes() {
   auto mark = [&](uint32_t at, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) mask[at + i] = true;
   };
-  for (uint32_t t = 0; t < uint32_t(TERRITORY_COUNT); ++t) mark(240 + 16 * t + 2, 14);
+  for (uint32_t t = 0; t < uint32_t(TERRITORY_COUNT); ++t)
+    mark(TERRITORY_OFFSET + TERRITORY_SIZE * t + TERRITORY_OWNER, TERRITORY_SIZE - TERRITORY_OWNER);
   for (uint32_t n = FIRST_KNIGHT; n <= uint32_t(LAST_KNIGHT); ++n) {
-    uint32_t at = 44 + 28 * n;
-    mark(at, 8);
-    if (n == 1) {
-      mark(44 + 8, 2);      // home castle, from slot 0
-      mark(44 + 12, 8);     // strength .. luck, from slot 0
-      mark(at + 20, 4);     // gold and army location, its own
+    uint32_t at = SLOT0_OFFSET + KNIGHT_SIZE * n;
+    mark(at + KNIGHT_KNIGHTS, KNIGHT_WORD8 - KNIGHT_KNIGHTS);   // the army
+    if (n == FIRST_KNIGHT) {
+      mark(SLOT0_OFFSET + SLOT0_HOME_CASTLE, 2);
+      mark(SLOT0_OFFSET + KNIGHT_STRENGTH, KNIGHT_GOLD - KNIGHT_STRENGTH);   // strength .. luck
+      mark(at + KNIGHT_GOLD, KNIGHT_TAIL - KNIGHT_GOLD);                     // gold, army location
     } else {
-      mark(at + 10, 14);
+      mark(at + KNIGHT_HOME_CASTLE, KNIGHT_TAIL - KNIGHT_HOME_CASTLE);
     }
   }
   return mask;

@@ -16,8 +16,7 @@ namespace plimtool {
 
 namespace {
 
-constexpr uint32_t TERRITORY_AT = 240, TERRITORY_COPY_AT = 640, TERRITORY_BYTES = 16;
-constexpr uint32_t SLOT0_AT = 44, KNIGHT_BYTES = 28;
+constexpr uint32_t MAX_SAVE_BYTES = 16u << 20;
 
 std::string join_choices(bool knight) {
   std::string list;
@@ -61,6 +60,13 @@ int open_save(const std::string& save, bool writable, SaveState* state) {
   if (save_handle < 0) {
     std::string reason = errno ? std::strerror(errno) : "cannot be opened";
     return fail(EXIT_FILE, save, (writable ? "cannot be opened for writing: " : "cannot be opened: ") + reason);
+  }
+  // A save is about a kilobyte; a file far larger was named by mistake and
+  // is not taken into memory.
+  int32_t length = dos_length(save_handle);
+  if (length < 0 || uint32_t(length) > MAX_SAVE_BYTES) {
+    close_save();
+    return fail(EXIT_DAMAGED, save, "far larger than a save game; not read");
   }
   if (!read_all(&state->bytes)) {
     close_save();
@@ -245,10 +251,10 @@ std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
       }
   }
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
-    uint32_t at = TERRITORY_AT + TERRITORY_BYTES * uint32_t(t);
-    uint32_t copy = TERRITORY_COPY_AT + TERRITORY_BYTES * uint32_t(t);
-    if (state.bytes.size() < copy + TERRITORY_BYTES) break;
-    if (state.bytes.compare(at, TERRITORY_BYTES, state.bytes, copy, TERRITORY_BYTES) != 0)
+    uint32_t at = TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
+    uint32_t copy = TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
+    if (state.bytes.size() < copy + uint32_t(TERRITORY_SIZE)) break;
+    if (state.bytes.compare(at, uint32_t(TERRITORY_SIZE), state.bytes, copy, uint32_t(TERRITORY_SIZE)) != 0)
       problems.push_back("the two copies of territory " + name_key(territory_names[t]) + " differ");
   }
   return problems;
@@ -296,8 +302,8 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
 
   // Whole records that do not fit are refused before anything is written.
   for (const Edit& change : changes) {
-    uint32_t end = change.ref.knight ? SLOT0_AT + KNIGHT_BYTES * uint32_t(change.ref.index + 1)
-                                     : TERRITORY_COPY_AT + TERRITORY_BYTES * uint32_t(change.ref.index + 1);
+    uint32_t end = change.ref.knight ? SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(change.ref.index + 1)
+                                     : TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(change.ref.index + 1);
     if (state.bytes.size() < end) {
       close_save();
       return fail(EXIT_DAMAGED, save, "too short for " + field_path(change.ref) + " (" +

@@ -380,6 +380,7 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"short save set", {"set", "SHORT.SAV", "knight.1.gold=1"}, 3, "--force"},
       {"short save forced, record past its end", {"set", "SHORT.SAV", "territory.17.peasants=1", "--force"}, 3, "SHORT.SAV"},
       {"read-only save", {"set", "RO.SAV", "knight.1.gold=1"}, 2, "RO.SAV"},
+      {"a file far larger than a save", {"check", "HUGE.SAV"}, 3, "larger than a save"},
       {"unknown record kind", {"get", "GAME.SAV", "castle.1.gold"}, 1, "territory or knight"},
       {"unknown territory", {"get", "GAME.SAV", "territory.paris.owner"}, 1, "bennevis"},
       {"unknown knight", {"set", "GAME.SAV", "knight.6.gold=1"}, 1, "lancelot"},
@@ -406,6 +407,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
   put("SHORT.SAV", sample.substr(0, 600));
   put("RO.SAV", sample);
   ::chmod(at("RO.SAV").c_str(), 0444);
+  put("HUGE.SAV", sample);
+  fs::resize_file(at("HUGE.SAV"), 17u << 20);   // sparse: no 17 MB written
   const std::pair<const char*, std::string> json_files[] = {
       {"broken.json", "{\"knights\": [{\"index\": 1, \"gold\": 5}"},
       {"wrong.json", "{\"knights\": [{\"index\": 1, \"gold\": \"lots\"}]}"},
@@ -419,7 +422,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
   auto all_files = [&] {
     std::string listing;
     for (const auto& e : fs::directory_iterator(dir.path()))
-      listing += e.path().filename().string() + ":" + plimtest::read_file(e.path()) + "\n";
+      listing += e.path().filename().string() + ":" +
+                 (e.file_size() > (1u << 20) ? std::to_string(e.file_size()) : plimtest::read_file(e.path())) + "\n";
     return listing;
   };
   const std::string before = all_files();
