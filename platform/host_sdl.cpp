@@ -36,6 +36,7 @@ constexpr int H = MODEX_SCREEN_HEIGHT;
 // About a tenth of a second of idle polls, then four refreshes a wait.
 constexpr int IDLE_WAITS_BEFORE_LONGER = 6;
 constexpr int LONGER_WAIT_REFRESHES = 4;
+constexpr auto QUEUE_STILL_EMPTY = std::chrono::milliseconds(1);
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -57,6 +58,7 @@ struct Window {
   Clock::time_point last_retrace{};
   bool presented_since_retrace = false;
   int idle_waits = 0;   // input waits in a row that ended with nothing arriving
+  Clock::time_point queue_seen_empty{};   // when a timed retrace's wait last found no input
   FILE* frame_log = nullptr;
 };
 
@@ -285,7 +287,9 @@ bool drain_events() {
 void pump(bool may_wait) {
   if (!win.window) return;
   if (!may_wait || host_break_requested()) {
-    drain_events();
+    // A poll right after a timed retrace finds the queue as that wait just
+    // left it; what comes in meanwhile is delivered at the next poll.
+    if (Clock::now() - win.queue_seen_empty >= QUEUE_STILL_EMPTY) drain_events();
     win.idle_waits = 0;
     return;
   }
@@ -334,6 +338,7 @@ void wait_retrace() {
     }
   }
   if (win.window && !queue_seen_empty) drain_events();
+  win.queue_seen_empty = queue_seen_empty ? Clock::now() : Clock::time_point{};
   win.last_retrace = waited || host_break_requested() ? Clock::now() : retrace;
   win.presented_since_retrace = false;
   win.idle_waits = 0;
