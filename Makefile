@@ -1,7 +1,11 @@
 # Two entry points for a fresh Debian machine: `make run` and `make test`.
-# Both install the Debian packages that are missing, then build with CMake;
-# `make test` (and the sanitizer and fuzz builds) with warnings as errors.
+# Both install the Debian packages that are missing, then build with CMake:
+# `make run` (and `make build`, `install`, `package`) only what building and
+# running need, `make test` the test and tool packages on top; `make test`
+# (and the sanitizer and fuzz builds) with warnings as errors.
 # `make bench` runs every benchmark in full.
+# `make install PREFIX=DIR` installs into DIR (default /usr/local); `make
+# package` builds the Debian package in build/package/.
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
@@ -10,16 +14,22 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libpng-dev xvfb xauth xdotool x11-apps netpbm imagemagick jwm \
-            clang libclang-rt-14-dev
+PREFIX ?= /usr/local
+RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps \
+                 netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file
+PACKAGE_PACKAGES := dpkg-dev file
+PACKAGES = $(RUN_PACKAGES)
+# Set on the targets that need them; make hands them on to deps.
+test test-sanitize fuzz bench: PACKAGES = $(RUN_PACKAGES) $(TEST_PACKAGES)
+package: PACKAGES = $(RUN_PACKAGES) $(PACKAGE_PACKAGES)
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Each target with its longest input, a little above what its reader takes in.
-FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64
+FUZZ_TARGETS := pcx:65000 font:2048 sounds:70000 pictures:80000 records:2048 edit_text:64 apply:8192
 
-.PHONY: all deps build test test-sanitize fuzz bench run clean
+.PHONY: all deps build test test-sanitize fuzz bench run install package clean
 
 all: build
 
@@ -44,6 +54,12 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
@@ -74,11 +90,11 @@ fuzz: deps
 	  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|cov:' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 3; \
 	done
 
-# The editor opens a fresh copy of the sample save, never the committed file.
+# The editor opens a fresh copy of the sample save, never the committed file;
+# it finds its own data through build/share/plimedit, as an installed copy does.
 run: build
 	rm -rf $(BUILD)/run
 	mkdir -p $(BUILD)/run
-	cp -r boxgfx plimgfx $(BUILD)/run/
 	cp samples/SAMPLE.SAV $(BUILD)/run/SAMPLE.SAV
 	if [ -d samples/game ]; then cp -r samples/game $(BUILD)/run/game; else mkdir -p $(BUILD)/run/game; fi
 	cd $(BUILD)/run && ../bin/plimedit SAMPLE.SAV game

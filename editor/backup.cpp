@@ -7,7 +7,7 @@
 // program found it, so the copy holds the save as it was opened.
 #include <string>
 
-#include "editor/editor.h"
+#include "editor/records.h"
 #include "platform/dosfile.h"
 
 namespace {

@@ -18,7 +18,6 @@ char knight_title[31] = "KNIGHT STATUS:                ";
 
 // The location selector is only 40 pixels wide, so it shows names cut to five
 // characters, with a '.' where something was cut.
-constexpr int TERRITORY_COUNT = int(std::size(territory_names));
 char location_names[TERRITORY_COUNT][SHORT_NAME_LENGTH + 2];
 const char* location_items[TERRITORY_COUNT];
 const char* home_castle_items[TERRITORY_COUNT];

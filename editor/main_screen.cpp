@@ -1,23 +1,12 @@
 // The editor's root dialog: the map of Britain, the five knights' portraits
-// and the four buttons, the name tables that every editor dialog shares, the
-// two selection globals, and the hover and click handlers that name
-// territories and knights and open their dialogs.
+// and the four buttons, the two selection globals, and the hover and click
+// handlers that name territories and knights and open their dialogs.
 #include <iterator>
 
 #include "editor/editor.h"
 #include "platform/bios.h"
 #include "platform/modex.h"
 #include "shell/session.h"
-
-const char* const owner_names[6] = {
-    "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",
-};
-
-const char* const territory_names[18] = {
-    "Ben Nevis", "Tain",       "Greenock", "Norham",  "Roxburg",  "Dumfries",
-    "Durham",    "Kendal",     "York",     "Chester", "Nottingham", "Cambridge",
-    "Harwich",   "Milford",    "Bristol",  "Weymouth", "London",  "Darthmouth",
-};
 
 int16_t selected_territory;
 int16_t selected_knight;

@@ -3,14 +3,14 @@
 // A TGA replaces a file of its name only once it is complete; a failed write
 // is told on the status line and leaves the older file as it was.
 //
-// A picture is a bare stream of (colour, run length) byte pairs filling
-// 320 x 240 pixels, bottom row first. One decoder serves both uses: it hands
-// each finished row to a sink, so the picture is never held whole in memory.
+// The format, its decoder and the TGA name are in editor/picture_archive.h;
+// one decoder serves both uses.
 #include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
+#include "editor/picture_archive.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
@@ -19,43 +19,17 @@
 
 namespace {
 
-constexpr uint16_t NAME_SLOT = 13;
-// The names live in one block of at most 65,535 bytes.
-constexpr uint16_t MAX_PICTURES = 65535 / NAME_SLOT;
-constexpr uint16_t ROW_WIDTH = 320;
-constexpr int16_t ROW_COUNT = 240;
-constexpr uint16_t CHUNK_SIZE = 8000;
-constexpr uint32_t MAX_PAIR_BYTES = 76800;
-constexpr const char* PALETTE_PATH = "plimgfx\\plim.pal";
-
-const uint8_t tga_header[18] = {0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x18, 0x00,
-                                0x00, 0x00, 0x00, 0x40, 0x01, 0xF0, 0x00, 0x08, 0x00};
-
 char picture_pattern[128];
 FarBlock picture_names;
 FarBlock picture_items;
 int16_t tga_file = -1;
 int16_t rows_written;
-uint8_t row_buffer[ROW_WIDTH];
 
 void release_blocks() {
   if (picture_items) far_free(picture_items);
   if (picture_names) far_free(picture_names);
   picture_items = nullptr;
   picture_names = nullptr;
-}
-
-// An open picture: its file and the chunk buffer its pairs are read into.
-struct PictureSource {
-  int16_t file;
-  FarBlock chunk;
-};
-
-// Reads the next chunk; what the file does not fill reads as (0, 0) pairs,
-// which add no pixel, so a short file gives the same rows on every run.
-void fill_chunk(const PictureSource& source) {
-  uint16_t got = dos_read(source.file, source.chunk, CHUNK_SIZE);
-  if (got < CHUNK_SIZE) std::memset(source.chunk + got, 0, CHUNK_SIZE - got);
 }
 
 Button close_button = {
@@ -88,7 +62,7 @@ int16_t open_picture(PictureSource* source) {
   if (!game_path(path, sizeof path, name)) return PICTURE_UNREADABLE;
   source->file = dos_open(path, DOS_READ);
   if (source->file < 0) return PICTURE_UNREADABLE;
-  source->chunk = far_alloc(CHUNK_SIZE);
+  source->chunk = far_alloc(PICTURE_CHUNK_SIZE);
   if (!source->chunk) {
     dos_close(source->file);
     return PICTURE_UNREADABLE;
@@ -98,62 +72,18 @@ int16_t open_picture(PictureSource* source) {
 
 // Decodes an opened picture into sink, then releases the buffer and closes it.
 void decode_opened(const PictureSource& source, RowSink sink) {
-  fill_chunk(source);
-  uint16_t column = 0;
-  int16_t row = ROW_COUNT - 1;
-  uint16_t position = 0;
-  for (uint32_t consumed = 0; consumed < MAX_PAIR_BYTES; consumed += 2) {
-    uint8_t colour = source.chunk[position];
-    uint8_t run = source.chunk[position + 1];
-    for (uint8_t i = 0; i < run && row >= 0; ++i) {
-      row_buffer[column++] = colour;
-      if (column == ROW_WIDTH) {
-        sink(row, row_buffer);
-        column = 0;
-        --row;
-      }
-    }
-    if (row < 0) break;
-    position += 2;
-    if (position == CHUNK_SIZE) {
-      fill_chunk(source);
-      position = 0;
-    }
-  }
+  decode_picture_source(source, sink);
   far_free(source.chunk);
   dos_close(source.file);
 }
 
-// Reads the 768-byte palette; false when the file can't be opened. Bytes the
-// file lacks read as 0.
-bool load_palette(uint8_t* palette) {
-  std::memset(palette, 0, 768);
-  int16_t file = dos_open(PALETTE_PATH, DOS_READ);
-  if (file < 0) return false;
-  dos_read(file, palette, 768);
-  dos_close(file);
-  return true;
-}
+bool load_palette(uint8_t* palette) { return load_palette_file(PICTURE_PALETTE_PATH, palette); }
 
 // A picture that can't be read is told on the composed page, where the dialog
 // loop's next frame shows it.
 void report_unreadable() {
   modex_set_active_page(DRAW_PAGE);
   show_status("Can't read picture...");
-}
-
-// The TGA name: "PLIM", the extension's first three characters, ".TGA".
-// A name without an extension gives PLIM.TGA. The name comes from the disk,
-// so a character that would make it a path, or a control byte, becomes '_'.
-void tga_name(const char* picture, char* name) {
-  std::strcpy(name, "PLIM");
-  const char* dot = std::strchr(picture, '.');
-  if (dot) std::strncat(name, dot + 1, 3);
-  for (char* p = name + 4; *p; ++p) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    if (c < 32 || c == 127 || c == '\\' || c == '/' || c == ':') *p = '_';
-  }
-  std::strcat(name, ".TGA");
 }
 
 }  // namespace
@@ -175,7 +105,7 @@ ErrorCode list_picture_archives() {
   // A game directory too long for the pattern holds no pictures.
   uint16_t count = 0;
   DosFind find;
-  if (game_path(picture_pattern, sizeof picture_pattern, "plim_dat.*")) {
+  if (game_path(picture_pattern, sizeof picture_pattern, PICTURE_PATTERN)) {
     for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
          found = dos_find_next(&find))
       ++count;
@@ -186,7 +116,7 @@ ErrorCode list_picture_archives() {
     return ERR_NONE;
   }
 
-  picture_names = far_alloc(uint32_t(count) * NAME_SLOT);
+  picture_names = far_alloc(uint32_t(count) * PICTURE_NAME_SLOT);
   picture_items = far_alloc(uint32_t(count) * sizeof(const char*));
   if (!picture_names || !picture_items) {
     release_blocks();
@@ -198,15 +128,15 @@ ErrorCode list_picture_archives() {
   uint16_t stored = 0;
   for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && stored < count;
        found = dos_find_next(&find)) {
-    char* slot = reinterpret_cast<char*>(picture_names + stored * NAME_SLOT);
-    std::memcpy(slot, find.name, NAME_SLOT);
-    slot[NAME_SLOT - 1] = 0;
+    char* slot = reinterpret_cast<char*>(picture_names + stored * PICTURE_NAME_SLOT);
+    std::memcpy(slot, find.name, PICTURE_NAME_SLOT);
+    slot[PICTURE_NAME_SLOT - 1] = 0;
     ++stored;
   }
   dos_find_end(&find);
 
   const char** items = reinterpret_cast<const char**>(picture_items);
-  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * NAME_SLOT);
+  for (uint16_t i = 0; i < stored; ++i) items[i] = reinterpret_cast<const char*>(picture_names + i * PICTURE_NAME_SLOT);
   picture_list.items = items;
   picture_list.count = stored;
   picture_list.current = stored ? 1 : 0;
@@ -226,11 +156,11 @@ int16_t decode_picture(RowSink sink) {
 }
 
 void draw_picture_row(int16_t row, const uint8_t* pixels) {
-  modex_draw_bitmap(pixels, 0, row, ROW_WIDTH, 1);
+  modex_draw_bitmap(pixels, 0, row, PICTURE_WIDTH, 1);
 }
 
 void write_tga_row(int16_t, const uint8_t* pixels) {
-  dos_write(tga_file, pixels, ROW_WIDTH);
+  dos_write(tga_file, pixels, PICTURE_WIDTH);
   ++rows_written;
 }
 
@@ -267,7 +197,7 @@ EventCode view_picture() {
 EventCode save_picture_tga() {
   if (picture_list.current == 0) return 0;
   char name[16];
-  tga_name(picture_list.items[picture_list.current - 1], name);
+  tga_file_name(picture_list.items[picture_list.current - 1], name);
   char status[32];
   std::strcpy(status, "Saving ");
   std::strcat(status, name);
@@ -299,8 +229,8 @@ EventCode save_picture_tga() {
   rows_written = 0;
   decode_opened(source, write_tga_row);
   // Rows the pairs never reached are the top ones, last in the file.
-  std::memset(row_buffer, 0, sizeof row_buffer);
-  while (rows_written < ROW_COUNT) write_tga_row(0, row_buffer);
+  static const uint8_t blank_row[PICTURE_WIDTH] = {};
+  while (rows_written < PICTURE_HEIGHT) write_tga_row(0, blank_row);
   int16_t written = dos_close(tga_file);
   tga_file = -1;
   if (written != 0) show_status("Can't write file - disk full?...");

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <span>
 
-#include "editor/editor.h"
+#include "editor/records.h"
 #include "platform/dosfile.h"
 #include "shell/session.h"
 

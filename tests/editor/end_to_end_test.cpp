@@ -189,7 +189,7 @@ void expect_main_screen(const Shot& shot) {
   const char* labels[4] = {"Exit", "About", "Get sounds", "Pictures"};
   for (int k = 0; k < 4; ++k) {
     int top = 21 + 15 * k;
-    EXPECT_TRUE(plimtest::shows_bevel(shot, 260, top, 309, top + 10, plimtest::RAISED)) << labels[k];
+    EXPECT_TRUE(plimtest::shows_bevel(shot, 260, top, 309, top + WIDGET_HEIGHT - 1, plimtest::RAISED)) << labels[k];
     EXPECT_TRUE(shows_text(shot, 260 + (50 - plimtest::text_width(labels[k])) / 2, top + 3, 308, labels[k]));
   }
 }
@@ -348,7 +348,7 @@ TEST_F(Editor, AboutBoxShowsAndClosesWithEsc) {
   EXPECT_TRUE(plimtest::shows_area(about, 48, 182, 270, 182, plimtest::SHADE_RGB)) << "body";
   EXPECT_TRUE(shows_text(about, 53, 48, 195, "ABOUT PLIM SAVE GAME EDITOR"));
   EXPECT_TRUE(plimtest::shows_picture(about, plimtest::read_pcx(plimtest::source_path("boxgfx/face2.pcx")),
-                                      47 + 165, 44 + 11 + 5));
+                                      47 + 165, 44 + TITLE_BAR_HEIGHT + 5));
   EXPECT_TRUE(plimtest::shows_bevel(about, 134, 169, 183, 179, plimtest::RAISED)) << "Close";
   EXPECT_TRUE(shows_text(about, 134 + (50 - plimtest::text_width("Close")) / 2, 172, 182, "Close"));
   // Back on the main screen exactly as it first showed.
@@ -407,10 +407,10 @@ TEST_F(Editor, RecordDialogsLookRight) {
     int ok_x, ok_y;
   } dialogs[] = {
       {x, y, "london.png", "tests/golden/editor/territory_dialog.png", 47, 64, 271, 163,
-       "TERRITORY INFORMATION: LONDON", "London", 47 + 60, 64 + 11 + 74},
+       "TERRITORY INFORMATION: LONDON", "London", 47 + 60, 64 + TITLE_BAR_HEIGHT + 74},
       {PORTRAIT_XY[2][0] + 20, PORTRAIT_XY[2][1] + 20, "gareth.png",
        "tests/golden/editor/knight_dialog.png", 67, 51, 251, 175, "KNIGHT STATUS: GARETH", "Gareth",
-       67 + 40, 51 + 11 + 99},
+       67 + 40, 51 + TITLE_BAR_HEIGHT + 99},
   };
   for (const auto& d : dialogs) {
     click(d.x, d.y);
@@ -426,10 +426,10 @@ TEST_F(Editor, RecordDialogsLookRight) {
     ASSERT_TRUE(shot.ok());
     plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240, d.golden);
     EXPECT_EQ(d.x1, (320 - (d.x2 - d.x1 + 1)) / 2);
-    EXPECT_EQ(d.y1, (228 - (d.y2 - d.y1 + 1)) / 2);
+    EXPECT_EQ(d.y1, (STATUS_TOP - (d.y2 - d.y1 + 1)) / 2);
     EXPECT_TRUE(plimtest::shows_dialog_frame(shot, d.x1, d.y1, d.x2, d.y2, true, true));
     EXPECT_TRUE(shows_text(shot, d.x1 + 6, d.y1 + 4, d.x2 - 3, d.title));
-    EXPECT_TRUE(plimtest::shows_bevel(shot, d.ok_x, d.ok_y, d.ok_x + 49, d.ok_y + 10, plimtest::RAISED));
+    EXPECT_TRUE(plimtest::shows_bevel(shot, d.ok_x, d.ok_y, d.ok_x + 49, d.ok_y + WIDGET_HEIGHT - 1, plimtest::RAISED));
     EXPECT_TRUE(shows_text(shot, d.ok_x + (50 - plimtest::text_width("OK")) / 2, d.ok_y + 3,
                            d.ok_x + 48, "OK"));
     EXPECT_TRUE(status_shows(shot, d.status));

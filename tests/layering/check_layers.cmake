@@ -7,7 +7,8 @@
 #   * editor/ includes from shell/ only the console and the session;
 #   * only the mains (and the entry itself) include the entry;
 #   * no core file (all but the backends and the mains) includes a backend's
-#     header or the library a backend is built on.
+#     header or the library a backend is built on; plimtool's PNG export alone
+#     uses libpng.
 # With EXPECT set, the run instead checks that exactly that many includes are
 # refused, so that a rule which stopped seeing anything is caught too.
 cmake_minimum_required(VERSION 3.22)
@@ -18,6 +19,8 @@ endif()
 set(backends platform/headless.cpp platform/headless.h platform/host_sdl.cpp platform/host_sdl.h)
 set(backend_headers platform/headless.h platform/host_sdl.h png.h SDL.h SDL2/SDL.h)
 set(mains shell/main_sdl.cpp shell/main_headless.cpp)
+# plimtool's picture export writes PNG files with libpng, as no core file may.
+set(png_writers shell/plimtool/archives.cpp)
 
 set(refused 0)
 set(report "")
@@ -45,7 +48,8 @@ function(check file line include)
     set(why "only the mains include shell/entry.h")
   endif()
   if(NOT why AND include IN_LIST backend_headers AND file MATCHES "^(platform|fenwy|editor|shell)/"
-     AND NOT file IN_LIST backends AND NOT file IN_LIST mains)
+     AND NOT file IN_LIST backends AND NOT file IN_LIST mains
+     AND NOT (include STREQUAL "png.h" AND file IN_LIST png_writers))
     set(why "a core file includes no backend's header")
   endif()
   if(why)

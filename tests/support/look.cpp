@@ -109,13 +109,14 @@ Screen read_screen(const std::filesystem::path& png) {
     }
     ++x1, ++y1, --x2, --y2;
   }
-  ::testing::AssertionResult r = shows_bevel(screen, x1, y1, x2, y1 + 10, RAISED);
+  const int body = y1 + TITLE_BAR_HEIGHT;
+  ::testing::AssertionResult r = shows_bevel(screen, x1, y1, x2, body - 1, RAISED);
   if (!r) return ::testing::AssertionFailure() << "the title bar: " << r.message();
   if (raised) {
-    r = shows_bevel(screen, x1, y1 + 11, x2, y2, RAISED);
+    r = shows_bevel(screen, x1, body, x2, y2, RAISED);
   } else {
     // The body's sides; widgets may stand anywhere else, down to its last row.
-    const int edges[2][4] = {{x1, y1 + 11, x1, y2}, {x2, y1 + 11, x2, y2}};
+    const int edges[2][4] = {{x1, body, x1, y2}, {x2, body, x2, y2}};
     for (const auto& e : edges)
       if (!(r = shows_area(screen, e[0], e[1], e[2], e[3], border ? INK_RGB : FACE_RGB))) break;
   }
@@ -124,9 +125,10 @@ Screen read_screen(const std::filesystem::path& png) {
 }
 
 ::testing::AssertionResult shows_status_bar(const Screen& screen) {
-  ::testing::AssertionResult r = shows_bevel(screen, 0, 228, 319, 239, RAISED);
+  const int right = MODEX_SCREEN_WIDTH - 1, bottom = MODEX_SCREEN_HEIGHT - 1;
+  ::testing::AssertionResult r = shows_bevel(screen, 0, STATUS_TOP, right, bottom, RAISED);
   if (!r) return ::testing::AssertionFailure() << "status bar: " << r.message();
-  r = shows_area(screen, 1, 229, 318, 230, FACE_RGB);
+  r = shows_area(screen, 1, STATUS_TOP + 1, right - 1, STATUS_TOP + TEXT_DROP - 1, FACE_RGB);
   if (!r) return ::testing::AssertionFailure() << "status bar face: " << r.message();
   return ::testing::AssertionSuccess();
 }

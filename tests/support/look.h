@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "fenwy/fenwy.h"
 #include "platform/headless.h"
 #include "tests/support/pcx.h"
 
@@ -61,10 +62,10 @@ constexpr Rgb text_colour(int c) {
   int green = c == 6 ? 21 : c & 2 ? 42 : 0;
   return rgb6((c & 4 ? 42 : 0) + bright, green + bright, (c & 1 ? 42 : 0) + bright);
 }
-inline constexpr Rgb INK_RGB = text_colour(0);
-inline constexpr Rgb FACE_RGB = text_colour(7);
-inline constexpr Rgb SHADE_RGB = text_colour(8);
-inline constexpr Rgb LIGHT_RGB = text_colour(15);
+inline constexpr Rgb INK_RGB = text_colour(COLOUR_INK);
+inline constexpr Rgb FACE_RGB = text_colour(COLOUR_FACE);
+inline constexpr Rgb SHADE_RGB = text_colour(COLOUR_SHADE);
+inline constexpr Rgb LIGHT_RGB = text_colour(COLOUR_LIGHT);
 
 // A whole screen in 8-bit RGB.
 struct Screen {

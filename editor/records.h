@@ -1,0 +1,137 @@
+// The save file's records and the editor's name tables, apart from any
+// dialog: what the territory and knight dialogs read and write, and what the
+// command-line tool reads and writes through the very same functions, so that
+// the two can never write different bytes for the same edit.
+#pragma once
+#include <cstdint>
+
+// Entry 0 is "None"; 1..5 are the knights, the owner value plus one.
+extern const char* const owner_names[6];
+extern const char* const territory_names[18];
+
+constexpr int16_t TERRITORY_COUNT = 18;
+constexpr int16_t FIRST_KNIGHT = 1;
+constexpr int16_t LAST_KNIGHT = 5;
+constexpr int16_t OWNER_NONE = -1;
+constexpr int16_t LAST_OWNER = 4;
+struct TerritoryRecord {
+  int16_t word0;          // not interpreted
+  int16_t owner;          // -1 none, 0..4 knight number minus one
+  int16_t peasants;
+  int16_t castle_strength;
+  int16_t knights;
+  int16_t footmen;
+  int16_t bowmen;
+  int16_t catapults;
+};
+
+struct KnightRecord {
+  int16_t knights;
+  int16_t footmen;
+  int16_t bowmen;
+  int16_t catapults;
+  int16_t word8;          // not interpreted
+  int16_t home_castle;
+  int16_t strength;
+  int16_t charisma;
+  int16_t honor;
+  int16_t luck;
+  int16_t gold;
+  int16_t army_location;
+  uint8_t tail[4];        // not interpreted
+};
+
+// Where the records lie in the file: the 18 territories twice over, and the
+// knights, slot 0 first.
+constexpr uint32_t TERRITORY_OFFSET = 240;
+constexpr uint32_t TERRITORY_COPY_OFFSET = 640;
+constexpr uint16_t TERRITORY_SIZE = 16;
+constexpr uint32_t SLOT0_OFFSET = 44;
+constexpr uint16_t KNIGHT_SIZE = 28;
+
+// Where each word lies inside its record, in bytes.
+constexpr uint16_t TERRITORY_WORD0 = 0;
+constexpr uint16_t TERRITORY_OWNER = 2;
+constexpr uint16_t TERRITORY_PEASANTS = 4;
+constexpr uint16_t TERRITORY_CASTLE_STRENGTH = 6;
+constexpr uint16_t TERRITORY_KNIGHTS = 8;
+constexpr uint16_t TERRITORY_FOOTMEN = 10;
+constexpr uint16_t TERRITORY_BOWMEN = 12;
+constexpr uint16_t TERRITORY_CATAPULTS = 14;
+
+constexpr uint16_t KNIGHT_KNIGHTS = 0;
+constexpr uint16_t KNIGHT_FOOTMEN = 2;
+constexpr uint16_t KNIGHT_BOWMEN = 4;
+constexpr uint16_t KNIGHT_CATAPULTS = 6;
+constexpr uint16_t KNIGHT_WORD8 = 8;
+constexpr uint16_t KNIGHT_HOME_CASTLE = 10;
+constexpr uint16_t KNIGHT_STRENGTH = 12;
+constexpr uint16_t KNIGHT_CHARISMA = 14;
+constexpr uint16_t KNIGHT_HONOR = 16;
+constexpr uint16_t KNIGHT_LUCK = 18;
+constexpr uint16_t KNIGHT_GOLD = 20;
+constexpr uint16_t KNIGHT_ARMY_LOCATION = 22;
+constexpr uint16_t KNIGHT_TAIL = 24;
+// Slot 0 keeps knight 1's home castle in the word other knights leave alone.
+constexpr uint16_t SLOT0_HOME_CASTLE = KNIGHT_WORD8;
+
+extern TerritoryRecord territory_record;
+extern KnightRecord knight_record;
+extern uint8_t slot0_record[KNIGHT_SIZE];
+
+// Reads fill the in-memory record; bytes beyond the end of the file read as 0.
+void read_territory(int16_t t);
+void read_knight(int16_t n);
+// Writes return 0 when every byte reached the file, else a non-zero code. A
+// record is written whole or not at all: not when it would reach past the end
+// of the file or the file at the save's path is no longer the open one, and
+// put back as it was when a write fails part of the way.
+int16_t write_territory(int16_t t);
+int16_t write_knight(int16_t n);
+// Results of the writes, and the status-line text that tells the user of each
+// ("" for success).
+constexpr int16_t RECORD_SAVED = 0;
+constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
+constexpr int16_t RECORD_WRITE_FAILED = 2;
+constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind our back
+constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
+const char* record_write_message(int16_t code);
+
+// The save's backup, NAME.bak beside it, made before the first write of a run
+// (see backup.cpp). set_save_backup names the save as the command line gave
+// it, or null for no backup (--no-backup, and the default). The record writes
+// call back_up_save_once before they write: RECORD_SAVED once a backup exists
+// or none is wanted, RECORD_BACKUP_FAILED when it could not be made (then
+// nothing may be written; the next write tries again).
+void set_save_backup(const char* save_path);
+int16_t back_up_save_once(int16_t handle);
+// Copies the whole file that handle holds to path, whole or not at all; the
+// handle's position is left anywhere. 0, or -1 with path as it was.
+int16_t copy_file_whole(int16_t handle, const char* path);
+// Where the records end: a shorter file cannot be a save game.
+constexpr uint32_t SAVE_RECORDS_END = TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * TERRITORY_COUNT;
+
+// ---- The fields that the dialogs edit -----------------------------------------
+// One table per record kind, in the order of the records, each field named as
+// in its record. A value kind says which values a caller outside the dialogs
+// may store: any word, an owner (-1..4) or a territory index (0..17). A
+// read-only field is shown but no dialog edits it.
+enum FieldKind : uint8_t { FIELD_NUMBER, FIELD_OWNER, FIELD_TERRITORY };
+
+struct TerritoryField {
+  const char* name;
+  int16_t TerritoryRecord::*member;
+  FieldKind kind;
+};
+
+struct KnightField {
+  const char* name;
+  int16_t KnightRecord::*member;
+  FieldKind kind;
+  bool read_only;
+};
+
+extern const TerritoryField territory_fields[7];
+extern const KnightField knight_fields[11];
+// True when value is one the kind allows.
+bool field_value_allowed(FieldKind kind, int32_t value);

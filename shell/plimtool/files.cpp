@@ -1,0 +1,82 @@
+// The tool's dealings with files beyond the records: whole-file reads, the
+// outputs of the archive commands (through the file layer's whole-or-nothing
+// outputs), and the data folder its palette comes from.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dosfile.h"
+#include "shell/command_line.h"
+#include "shell/plimtool/tool.h"
+
+namespace plimtool {
+
+namespace {
+
+constexpr uint16_t WRITE_BLOCK = 32768;
+
+}  // namespace
+
+bool read_host_file(const std::string& path, std::string* bytes, std::string* reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason) {
+  struct stat st;
+  if (!replace && ::lstat(path.c_str(), &st) == 0) {
+    *reason = "already exists; give --force to replace it";
+    return false;
+  }
+  errno = 0;
+  int16_t out = dos_create_output(path.c_str());
+  if (out < 0) {
+    *reason = errno ? std::strerror(errno) : "cannot be created";
+    return false;
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    uint16_t want = uint16_t(std::min<size_t>(WRITE_BLOCK, bytes.size() - done));
+    if (dos_write(out, bytes.data() + done, want) != want) {
+      dos_abandon(out);
+      *reason = "could not be written (disk full?)";
+      return false;
+    }
+    done += want;
+  }
+  if (dos_close(out) != 0) {
+    *reason = "could not be written (disk full?)";
+    return false;
+  }
+  return true;
+}
+
+void start_up() {
+  dos_claim_standard_descriptors();
+  // The palette is found as the editor finds its data: here, else in the
+  // installed data folder. The tool tells its own failures.
+  use_data_folder();
+  dos_set_data_notice(nullptr);
+}
+
+}  // namespace plimtool

@@ -1,0 +1,65 @@
+// plimtool: the save file and the game's archives from the command line. The
+// commands live in a library so that the tests and the fuzz targets call them
+// in process; main.cpp only parses the command line and dispatches.
+//
+// Every command returns an exit status and reports a failure as one line on
+// the error stream, naming the file and the reason.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plimtool {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 1;      // a bad command line or value; also "differ" / "problems found"
+constexpr int EXIT_FILE = 2;       // a file that cannot be read or written
+constexpr int EXIT_DAMAGED = 3;    // a damaged archive, or a save too short or implausible
+
+// Where the commands print; the fuzz targets point both elsewhere.
+extern std::FILE* out_stream;
+extern std::FILE* err_stream;
+// "plimtool: WHAT: REASON" on the error stream; returns status.
+int fail(int status, const std::string& what, const std::string& reason);
+
+struct EditFlags {
+  bool dry_run = false;
+  bool no_backup = false;
+  bool force = false;
+};
+
+int show(const std::string& save, bool json);
+int get(const std::string& save, const std::string& path);
+int set(const std::string& save, const std::vector<std::string>& assignments, const EditFlags& flags);
+int apply(const std::string& save, const std::string& json_file, const EditFlags& flags);
+// The JSON text itself, named json_name in messages.
+int apply_text(const std::string& save, const std::string& json_name, const std::string& text,
+               const EditFlags& flags);
+int diff(const std::string& a, const std::string& b, bool json);
+int check(const std::string& save);
+int restore(const std::string& save);
+
+struct ArchiveOptions {
+  std::vector<std::string> names;
+  bool all = false;
+  std::string out_dir = ".";
+  bool force = false;
+  bool png = false;
+};
+int sounds_list(const std::string& game_dir);
+int sounds_extract(const std::string& game_dir, const ArchiveOptions& options);
+int pictures_list(const std::string& game_dir);
+int pictures_export(const std::string& game_dir, const ArchiveOptions& options);
+
+// ---- Files beyond the records ----------------------------------------------------
+// Reads a whole host file; false with errno's reason when it cannot.
+bool read_host_file(const std::string& path, std::string* bytes, std::string* reason);
+// Writes a whole file or nothing, through the file layer's outputs, which
+// never replace the open save or an archive being read. An existing file is
+// kept unless replace is set.
+bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason);
+// First thing in main: the standard descriptors taken, the data folder named.
+void start_up();
+
+}  // namespace plimtool

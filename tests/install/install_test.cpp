@@ -1,0 +1,84 @@
+// The installed program finds its own data from a folder that holds none:
+// once installed into a prefix of its own, and once unpacked from the Debian
+// package. Each run opens a copy of the sample save on the headless runner
+// and shows the main screen as its reference frame has it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/testsupport.h"
+#include "tests/support/xserver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs bin/plimedit-headless under prefix from a folder holding only a copy of
+// the sample save, and checks its first frame against the main screen's.
+void expect_main_screen_from_empty_folder(const fs::path& prefix) {
+  plimtest::TempDir run;
+  fs::copy_file(plimtest::source_path("samples/SAMPLE.SAV"), run / "SAMPLE.SAV");
+  plimtest::write_file(run / "script.txt", "move 200 40\nidle 2\nsnap main.png\nkey esc\n");
+  // Nothing from the environment may point the program at the source tree.
+  const std::vector<std::string> env = {"PLIMEDIT_DATA="};
+  plimtest::RunResult r = plimtest::run_program((prefix / "bin" / "plimedit-headless").string(),
+                                                {"--script", "script.txt", "--", "SAMPLE.SAV"}, run.path(),
+                                                60, env);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(plimtest::read_png_rgb((run / "main.png").string(), &rgb, &width, &height));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  plimtest::expect_rgb_matches_golden(rgb.data(), width, height, "tests/golden/editor/main_screen.png");
+  EXPECT_FALSE(fs::exists(run / "SAMPLE.SAV.bak"));   // nothing was changed, so nothing backed up
+
+  plimtest::RunResult help =
+      plimtest::run_program((prefix / "bin" / "plimedit").string(), {"--help"}, run.path(), 60, env);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("\n  " + fs::canonical(prefix / "share" / "plimedit").string() + "\n"),
+            std::string::npos)
+      << help.out;
+}
+
+TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
+  plimtest::TempDir prefix;
+  plimtest::RunResult install = plimtest::run_program(
+      PLIM_CMAKE, {"--install", PLIM_BINARY_DIR, "--prefix", prefix.path().string()}, prefix.path(), 120);
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  for (const char* file : {"bin/plimtool", "share/man/man1/plimedit.1", "share/man/man1/plimtool.1",
+                           "share/applications/plimedit.desktop",
+                           "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
+                           "share/plimedit/plimgfx/map_x180.pcx"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  expect_main_screen_from_empty_folder(prefix.path());
+}
+
+TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
+  std::string dpkg_deb = plimtest::find_in_path("dpkg-deb");
+  if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is not installed";
+  plimtest::TempDir work;
+  plimtest::RunResult pack = plimtest::run_program(
+      PLIM_CPACK, {"--config", std::string(PLIM_BINARY_DIR) + "/CPackConfig.cmake", "-B", work.path().string()},
+      work.path(), 180);
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  fs::path deb;
+  for (const auto& e : fs::directory_iterator(work.path()))
+    if (e.path().extension() == ".deb") deb = e.path();
+  ASSERT_FALSE(deb.empty()) << pack.out;
+
+  plimtest::RunResult fields = plimtest::run_program(dpkg_deb, {"--field", deb.string(), "Package", "Depends"},
+                                                     work.path());
+  EXPECT_EQ(fields.out.rfind("Package: plimedit\n", 0), 0u) << fields.out;
+  EXPECT_NE(fields.out.find("libsdl2"), std::string::npos) << fields.out;
+
+  fs::path root = work / "root";
+  plimtest::RunResult unpack = plimtest::run_program(dpkg_deb, {"-x", deb.string(), root.string()}, work.path());
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  expect_main_screen_from_empty_folder(root / "usr");
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// plimtool run as a user runs it, on copies of saves in a fresh folder. Its
+// edits are compared byte for byte with the same edits made in the dialogs by
+// the headless runner on another copy; its JSON dump goes back through apply
+// unchanged; diff, check, restore, and the bad inputs that must each end with
+// their exit status, one line on standard error and no byte changed.
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+void put_word(Bytes& bytes, size_t at, int value) {
+  bytes[at] = char(uint8_t(value));
+  bytes[at + 1] = char(uint8_t(unsigned(value) >> 8));
+}
+
+// Neighbouring bytes always differ, so a stray write shows.
+Bytes distinct_bytes(size_t length) {
+  Bytes bytes(length, 0);
+  for (size_t i = 0; i < length; ++i) bytes[i] = char(uint8_t(i * 73 + 17));
+  return bytes;
+}
+
+// Distinct bytes wherever no check looks, plausible owners and locations
+// where one does. The territories' second copies and knight 1's own +10 and
+// attributes differ from what a save makes of them, so that every quirk of
+// the record writes shows.
+Bytes mixed_save() {
+  Bytes bytes = distinct_bytes(1024);
+  for (int t = 0; t < 18; ++t) put_word(bytes, 240 + 16 * size_t(t) + 2, t % 6 - 1);
+  put_word(bytes, 44 + 8, 3);   // knight 1's home castle, from slot 0
+  for (int n = 1; n <= 5; ++n) {
+    size_t at = 44 + 28 * size_t(n);
+    put_word(bytes, at + 10, 2 * n);
+    put_word(bytes, at + 22, 3 * n);
+  }
+  return bytes;
+}
+
+std::string differences(const Bytes& actual, const Bytes& expected) {
+  std::ostringstream out;
+  if (actual.size() != expected.size()) out << "length " << actual.size() << " not " << expected.size() << "; ";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
+    if (actual[i] != expected[i]) {
+      out << "byte " << i << " is " << int(uint8_t(actual[i])) << " not " << int(uint8_t(expected[i])) << "; ";
+      ++shown;
+    }
+  return out.str();
+}
+
+// ---- The dialogs, as a script for the headless runner ---------------------------------
+
+// A pixel of the territory's own colour on the main screen's map.
+constexpr int TERRITORY_0_XY[2] = {78, 73}, TERRITORY_17_XY[2] = {52, 213};
+constexpr int PORTRAIT_XY[5][2] = {{185, 94}, {235, 94}, {160, 154}, {210, 154}, {260, 154}};
+
+// The territory dialog stands at (47, 64) - (271, 163), the knight dialog at
+// (67, 51) - (251, 175).
+constexpr int T_OWNER_X = 166, T_OWNER_UP_Y = 81, T_OWNER_DOWN_Y = 88;
+constexpr int T_LEFT_X = 140, T_PEASANTS_Y = 100, T_CASTLE_Y = 115;
+constexpr int T_RIGHT_X = 245, T_KNIGHTS_Y = 85, T_FOOTMEN_Y = 100, T_BOWMEN_Y = 115, T_CATAPULTS_Y = 130;
+constexpr int T_OK_X = 130, T_OK_Y = 154;
+constexpr int K_LEFT_X = 130, K_GOLD_Y = 72, K_STRENGTH_Y = 87, K_CHARISMA_Y = 102, K_HONOR_Y = 117,
+              K_LUCK_Y = 132;
+constexpr int K_RIGHT_X = 225, K_KNIGHTS_Y = 87, K_FOOTMEN_Y = 102, K_BOWMEN_Y = 117, K_CATAPULTS_Y = 132;
+constexpr int K_LOCATION_X = 241, K_LOCATION_UP_Y = 68, K_LOCATION_DOWN_Y = 75;
+constexpr int K_OK_X = 130, K_OK_Y = 166;
+
+struct Script {
+  std::ostringstream text;
+  void move(int x, int y) { text << "move " << x << " " << y << "\n"; }
+  // The button is held a few frames, as a hand does.
+  void click(int x, int y) {
+    move(x, y);
+    text << "press\nidle 2\nrelease\nidle 2\n";
+  }
+  void clicks(int x, int y, int times) {
+    for (int i = 0; i < times; ++i) click(x, y);
+  }
+  void number(int x, int y, const std::string& value) {
+    click(x, y);
+    for (int i = 0; i < 7; ++i) text << "key backspace\n";
+    text << "type " << value << "\nidle 1\nkey enter\nidle 1\n";
+  }
+  void open_knight(int n) { click(PORTRAIT_XY[n - 1][0] + 20, PORTRAIT_XY[n - 1][1] + 20); }
+};
+
+// One edit made both ways: the dialog steps, then OK, and plimtool's
+// assignments. A row whose status is not 0 is refused by plimtool and has no
+// dialog steps: the file must stay as it was.
+struct EditRow {
+  const char* what;
+  void (*dialog)(Script&);
+  std::vector<std::string> assignments;
+  int status;
+};
+
+const EditRow edit_rows[] = {
+    {"territory 0: owner by name, peasants and castle at the 16-bit limits",
+     [](Script& s) {
+       s.click(TERRITORY_0_XY[0], TERRITORY_0_XY[1]);
+       s.clicks(T_OWNER_X, T_OWNER_DOWN_Y, 5);   // None .. Gawain
+       s.number(T_LEFT_X, T_PEASANTS_Y, "32767");
+       s.number(T_LEFT_X, T_CASTLE_Y, "32768");  // a number box wraps it
+       s.click(T_OK_X, T_OK_Y);
+     },
+     {"territory.bennevis.owner=Gawain", "territory.0.peasants=32767", "territory.0.castle_strength=-32768"},
+     0},
+    {"territory 17: owner by number, the army",
+     [](Script& s) {
+       s.click(TERRITORY_17_XY[0], TERRITORY_17_XY[1]);
+       s.clicks(T_OWNER_X, T_OWNER_UP_Y, 5);     // Gawain .. None
+       s.number(T_RIGHT_X, T_KNIGHTS_Y, "-7");
+       s.number(T_RIGHT_X, T_FOOTMEN_Y, "0");
+       s.number(T_RIGHT_X, T_BOWMEN_Y, "65535");
+       s.number(T_RIGHT_X, T_CATAPULTS_Y, "12");
+       s.click(T_OK_X, T_OK_Y);
+     },
+     {"territory.17.owner=-1", "territory.darthmouth.knights=-7", "territory.17.footmen=0",
+      "territory.17.bowmen=-1", "territory.17.catapults=12"},
+     0},
+    {"knight 1: slot 0 takes part",
+     [](Script& s) {
+       s.open_knight(1);
+       s.number(K_LEFT_X, K_GOLD_Y, "500");
+       s.number(K_LEFT_X, K_STRENGTH_Y, "21");
+       s.number(K_LEFT_X, K_CHARISMA_Y, "-22");
+       s.number(K_LEFT_X, K_HONOR_Y, "23");
+       s.number(K_LEFT_X, K_LUCK_Y, "32767");
+       s.number(K_RIGHT_X, K_KNIGHTS_Y, "3");
+       s.clicks(K_LOCATION_X, K_LOCATION_DOWN_Y, 2);   // 3 .. 5
+       s.click(K_OK_X, K_OK_Y);
+     },
+     {"knight.1.gold=500", "knight.lancelot.strength=21", "knight.1.charisma=-22", "knight.1.honor=23",
+      "knight.1.luck=32767", "knight.1.knights=3", "knight.1.army_location=5"},
+     0},
+    {"knight 5: army, location by name, the lowest word",
+     [](Script& s) {
+       s.open_knight(5);
+       s.number(K_RIGHT_X, K_FOOTMEN_Y, "32768");
+       s.number(K_RIGHT_X, K_BOWMEN_Y, "1");
+       s.number(K_RIGHT_X, K_CATAPULTS_Y, "-1");
+       s.clicks(K_LOCATION_X, K_LOCATION_UP_Y, 15);    // 15 .. 0
+       s.click(K_OK_X, K_OK_Y);
+     },
+     {"knight.Gawain.footmen=-32768", "knight.5.bowmen=1", "knight.5.catapults=-1",
+      "knight.5.army_location=Ben Nevis"},
+     0},
+    {"a number beyond 16 bits", nullptr, {"knight.1.gold=40000"}, 1},
+    {"a number below 16 bits", nullptr, {"territory.0.peasants=-32769"}, 1},
+    {"an owner out of range", nullptr, {"territory.3.owner=5"}, 1},
+    {"an army location out of range", nullptr, {"knight.2.army_location=18"}, 1},
+    {"the home castle, which no dialog edits", nullptr, {"knight.2.home_castle=1"}, 1},
+    {"a good edit beside a refused one writes neither", nullptr,
+     {"knight.3.gold=7", "knight.3.luck=x"}, 1},
+};
+
+class Tool : public ::testing::Test {
+ protected:
+  fs::path at(const std::string& name) const { return dir / name; }
+  void put(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(plimtest::write_file(at(name), bytes)); }
+  Bytes bytes_of(const std::string& name) const { return plimtest::read_file(at(name)); }
+
+  plimtest::RunResult tool(const std::vector<std::string>& args) {
+    return plimtest::run_program(PLIMTOOL_EXE, args, dir.path());
+  }
+  plimtest::RunResult editor(const std::string& save, const std::string& script) {
+    for (const char* folder : {"boxgfx", "plimgfx"})
+      if (!fs::exists(at(folder))) fs::copy(plimtest::source_path(folder), at(folder), fs::copy_options::recursive);
+    plimtest::write_file(at("script.txt"), script + "key esc\nidle 2\n");
+    return plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", at("script.txt").string(), "--", save},
+                                 dir.path());
+  }
+
+  plimtest::TempDir dir;
+};
+
+TEST_F(Tool, EachEditWritesWhatTheDialogsOkWrites) {
+  const Bytes original = mixed_save();
+  for (const EditRow& row : edit_rows) {
+    SCOPED_TRACE(row.what);
+    put("CLI.SAV", original);
+    put("GUI.SAV", original);
+    std::vector<std::string> args{"set", "CLI.SAV"};
+    args.insert(args.end(), row.assignments.begin(), row.assignments.end());
+    args.push_back("--no-backup");
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(differences(bytes_of("CLI.SAV"), original), "");
+      continue;
+    }
+    Script script;
+    row.dialog(script);
+    plimtest::RunResult g = editor("GUI.SAV", script.text.str());
+    ASSERT_EQ(g.status, 0) << g.err;
+    ASSERT_NE(bytes_of("GUI.SAV"), original) << "the dialogs changed nothing";
+    EXPECT_EQ(differences(bytes_of("CLI.SAV"), bytes_of("GUI.SAV")), "");
+  }
+}
+
+TEST_F(Tool, ShowJsonGoesBackThroughApplyUnchanged) {
+  struct Case {
+    const char* what;
+    Bytes save;
+    std::vector<std::string> flags;
+  } cases[] = {
+      {"the sample save", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")), {}},
+      // Owners and locations out of range: only --force lets apply at it.
+      {"distinct bytes", distinct_bytes(1024), {"--force"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("GAME.SAV", c.save);
+    plimtest::RunResult shown = tool({"show", "GAME.SAV", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_TRUE(plimtest::write_file(at("dump.json"), shown.out));
+    std::vector<std::string> args{"apply", "GAME.SAV", "dump.json"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    plimtest::RunResult applied = tool(args);
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.out, "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), c.save), "");
+    EXPECT_FALSE(fs::exists(at("GAME.SAV.bak"))) << "a run that changes nothing needs no backup";
+  }
+}
+
+TEST_F(Tool, JsonShapeNamesEveryRecordAndField) {
+  put("GAME.SAV", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  plimtest::RunResult r = tool({"show", "GAME.SAV", "--json"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("{\n  \"version\": 1,\n  \"territories\": [\n    {\n      \"index\": 0,\n"
+                        "      \"name\": \"Ben Nevis\",\n      \"owner\": -1,\n      \"peasants\": 640,", 0),
+            0u)
+      << r.out.substr(0, 300);
+  EXPECT_NE(r.out.find("\"index\": 5,\n      \"name\": \"Gawain\",\n      \"knights\": 14,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"army_location\": 7\n"), std::string::npos);
+}
+
+TEST_F(Tool, PartialApplyChangesOnlyWhatItNamesAsSetDoes) {
+  const Bytes original = mixed_save();
+  put("A.SAV", original);
+  put("B.SAV", original);
+  ASSERT_TRUE(plimtest::write_file(at("edit.json"),
+                                   R"({"knights": [{"name": "gawain", "gold": 500}],
+                                       "territories": [{"index": 8, "owner": "Tristram"}]})"));
+  plimtest::RunResult dry = tool({"apply", "A.SAV", "edit.json", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "territory.york.owner: 1 -> 3\nknight.gawain.gold: " +
+                         std::to_string(int16_t(uint16_t(uint8_t(original[204]) | uint8_t(original[205]) << 8))) +
+                         " -> 500\n");
+  EXPECT_EQ(differences(bytes_of("A.SAV"), original), "");
+  EXPECT_FALSE(fs::exists(at("A.SAV.bak")));
+
+  EXPECT_EQ(tool({"apply", "A.SAV", "edit.json"}).status, 0);
+  EXPECT_EQ(tool({"set", "B.SAV", "knight.5.gold=500", "territory.york.owner=3"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("A.SAV"), bytes_of("B.SAV")), "");
+  EXPECT_EQ(differences(bytes_of("A.SAV.bak"), original), "") << "the backup holds the file as it was";
+
+  // Every knight 500 gold, in one run.
+  put("C.SAV", original);
+  std::vector<std::string> args{"set", "C.SAV"};
+  for (int n = 1; n <= 5; ++n) args.push_back("knight." + std::to_string(n) + ".gold=500");
+  ASSERT_EQ(tool(args).status, 0);
+  for (int n = 1; n <= 5; ++n) {
+    plimtest::RunResult g = tool({"get", "C.SAV", "knight." + std::to_string(n) + ".gold"});
+    EXPECT_EQ(g.out, "500\n") << n;
+  }
+}
+
+TEST_F(Tool, DiffListsTheFieldsThatDifferAndOtherBytesAsRanges) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  plimtest::RunResult same = tool({"diff", "GAME.SAV", "GAME.SAV"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.err, "");
+
+  ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.peasants=2500"}).status, 0);
+  plimtest::RunResult one = tool({"diff", "GAME.SAV.bak", "GAME.SAV"});
+  EXPECT_EQ(one.status, 1);
+  // The second copy of York is rewritten with the same bytes, so shows as
+  // a range of its own.
+  EXPECT_EQ(one.out, "territory.york.peasants: 2210 -> 2500\n"
+                     "bytes 772..773 (second copies of the territories): differ\n");
+
+  Bytes other = sample;
+  other[10] = char(other[10] ^ 1);
+  other[11] = char(other[11] ^ 1);
+  other[288] = char(other[288] ^ 1);   // territory 3's first word, never shown
+  other += "tail";
+  put("OTHER.SAV", other);
+  put("SAMPLE.SAV", sample);
+  plimtest::RunResult bytes = tool({"diff", "SAMPLE.SAV", "OTHER.SAV"});
+  EXPECT_EQ(bytes.status, 1);
+  EXPECT_EQ(bytes.out, "bytes 10..11 (before the records): differ\n"
+                       "bytes 288..288 (territory records): differ\n"
+                       "length: 1024 -> 1028\n");
+  plimtest::RunResult json = tool({"diff", "SAMPLE.SAV", "OTHER.SAV", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"same\": false"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"first\": 288"), std::string::npos) << json.out;
+}
+
+TEST_F(Tool, CheckNamesEachReasonAFileIsUnlikelyASave) {
+  Bytes save = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GOOD.SAV", save);
+  plimtest::RunResult good = tool({"check", "GOOD.SAV"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, "");
+
+  put_word(save, 240 + 16 * 2 + 2, 5);     // territory 2's owner, in both copies
+  put_word(save, 640 + 16 * 2 + 2, 5);
+  put_word(save, 44 + 28 * 3 + 22, 18);    // knight 3's army location
+  put_word(save, 44 + 28 * 4 + 10, -1);    // knight 4's home castle
+  save[640 + 16 * 9] = char(save[640 + 16 * 9] ^ 1);  // territory 9's second copy
+  put("BAD.SAV", save);
+  plimtest::RunResult bad = tool({"check", "BAD.SAV"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "BAD.SAV: territory.greenock.owner is 5, outside -1..4\n"
+                     "BAD.SAV: knight.gareth.army_location is 18, outside 0..17\n"
+                     "BAD.SAV: knight.tristram.home_castle is -1, outside 0..17\n"
+                     "BAD.SAV: the two copies of territory chester differ\n");
+
+  put("SHORT.SAV", save.substr(0, 927));
+  plimtest::RunResult short_one = tool({"check", "SHORT.SAV"});
+  EXPECT_EQ(short_one.status, 1);
+  EXPECT_EQ(short_one.out.rfind("SHORT.SAV: 927 bytes, too short for the records (928 needed)\n", 0), 0u)
+      << short_one.out;
+
+  // Differing copies alone are told, and the write goes ahead.
+  save = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  save[640] = char(save[640] ^ 1);
+  put("COPY.SAV", save);
+  plimtest::RunResult note = tool({"set", "COPY.SAV", "territory.0.peasants=1"});
+  EXPECT_EQ(note.status, 0);
+  EXPECT_NE(note.err.find("note: the two copies of territory bennevis differ"), std::string::npos) << note.err;
+}
+
+TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1", "--no-backup"}).status, 0);
+  EXPECT_FALSE(fs::exists(at("GAME.SAV.bak")));
+  plimtest::RunResult none = tool({"restore", "GAME.SAV"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+
+  put("GAME.SAV", sample);
+  ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1"}).status, 0);
+  ASSERT_NE(bytes_of("GAME.SAV"), sample);
+  EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+}
+
+// Each bad input: its status, one line that names the file or path, and no
+// byte of any file changed.
+TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* names;   // the line must contain it
+  } cases[] = {
+      {"missing save", {"show", "NONE.SAV"}, 2, "NONE.SAV"},
+      {"missing save to set", {"set", "NONE.SAV", "knight.1.gold=1"}, 2, "NONE.SAV"},
+      {"short save shown", {"show", "SHORT.SAV"}, 3, "SHORT.SAV"},
+      {"short save set", {"set", "SHORT.SAV", "knight.1.gold=1"}, 3, "--force"},
+      {"short save forced, record past its end", {"set", "SHORT.SAV", "territory.17.peasants=1", "--force"}, 3, "SHORT.SAV"},
+      {"read-only save", {"set", "RO.SAV", "knight.1.gold=1"}, 2, "RO.SAV"},
+      {"a file far larger than a save", {"check", "HUGE.SAV"}, 3, "larger than a save"},
+      {"unknown record kind", {"get", "GAME.SAV", "castle.1.gold"}, 1, "territory or knight"},
+      {"unknown territory", {"get", "GAME.SAV", "territory.paris.owner"}, 1, "bennevis"},
+      {"unknown knight", {"set", "GAME.SAV", "knight.6.gold=1"}, 1, "lancelot"},
+      {"unknown field", {"set", "GAME.SAV", "knight.1.wealth=1"}, 1, "gold"},
+      {"not a path", {"get", "GAME.SAV", "gold"}, 1, "knight.<1..5"},
+      {"no value", {"set", "GAME.SAV", "knight.1.gold"}, 1, "PATH=VALUE"},
+      {"bad value", {"set", "GAME.SAV", "knight.1.gold=12x"}, 1, "not a whole number"},
+      {"bad owner name", {"set", "GAME.SAV", "territory.1.owner=Arthur"}, 1, "owner name"},
+      {"field given twice", {"set", "GAME.SAV", "knight.1.gold=1", "knight.lancelot.gold=2"}, 1, "more than once"},
+      {"malformed JSON", {"apply", "GAME.SAV", "broken.json"}, 1, "broken.json"},
+      {"JSON value of the wrong type", {"apply", "GAME.SAV", "wrong.json"}, 1, "knights[0].gold"},
+      {"JSON fraction", {"apply", "GAME.SAV", "fraction.json"}, 1, "fraction"},
+      {"JSON unknown member", {"apply", "GAME.SAV", "member.json"}, 1, "version, territories or knights"},
+      {"JSON index and name that disagree", {"apply", "GAME.SAV", "mismatch.json"}, 1, "York"},
+      {"JSON nested deep", {"apply", "GAME.SAV", "deep.json"}, 1, "deep"},
+      {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
+      {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
+      {"unknown command", {"frobnicate"}, 1, "plimtool"},
+      {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
+      {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
+      {"pictures with neither names nor --all", {"pictures", "export", "."}, 1, "--all"},
+  };
+  put("GAME.SAV", sample);
+  put("SHORT.SAV", sample.substr(0, 600));
+  put("RO.SAV", sample);
+  ::chmod(at("RO.SAV").c_str(), 0444);
+  put("HUGE.SAV", sample);
+  fs::resize_file(at("HUGE.SAV"), 17u << 20);   // sparse: no 17 MB written
+  const std::pair<const char*, std::string> json_files[] = {
+      {"broken.json", "{\"knights\": [{\"index\": 1, \"gold\": 5}"},
+      {"wrong.json", "{\"knights\": [{\"index\": 1, \"gold\": \"lots\"}]}"},
+      {"fraction.json", "{\"knights\": [{\"index\": 1, \"gold\": 5.5}]}"},
+      {"member.json", "{\"version\": 1, \"castles\": []}"},
+      {"mismatch.json", "{\"territories\": [{\"index\": 8, \"name\": \"Tain\", \"peasants\": 1}]}"},
+      {"deep.json", std::string(100, '[')},
+      {"version.json", "{\"version\": 2}"},
+  };
+  for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
+  auto all_files = [&] {
+    std::string listing;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      listing += e.path().filename().string() + ":" +
+                 (e.file_size() > (1u << 20) ? std::to_string(e.file_size()) : plimtest::read_file(e.path())) + "\n";
+    return listing;
+  };
+  const std::string before = all_files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plimtest::RunResult r = tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("plimtool: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(all_files(), before);
+  }
+}
+
+TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"set", "--help"}, {"--version"}}) {
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("plimtool"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
+}
+
+}  // namespace
