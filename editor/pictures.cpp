@@ -79,12 +79,14 @@ void decode_opened(const PictureSource& source, RowSink sink) {
 
 bool load_palette(uint8_t* palette) { return load_palette_file(PICTURE_PALETTE_PATH, palette); }
 
-// A picture that can't be read is told on the composed page, where the dialog
-// loop's next frame shows it.
-void report_unreadable() {
+// A failure is told on the composed page, where the dialog loop's next frame
+// shows it; on the page on screen the next pointer redraw would wipe it out.
+void report(const char* text) {
   modex_set_active_page(DRAW_PAGE);
-  show_status("Can't read picture...");
+  show_status(text);
 }
+
+void report_unreadable() { report("Can't read picture..."); }
 
 }  // namespace
 
@@ -221,7 +223,7 @@ EventCode save_picture_tga() {
   if (tga_file < 0) {
     far_free(source.chunk);
     dos_close(source.file);
-    show_status("Can't create file...");
+    report("Can't create file...");
     return 0;
   }
   dos_write(tga_file, tga_header, sizeof tga_header);
@@ -233,6 +235,6 @@ EventCode save_picture_tga() {
   while (rows_written < PICTURE_HEIGHT) write_tga_row(0, blank_row);
   int16_t written = dos_close(tga_file);
   tga_file = -1;
-  if (written != 0) show_status("Can't write file - disk full?...");
+  if (written != 0) report("Can't write file - disk full?...");
   return 0;
 }

@@ -33,6 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int W = MODEX_SCREEN_WIDTH;
 constexpr int H = MODEX_SCREEN_HEIGHT;
+// About a tenth of a second of idle polls, then four refreshes a wait.
+constexpr int IDLE_WAITS_BEFORE_LONGER = 6;
+constexpr int LONGER_WAIT_REFRESHES = 4;
+constexpr auto QUEUE_STILL_EMPTY = std::chrono::milliseconds(1);
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -53,6 +57,8 @@ struct Window {
   Clock::time_point last_refresh{};   // the last present call, whether or not it sent anything
   Clock::time_point last_retrace{};
   bool presented_since_retrace = false;
+  int idle_waits = 0;   // input waits in a row that ended with nothing arriving
+  Clock::time_point queue_seen_empty{};   // when a timed retrace's wait last found no input
   FILE* frame_log = nullptr;
 };
 
@@ -204,6 +210,7 @@ void present(const uint8_t* page, const uint8_t* dac) {
   else present_surface(change);
   ++present_counter;
   win.presented_since_retrace = true;
+  win.idle_waits = 0;
 }
 
 bool refresh_due() { return win.window && Clock::now() - win.last_refresh >= win.period; }
@@ -280,16 +287,26 @@ bool drain_events() {
 void pump(bool may_wait) {
   if (!win.window) return;
   if (!may_wait || host_break_requested()) {
-    drain_events();
+    // A poll right after a timed retrace finds the queue as that wait just
+    // left it; what comes in meanwhile is delivered at the next poll.
+    if (Clock::now() - win.queue_seen_empty >= QUEUE_STILL_EMPTY) drain_events();
+    win.idle_waits = 0;
     return;
   }
   // Nothing pending and nothing flipped since the last poll: sleep until input
   // arrives or one refresh has passed. The wait looks at the queue first.
-  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(win.period).count());
+  // A loop that has waited so many times in a row, with nothing arriving and
+  // nothing shown, waits for input alone: its waits may then be longer, since
+  // input still ends them at once, and each wakeup costs the host a pump.
+  int refreshes = win.idle_waits >= IDLE_WAITS_BEFORE_LONGER ? LONGER_WAIT_REFRESHES : 1;
+  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(win.period * refreshes).count());
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
     handle(e);
     drain_events();
+    win.idle_waits = 0;
+  } else {
+    ++win.idle_waits;
   }
 }
 
@@ -299,24 +316,32 @@ void wait_retrace() {
   // returned at once (some do while the window is hidden): then pace by timer.
   bool waited = win.vsync && win.presented_since_retrace &&
                 now - win.last_retrace >= win.period / 2;
+  Clock::time_point retrace = now;
+  bool queue_seen_empty = false;
   if (!waited && !host_break_requested()) {
     // The first retrace after now on the grid of refreshes, as a CRT's beam
     // would give it: a pass that took longer than a refresh waits for the next.
     auto next = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
+    retrace = next;
+    // Whole milliseconds, rounded up, in one input wait rather than a wait and
+    // a sleep for the rest: every wakeup costs a pump of the host's queue. The
+    // grid stays at next, so the rounding does not slow the refresh rate.
     while (Clock::now() < next) {
       if (!win.window) {
         std::this_thread::sleep_until(next);
         break;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
       SDL_Event e;
-      if (left >= 1 && SDL_WaitEventTimeout(&e, static_cast<int>(left))) handle(e);
-      else if (left < 1) std::this_thread::sleep_until(next);
+      queue_seen_empty = !SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(left, 1)));
+      if (!queue_seen_empty) handle(e);
     }
   }
-  if (win.window) drain_events();
-  win.last_retrace = Clock::now();
+  if (win.window && !queue_seen_empty) drain_events();
+  win.queue_seen_empty = queue_seen_empty ? Clock::now() : Clock::time_point{};
+  win.last_retrace = waited || host_break_requested() ? Clock::now() : retrace;
   win.presented_since_retrace = false;
+  win.idle_waits = 0;
 }
 
 void close_screen() {

@@ -139,8 +139,8 @@ class ArchiveTest : public ::testing::Test {
     const char* what;
     DosFault fault;
   };
-  void expect_whole_or_nothing(EventCode (*tool)(), const char* output, int status_page,
-                               const Bytes& complete, const std::vector<DiskFault>& faults) {
+  void expect_whole_or_nothing(EventCode (*tool)(), const char* output, const Bytes& complete,
+                               const std::vector<DiskFault>& faults) {
     const Bytes older(5000, 0xEE);
     for (const DiskFault& f : faults)
       for (bool earlier : {false, true}) {
@@ -151,7 +151,8 @@ class ArchiveTest : public ::testing::Test {
         EXPECT_EQ(tool(), 0);
         EXPECT_GE(dos_faults_injected(), 1u);
         dos_set_fault({});
-        EXPECT_TRUE(status_shows(status_page, "Can't write file - disk full?..."));
+        // On the composed page, which the next frame shows.
+        EXPECT_TRUE(status_shows(DRAW_PAGE, "Can't write file - disk full?..."));
         if (earlier) {
           EXPECT_EQ(read_file(work() / output), older);
           EXPECT_EQ(work_files(), std::vector<std::string>{output});

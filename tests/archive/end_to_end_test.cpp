@@ -13,6 +13,7 @@
 
 #include "shell/exit_status.h"
 #include "tests/support/bytes.h"
+#include "tests/support/look.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -80,6 +81,7 @@ move 205 110
 press
 release
 idle 3
+snap after-extract.png
 key esc
 idle 3
 move 285 71
@@ -100,10 +102,16 @@ move 205 115
 press
 release
 idle 3
+snap after-save.png
 key esc
 idle 3
 key esc
 )";
+
+// The status line of a frame the script took.
+::testing::AssertionResult status_shows(const fs::path& png, const std::string& text) {
+  return plimtest::shows_text(plimtest::read_screen(png), TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, text);
+}
 
 TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
   RunDir run;
@@ -114,6 +122,7 @@ TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
   std::string fanfare = stored_file(archive, "FANFARE.WAV");
   ASSERT_FALSE(fanfare.empty());
   EXPECT_EQ(plimtest::read_file(run.dir / "FANFARE.WAV"), fanfare);
+  EXPECT_TRUE(status_shows(run.dir / "after-extract.png", "File extracted..."));
 
   // The view shows the first picture through the palette, every pixel.
   std::vector<uint8_t> picture = sample_picture(plimtest::read_file(run.dir / "game" / "PLIM_DAT.000"));
@@ -147,9 +156,12 @@ TEST(ArchiveEndToEnd, FullDiskKeepsOlderOutputsWhole) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(plimtest::read_file(run.dir / "FANFARE.WAV"), "older sound");
   EXPECT_EQ(plimtest::read_file(run.dir / "PLIM000.TGA"), "older picture");
-  // The script's file and its three frames are all that is new.
+  // Each failure stays on the screen the user sees, not only for a frame.
+  EXPECT_TRUE(status_shows(run.dir / "after-extract.png", "Can't write file - disk full?..."));
+  EXPECT_TRUE(status_shows(run.dir / "after-save.png", "Can't write file - disk full?..."));
+  // The script's file and its five frames are all that is new.
   auto after = fs::directory_iterator(run.dir.path());
-  EXPECT_EQ(size_t(std::distance(after, fs::directory_iterator())), entries + 4);
+  EXPECT_EQ(size_t(std::distance(after, fs::directory_iterator())), entries + 6);
 }
 
 // A real full file system: a small tmpfs (where the machine lets a root test
@@ -192,6 +204,8 @@ TEST(ArchiveEndToEnd, RealFullFileSystemKeepsOlderOutputsWhole) {
       PLIM_HEADLESS_EXE, {"--script", (base / "steps.txt").string(), "--", "GAME.SAV", "game"}, disk);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(plimtest::read_file(disk / "FANFARE.WAV"), "older sound");
+  EXPECT_TRUE(status_shows(base / "after-extract.png", "Can't write file - disk full?..."));
+  EXPECT_TRUE(status_shows(base / "after-save.png", "Can't write file - disk full?..."));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(disk)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());

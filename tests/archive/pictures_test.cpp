@@ -260,7 +260,7 @@ TEST_F(Pictures, FullDiskLeavesNoPartialTgaAndKeepsAnOlderOne) {
   Bytes complete = read_file(work() / "PLIM012.TGA");
   ASSERT_EQ(complete.size(), 77586u);
   // The file is written as its header, its palette, then 240 rows.
-  expect_whole_or_nothing(save_picture_tga, "PLIM012.TGA", 1 - back_page, complete,
+  expect_whole_or_nothing(save_picture_tga, "PLIM012.TGA", complete,
                           {{"header, no space", {DOS_FAULT_NO_SPACE, 1, 0}},
                            {"palette, I/O error", {DOS_FAULT_IO, 2, 0}},
                            {"a middle row short", {DOS_FAULT_SHORT, 120, 0}},
@@ -282,7 +282,7 @@ TEST_F(Pictures, NoTgaIsAFileTheProgramHoldsOpen) {
     SCOPED_TRACE(picture);
     select(picture);
     EXPECT_EQ(save_picture_tga(), 0);
-    EXPECT_TRUE(status_shows(1 - back_page, "Can't create file..."));
+    EXPECT_TRUE(status_shows(DRAW_PAGE, "Can't create file..."));
     release_picture_list();
   }
   dos_close(save);

@@ -319,7 +319,7 @@ TEST_F(Sounds, FullDiskLeavesNoPartialFileAndKeepsAnOlderOne) {
   put_archive(build_archive({{"FANFARE.WAV", fanfare}}));
   ASSERT_EQ(open_sound_archive(), 0);
   sound_list().current = 1;
-  expect_whole_or_nothing(extract_sound, "FANFARE.WAV", DRAW_PAGE, fanfare,
+  expect_whole_or_nothing(extract_sound, "FANFARE.WAV", fanfare,
                           {{"no space at once", {DOS_FAULT_NO_SPACE, 1, 0}},
                            {"I/O error", {DOS_FAULT_IO, 1, 0}},
                            {"short write", {DOS_FAULT_SHORT, 1, 0}},

@@ -20,6 +20,7 @@
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -157,11 +158,16 @@ class Editor : public ::testing::Test {
     args.push_back("--");
     args.insert(args.end(), editor.begin(), editor.end());
     script.str("");
-    return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60, env);
+    if (as_user.empty()) return plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60, env);
+    std::vector<std::string> wrapped(as_user.begin() + 1, as_user.end());
+    wrapped.push_back(PLIM_HEADLESS_EXE);
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return plimtest::run_program(as_user.front(), wrapped, dir.path(), 60, env);
   }
 
   plimtest::TempDir dir;
   std::ostringstream script;
+  std::vector<std::string> as_user;   // a command that starts the runner as another user; empty: as we are
 };
 
 // Spots of the main screen: bare body, and the buttons.
@@ -574,6 +580,8 @@ TEST_F(Editor, SaveIntoAShortFileWritesNothingAndSaysSo) {
 
 class Backup : public Editor {
  protected:
+  static constexpr uid_t NOBODY = 65534;
+
   // A territory's peasants and knight 5's gold, each accepted with OK.
   void accept_two_edits(const std::string& peasants, const std::string& gold) {
     auto [x, y] = territory_point(3);
@@ -618,7 +626,7 @@ TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
     const char* name;
     void (*arrange)(const fs::path& saves);
     std::vector<std::string> runner;
-    bool needs_permissions;   // root writes into any folder
+    bool needs_permissions;   // root writes into any folder, so a root test runs it as nobody
   } cases[] = {
       {"folder without write permission",
        [](const fs::path& saves) {
@@ -637,11 +645,26 @@ TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_permissions && geteuid() == 0) continue;
+    as_user.clear();
+    if (c.needs_permissions && geteuid() == 0) {
+      std::string setpriv = plimtest::find_in_path("setpriv");
+      if (setpriv.empty()) {
+        ADD_FAILURE() << "a root test needs setpriv to run the editor as nobody";
+        continue;
+      }
+      as_user = {setpriv, "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY),
+                 "--clear-groups"};
+    }
     const fs::path saves = at(std::string("saves-") + std::to_string(&c - cases));
     fs::create_directory(saves);
     Bytes original = distinct_bytes(1024);
     ASSERT_TRUE(plimtest::write_file(saves / "GAME.SAV", original));
+    // Everything the run reads and writes, the data, the saves and the frames, becomes nobody's.
+    if (!as_user.empty()) {
+      ASSERT_EQ(lchown(dir.path().c_str(), NOBODY, NOBODY), 0);
+      for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0) << e.path();
+    }
     c.arrange(saves);
     std::vector<std::string> before;
     for (const auto& e : fs::directory_iterator(saves)) before.push_back(e.path().filename().string());
