@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/dosfile.h"
@@ -73,6 +74,9 @@ bool write_output(const std::string& path, const std::string& bytes, bool replac
 
 void start_up() {
   dos_claim_standard_descriptors();
+  // A write past the file size limit must fail as a write, which the record
+  // writes put back, rather than end the tool between a record's two parts.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The palette is found as the editor finds its data: here, else in the
   // installed data folder. The tool tells its own failures.
   use_data_folder();

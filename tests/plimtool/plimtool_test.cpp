@@ -364,6 +364,20 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
   EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
 }
 
+// Under a file size limit below a territory's second copy (ulimit -f 1: 512
+// bytes) that write fails: the tool says so, and the territory keeps both
+// copies as they were instead of being left with one changed.
+TEST_F(Tool, FileSizeLimitFailsTheWriteInsteadOfEndingTheTool) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIMTOOL_EXE, "set", "--no-backup", "GAME.SAV",
+                  "territory.york.peasants=5"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+}
+
 // Each bad input: its status, one line that names the file or path, and no
 // byte of any file changed.
 TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
