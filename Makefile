@@ -3,14 +3,14 @@
 # `make run` (and `make build`, `install`, `package`) only what building and
 # running need, `make test` the test and tool packages on top; `make test`
 # (and the sanitizer and fuzz builds) with warnings as errors.
-# `make bench` runs every benchmark in full.
+# `make bench` runs every benchmark in full, the real-window one last (it
+# starts an X server of its own and prints plimedit's costs beside a bare SDL2
+# window as ratios; bench/window/).
 # `make install PREFIX=DIR` installs into DIR (default /usr/local); `make
 # package` builds the Debian package in build/package/.
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs each for FUZZ_SECONDS, failing on any finding.
-# `make bench` measures the real window beside a bare SDL2 window on an X
-# server of its own and prints the table of ratios (bench/window/).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -63,15 +63,14 @@ package: build
 
 bench: build
 	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/window/window_bench.sh"
+	bench/window/window_bench.sh $(BUILD)/bin
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
-
-bench: build
-	bench/window/window_bench.sh $(BUILD)/bin
 
 # New inputs that a run finds go to $(FUZZ_BUILD)/corpus, so later runs start
 # from them; the committed seeds and the malformed cases are read only.

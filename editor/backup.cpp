@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint16_t COPY_BLOCK = 32768;
-constexpr const char* BACKUP_SUFFIX = ".bak";
 
 std::string backup_path;   // empty: no backup wanted
 bool backup_made = false;
@@ -40,7 +39,7 @@ int16_t copy_file_whole(int16_t handle, const char* path) {
 }
 
 void set_save_backup(const char* save_path) {
-  backup_path = save_path ? std::string(save_path) + BACKUP_SUFFIX : std::string();
+  backup_path = save_path ? std::string(save_path) + SAVE_BACKUP_SUFFIX : std::string();
   backup_made = false;
 }
 

@@ -25,12 +25,6 @@ uint8_t slot0_record[KNIGHT_SIZE];
 
 namespace {
 
-uint32_t knight_offset(int16_t n) { return SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(n); }
-uint32_t territory_offset(int16_t t) { return TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t); }
-uint32_t territory_copy_offset(int16_t t) {
-  return TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
-}
-
 int16_t get_word(const uint8_t* bytes, int offset) {
   return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8));
 }

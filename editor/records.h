@@ -48,6 +48,12 @@ constexpr uint32_t TERRITORY_COPY_OFFSET = 640;
 constexpr uint16_t TERRITORY_SIZE = 16;
 constexpr uint32_t SLOT0_OFFSET = 44;
 constexpr uint16_t KNIGHT_SIZE = 28;
+// Knight n (1..5) follows slot 0, which stands where a knight 0 would.
+constexpr uint32_t knight_offset(int16_t n) { return SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(n); }
+constexpr uint32_t territory_offset(int16_t t) { return TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t); }
+constexpr uint32_t territory_copy_offset(int16_t t) {
+  return TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
+}
 
 // Where each word lies inside its record, in bytes.
 constexpr uint16_t TERRITORY_WORD0 = 0;
@@ -103,13 +109,14 @@ const char* record_write_message(int16_t code);
 // call back_up_save_once before they write: RECORD_SAVED once a backup exists
 // or none is wanted, RECORD_BACKUP_FAILED when it could not be made (then
 // nothing may be written; the next write tries again).
+constexpr const char* SAVE_BACKUP_SUFFIX = ".bak";
 void set_save_backup(const char* save_path);
 int16_t back_up_save_once(int16_t handle);
 // Copies the whole file that handle holds to path, whole or not at all; the
 // handle's position is left anywhere. 0, or -1 with path as it was.
 int16_t copy_file_whole(int16_t handle, const char* path);
 // Where the records end: a shorter file cannot be a save game.
-constexpr uint32_t SAVE_RECORDS_END = TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * TERRITORY_COUNT;
+constexpr uint32_t SAVE_RECORDS_END = territory_copy_offset(TERRITORY_COUNT);
 
 // ---- The fields that the dialogs edit -----------------------------------------
 // One table per record kind, in the order of the records, each field named as

@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/mouse.h"
 #include "shell/entry.h"
+#include "shell/exit_status.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
                "[--no-display] [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]\n");
-  return 64;
+  return STATUS_HARNESS_USAGE;
 }
 
 bool parse_count(const char* text, unsigned long long* value) {
@@ -43,7 +44,7 @@ bool parse_count(const char* text, unsigned long long* value) {
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes a standard stream's number.
-  if (!dos_claim_standard_descriptors()) return 1;
+  if (!dos_claim_standard_descriptors()) return STATUS_NOT_STARTED;
   const char* script = nullptr;
   unsigned long long mem = DOS_DEFAULT_POOL, max_frames = DEFAULT_MAX_FRAMES;
   bool mouse = true, display = true;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!headless::load_script(script, &error)) {
       std::fprintf(stderr, "plimedit-headless: %s\n", error.c_str());
-      return 64;
+      return STATUS_HARNESS_USAGE;
     }
   }
 

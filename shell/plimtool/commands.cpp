@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "shell/plimtool/save.h"
@@ -17,8 +19,16 @@ namespace plimtool {
 std::FILE* out_stream = stdout;
 std::FILE* err_stream = stderr;
 
+// Names and keys may come from a file someone else made: a control byte in
+// one must neither break a line nor reach the terminal as a command.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
+  return text;
+}
+
 int fail(int status, const std::string& what, const std::string& reason) {
-  std::fprintf(err_stream, "plimtool: %s: %s\n", what.c_str(), reason.c_str());
+  std::fprintf(err_stream, "plimtool: %s\n", printable(what + ": " + reason).c_str());
   return status;
 }
 
@@ -29,10 +39,6 @@ constexpr int JSON_VERSION = 1;
 // A change file is a few kilobytes; anything far larger is not one.
 constexpr size_t MAX_JSON_BYTES = 1 << 20;
 constexpr int MAX_JSON_DEPTH = 16;
-
-int first_index(bool knight) { return knight ? FIRST_KNIGHT : 0; }
-int last_index(bool knight) { return knight ? LAST_KNIGHT : TERRITORY_COUNT - 1; }
-const char* record_name(bool knight, int i) { return knight ? owner_names[i] : territory_names[i]; }
 
 // A save must hold every record before its fields can be shown or compared.
 int require_records(const std::string& save, const SaveState& state) {
@@ -47,12 +53,12 @@ Json state_json(const SaveState& state) {
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
     Json list = Json::array();
-    for (int i = first_index(knight); i <= last_index(knight); ++i) {
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
       Json item;
       item["index"] = i;
       item["name"] = record_name(knight, i);
       for (int f = 0; f < field_count(knight); ++f) {
-        FieldRef ref{knight, int16_t(i), f};
+        FieldRef ref{knight, i, f};
         item[field_name(ref)] = field_value(state, ref);
       }
       list.push_back(item);
@@ -76,10 +82,10 @@ void print_table(const SaveState& state, bool knight) {
   std::vector<std::string> header{"#", "name"};
   for (int f = 0; f < field_count(knight); ++f) header.push_back(field_name(FieldRef{knight, 0, f}));
   rows.push_back(header);
-  for (int i = first_index(knight); i <= last_index(knight); ++i) {
+  for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
     std::vector<std::string> row{std::to_string(i), record_name(knight, i)};
     for (int f = 0; f < field_count(knight); ++f) {
-      FieldRef ref{knight, int16_t(i), f};
+      FieldRef ref{knight, i, f};
       row.push_back(shown_value(ref, field_value(state, ref)));
     }
     rows.push_back(row);
@@ -104,10 +110,12 @@ void print_table(const SaveState& state, bool knight) {
 
 // Checks nesting and syntax without building anything, so that the parser
 // never goes deep and every error has a place.
+// A member named twice in one object is refused: the parser would keep only
+// the last, and a change would be dropped without a word.
 struct SyntaxCheck : nlohmann::json_sax<Json> {
   int depth = 0;
-  bool too_deep = false;
   std::string message;
+  std::vector<std::set<std::string>> keys;   // of each open object
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
   bool number_integer(number_integer_t) override { return true; }
@@ -115,9 +123,19 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   bool number_float(number_float_t, const string_t&) override { return true; }
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return --depth, true; }
+  bool start_object(std::size_t) override {
+    keys.emplace_back();
+    return enter();
+  }
+  bool key(string_t& name) override {
+    if (keys.back().insert(name).second) return true;
+    message = "member '" + name + "' given twice in one object";
+    return false;
+  }
+  bool end_object() override {
+    keys.pop_back();
+    return --depth, true;
+  }
   bool start_array(std::size_t) override { return enter(); }
   bool end_array() override { return --depth, true; }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
@@ -126,7 +144,6 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   }
   bool enter() {
     if (++depth <= MAX_JSON_DEPTH) return true;
-    too_deep = true;
     message = "nested more than " + std::to_string(MAX_JSON_DEPTH) + " deep; not a change file";
     return false;
   }
@@ -138,7 +155,7 @@ const char* type_name(const Json& value) {
   if (value.is_null()) return "null";
   if (value.is_array()) return "an array";
   if (value.is_object()) return "an object";
-  if (value.is_number_float()) return "a fraction";
+  if (value.is_number_float()) return "a number with a fraction or an exponent";
   return "a number";
 }
 
@@ -170,7 +187,7 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
     if (item.contains("index")) {
       int32_t i;
       if (!json_whole(item["index"], &i)) return where + ".index: expected a whole number, got " + type_name(item["index"]);
-      if (!parse_record(knight, std::to_string(i), &index, &error)) return where + ".index: " + error;
+      if (!parse_record(knight, item["index"].dump(), &index, &error)) return where + ".index: " + error;
     }
     if (item.contains("name")) {
       if (!item["name"].is_string()) return where + ".name: expected a string, got " + type_name(item["name"]);
@@ -233,12 +250,12 @@ struct Region {
   const char* what;
 };
 constexpr uint32_t NO_END = 0xFFFFFFFF;
-constexpr uint32_t KNIGHTS_END = SLOT0_OFFSET + KNIGHT_SIZE * (LAST_KNIGHT + 1);
-constexpr uint32_t TERRITORIES_END = TERRITORY_OFFSET + TERRITORY_SIZE * TERRITORY_COUNT;
+constexpr uint32_t KNIGHTS_END = knight_offset(LAST_KNIGHT + 1);
+constexpr uint32_t TERRITORIES_END = territory_offset(TERRITORY_COUNT);
 const Region regions[] = {
     {0, SLOT0_OFFSET - 1, "before the records"},
-    {SLOT0_OFFSET, SLOT0_OFFSET + KNIGHT_SIZE - 1, "slot 0"},
-    {SLOT0_OFFSET + KNIGHT_SIZE, KNIGHTS_END - 1, "knight records"},
+    {SLOT0_OFFSET, knight_offset(FIRST_KNIGHT) - 1, "slot 0"},
+    {knight_offset(FIRST_KNIGHT), KNIGHTS_END - 1, "knight records"},
     {KNIGHTS_END, TERRITORY_OFFSET - 1, "between the knights and the territories"},
     {TERRITORY_OFFSET, TERRITORIES_END - 1, "territory records"},
     {TERRITORIES_END, TERRITORY_COPY_OFFSET - 1, "between the territories and their copies"},
@@ -259,10 +276,10 @@ std::vector<bool> field_bytes() {
   auto mark = [&](uint32_t at, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) mask[at + i] = true;
   };
-  for (uint32_t t = 0; t < uint32_t(TERRITORY_COUNT); ++t)
-    mark(TERRITORY_OFFSET + TERRITORY_SIZE * t + TERRITORY_OWNER, TERRITORY_SIZE - TERRITORY_OWNER);
-  for (uint32_t n = FIRST_KNIGHT; n <= uint32_t(LAST_KNIGHT); ++n) {
-    uint32_t at = SLOT0_OFFSET + KNIGHT_SIZE * n;
+  for (int16_t t = 0; t < TERRITORY_COUNT; ++t)
+    mark(territory_offset(t) + TERRITORY_OWNER, TERRITORY_SIZE - TERRITORY_OWNER);
+  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
+    uint32_t at = knight_offset(n);
     mark(at + KNIGHT_KNIGHTS, KNIGHT_WORD8 - KNIGHT_KNIGHTS);   // the army
     if (n == FIRST_KNIGHT) {
       mark(SLOT0_OFFSET + SLOT0_HOME_CASTLE, 2);
@@ -315,6 +332,9 @@ int set(const std::string& save, const std::vector<std::string>& assignments, co
     if (!parse_path(assignment.substr(0, equals), &edit.ref, &error) ||
         !parse_value(edit.ref, assignment.substr(equals + 1), &edit.value, &error))
       return fail(EXIT_USAGE, assignment, error);
+    // A path names a field that a dialog edits; show --json also carries the
+    // others, which apply takes back only as they are.
+    if (field_read_only(edit.ref)) return fail(EXIT_USAGE, assignment, read_only_refusal(edit.ref));
     edits.push_back(edit);
   }
   return run_edits(save, edits, flags);
@@ -332,7 +352,8 @@ int apply_text(const std::string& save, const std::string& json_name, const std:
 
 int apply(const std::string& save, const std::string& json_file, const EditFlags& flags) {
   std::string text, reason;
-  if (!read_host_file(json_file, &text, &reason)) return fail(EXIT_FILE, json_file, "cannot be read: " + reason);
+  if (!read_host_file(json_file, MAX_JSON_BYTES, &text, &reason))
+    return fail(EXIT_FILE, json_file, "cannot be read: " + reason);
   return apply_text(save, json_file, text, flags);
 }
 
@@ -347,9 +368,9 @@ int diff(const std::string& a, const std::string& b, bool json) {
   Json fields = Json::array();
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
-    for (int i = first_index(knight); i <= last_index(knight); ++i)
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
       for (int f = 0; f < field_count(knight); ++f) {
-        FieldRef ref{knight, int16_t(i), f};
+        FieldRef ref{knight, i, f};
         int16_t va = field_value(sa, ref), vb = field_value(sb, ref);
         if (va == vb) continue;
         if (json) fields.push_back(Json{{"path", field_path(ref)}, {"a", va}, {"b", vb}});
@@ -401,15 +422,20 @@ int check(const std::string& save) {
 }
 
 int restore(const std::string& save) {
-  // The backup's name, as the record writes make it.
-  std::string backup = save + ".bak";
+  std::string backup = save + SAVE_BACKUP_SUFFIX;
   errno = 0;
   int16_t from = dos_open(backup.c_str(), DOS_READ);
   if (from < 0) return fail(EXIT_FILE, backup, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "?"));
   // Whole or not at all: the save stays as it was when the copy fails.
+  errno = 0;
   int16_t copied = copy_file_whole(from, save.c_str());
+  int error = errno;
   dos_close(from);
-  if (copied != 0) return fail(EXIT_FILE, save, "cannot be written; it is as it was");
+  if (copied != 0) {
+    // Outputs never follow a link; the file it points to is the one to name.
+    std::string reason = error == ELOOP ? "is a symbolic link" : error ? std::strerror(error) : "the copy failed";
+    return fail(EXIT_FILE, save, "cannot be written (" + reason + "); it is as it was");
+  }
   std::fprintf(out_stream, "%s: restored from %s\n", save.c_str(), backup.c_str());
   return EXIT_OK;
 }

@@ -21,7 +21,7 @@ constexpr uint16_t WRITE_BLOCK = 32768;
 
 }  // namespace
 
-bool read_host_file(const std::string& path, std::string* bytes, std::string* reason) {
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *reason = std::strerror(errno);
@@ -39,6 +39,7 @@ bool read_host_file(const std::string& path, std::string* bytes, std::string* re
     }
     if (n == 0) break;
     bytes->append(buffer, size_t(n));
+    if (bytes->size() > limit) break;
   }
   ::close(fd);
   return true;

@@ -18,11 +18,13 @@ namespace {
 
 constexpr uint32_t MAX_SAVE_BYTES = 16u << 20;
 
+constexpr const char* WORD_RANGE = "-32768..32767";
+
 std::string join_choices(bool knight) {
   std::string list;
-  for (int16_t i = knight ? FIRST_KNIGHT : 0; i <= (knight ? LAST_KNIGHT : TERRITORY_COUNT - 1); ++i) {
+  for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
     if (!list.empty()) list += ", ";
-    list += name_key(knight ? owner_names[i] : territory_names[i]);
+    list += name_key(record_name(knight, i));
   }
   return list;
 }
@@ -110,8 +112,8 @@ FieldKind field_kind(const FieldRef& ref) {
 bool field_read_only(const FieldRef& ref) { return ref.knight && knight_fields[ref.field].read_only; }
 
 std::string field_path(const FieldRef& ref) {
-  if (ref.knight) return "knight." + name_key(owner_names[ref.index]) + "." + field_name(ref);
-  return "territory." + name_key(territory_names[ref.index]) + "." + field_name(ref);
+  return std::string(ref.knight ? "knight." : "territory.") + name_key(record_name(ref.knight, ref.index)) + "." +
+         field_name(ref);
 }
 
 int16_t field_value(const SaveState& state, const FieldRef& ref) {
@@ -130,36 +132,47 @@ std::string name_key(const std::string& name) {
 
 namespace {
 
-// A whole decimal number with an optional sign, within int32; false otherwise.
-bool parse_whole(const std::string& text, int32_t* value) {
+// A whole decimal number with an optional sign. One beyond int32 is still a
+// number, so that it is refused as out of range rather than as not a number.
+enum class Whole { NOT_A_NUMBER, FITS, BEYOND };
+
+Whole parse_whole(const std::string& text, int32_t* value) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
+  if (i == text.size()) return Whole::NOT_A_NUMBER;
   int64_t v = 0;
+  bool beyond = false;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (text[i] < '0' || text[i] > '9') return Whole::NOT_A_NUMBER;
     v = v * 10 + (text[i] - '0');
-    if (v > INT32_MAX) return false;
+    if (v > INT32_MAX) beyond = true, v = INT32_MAX;
   }
+  if (beyond) return Whole::BEYOND;
   *value = int32_t(negative ? -v : v);
-  return true;
+  return Whole::FITS;
+}
+
+// The end of the last part of the record that a write of ref rewrites.
+uint32_t record_end(const FieldRef& ref) {
+  return ref.knight ? knight_offset(int16_t(ref.index + 1)) : territory_copy_offset(int16_t(ref.index + 1));
 }
 
 }  // namespace
 
 bool parse_record(bool knight, const std::string& text, int16_t* index, std::string* error) {
-  int16_t first = knight ? FIRST_KNIGHT : 0, last = knight ? LAST_KNIGHT : TERRITORY_COUNT - 1;
+  int16_t first = first_record(knight), last = last_record(knight);
   int32_t number;
-  if (parse_whole(text, &number)) {
+  Whole whole = parse_whole(text, &number);
+  if (whole == Whole::FITS) {
     if (number >= first && number <= last) {
       *index = int16_t(number);
       return true;
     }
-  } else {
+  } else if (whole == Whole::NOT_A_NUMBER) {
     std::string key = name_key(text);
     for (int16_t i = first; i <= last; ++i)
-      if (key == name_key(knight ? owner_names[i] : territory_names[i])) {
+      if (key == name_key(record_name(knight, i))) {
         *index = i;
         return true;
       }
@@ -199,14 +212,19 @@ bool parse_path(const std::string& path, FieldRef* ref, std::string* error) {
 }
 
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error) {
-  if (parse_whole(text, value)) return true;
+  Whole whole = parse_whole(text, value);
+  if (whole == Whole::FITS) return true;
+  if (whole == Whole::BEYOND) {
+    *error = field_path(ref) + ": " + text + " is outside " + WORD_RANGE;
+    return false;
+  }
   FieldKind kind = field_kind(ref);
   if (kind != FIELD_NUMBER) {
     std::string key = name_key(text);
     bool owner = kind == FIELD_OWNER;
-    for (int i = 0; i < (owner ? 6 : TERRITORY_COUNT); ++i)
+    for (int i = 0; i < int(owner ? std::size(owner_names) : std::size(territory_names)); ++i)
       if (key == name_key(owner ? owner_names[i] : territory_names[i])) {
-        *value = owner ? i - 1 : i;
+        *value = owner ? i + OWNER_NONE : i;
         return true;
       }
   }
@@ -226,8 +244,12 @@ std::string value_refusal(const FieldRef& ref, int32_t value) {
       return path + ": " + int_text(value) + " is not a territory; choose 0..17 or one of: " +
              join_choices(false);
     default:
-      return path + ": " + int_text(value) + " is outside -32768..32767";
+      return path + ": " + int_text(value) + " is outside " + WORD_RANGE;
   }
+}
+
+std::string read_only_refusal(const FieldRef& ref) {
+  return field_path(ref) + " is not edited by any dialog; fields: " + field_choices(ref.knight, true);
 }
 
 std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
@@ -240,7 +262,7 @@ std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
   }
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
-    for (int16_t i = knight ? FIRST_KNIGHT : 0; i <= (knight ? LAST_KNIGHT : TERRITORY_COUNT - 1); ++i)
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
       for (int f = 0; f < field_count(knight); ++f) {
         FieldRef ref{knight, i, f};
         if (field_kind(ref) == FIELD_NUMBER || field_value_allowed(field_kind(ref), field_value(state, ref)))
@@ -251,10 +273,9 @@ std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
       }
   }
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
-    uint32_t at = TERRITORY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
-    uint32_t copy = TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(t);
+    uint32_t copy = territory_copy_offset(t);
     if (state.bytes.size() < copy + uint32_t(TERRITORY_SIZE)) break;
-    if (state.bytes.compare(at, uint32_t(TERRITORY_SIZE), state.bytes, copy, uint32_t(TERRITORY_SIZE)) != 0)
+    if (state.bytes.compare(territory_offset(t), TERRITORY_SIZE, state.bytes, copy, TERRITORY_SIZE) != 0)
       problems.push_back("the two copies of territory " + name_key(territory_names[t]) + " differ");
   }
   return problems;
@@ -289,8 +310,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     if (edit.value == old_value) continue;
     if (field_read_only(edit.ref)) {
       close_save();
-      return fail(EXIT_USAGE, save, field_path(edit.ref) + " is not edited by any dialog; fields: " +
-                                        field_choices(edit.ref.knight, true));
+      return fail(EXIT_USAGE, save, read_only_refusal(edit.ref));
     }
     std::string refusal = value_refusal(edit.ref, edit.value);
     if (!refusal.empty()) {
@@ -302,8 +322,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
 
   // Whole records that do not fit are refused before anything is written.
   for (const Edit& change : changes) {
-    uint32_t end = change.ref.knight ? SLOT0_OFFSET + uint32_t(KNIGHT_SIZE) * uint32_t(change.ref.index + 1)
-                                     : TERRITORY_COPY_OFFSET + uint32_t(TERRITORY_SIZE) * uint32_t(change.ref.index + 1);
+    uint32_t end = record_end(change.ref);
     if (state.bytes.size() < end) {
       close_save();
       return fail(EXIT_DAMAGED, save, "too short for " + field_path(change.ref) + " (" +
@@ -336,10 +355,12 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
 
   // One write per record, after the record is read afresh: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
-  // it whole.
+  // it whole. Each record is whole in the file or as it was, but the records
+  // before a failed one stay written, so the failure says how many were.
+  int written = 0;
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
-    for (int16_t i = knight ? FIRST_KNIGHT : 0; i <= (knight ? LAST_KNIGHT : TERRITORY_COUNT - 1); ++i) {
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
       bool touched = false;
       for (const Edit& change : changes) touched |= change.ref.knight == knight && change.ref.index == i;
       if (!touched) continue;
@@ -353,11 +374,15 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
       if (code != RECORD_SAVED) {
         close_save();
         set_save_backup(nullptr);
+        std::string before = written == 0   ? ""
+                             : written == 1 ? "; the record before it was written"
+                                            : "; the " + std::to_string(written) + " records before it were written";
         return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
-                    code == RECORD_BACKUP_FAILED ? save + ".bak" : save,
-                    std::string(knight ? "knight " : "territory ") + name_key(knight ? owner_names[i] : territory_names[i]) +
-                        " could not be written: " + record_write_message(code));
+                    code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
+                    std::string(knight ? "knight " : "territory ") + name_key(record_name(knight, i)) +
+                        " could not be written: " + record_write_message(code) + before);
       }
+      ++written;
     }
   }
   set_save_backup(nullptr);

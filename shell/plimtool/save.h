@@ -25,6 +25,11 @@ void close_save();
 // Reads and closes: for the commands that only look.
 int load_save(const std::string& save, SaveState* state);
 
+// The records of a kind: territories 0..17, knights 1..5, and their names.
+constexpr int16_t first_record(bool knight) { return knight ? FIRST_KNIGHT : 0; }
+constexpr int16_t last_record(bool knight) { return knight ? LAST_KNIGHT : TERRITORY_COUNT - 1; }
+inline const char* record_name(bool knight, int16_t i) { return knight ? owner_names[i] : territory_names[i]; }
+
 // One field of one record.
 struct FieldRef {
   bool knight = false;
@@ -49,6 +54,8 @@ bool parse_path(const std::string& path, FieldRef* ref, std::string* error);
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error);
 // Why value may not be stored in the field, or "" when it may.
 std::string value_refusal(const FieldRef& ref, int32_t value);
+// Why a field that no dialog edits cannot be changed, with the ones that can.
+std::string read_only_refusal(const FieldRef& ref);
 
 // What makes the file unlikely to be a save, one line each; refusing is set
 // when one of them should stop a write without --force.

@@ -161,6 +161,8 @@ const EditRow edit_rows[] = {
     {"an owner out of range", nullptr, {"territory.3.owner=5"}, 1},
     {"an army location out of range", nullptr, {"knight.2.army_location=18"}, 1},
     {"the home castle, which no dialog edits", nullptr, {"knight.2.home_castle=1"}, 1},
+    {"the home castle even at its own value: set takes only what a dialog edits", nullptr,
+     {"knight.2.home_castle=4"}, 1},
     {"a good edit beside a refused one writes neither", nullptr,
      {"knight.3.gold=7", "knight.3.luck=x"}, 1},
 };
@@ -362,6 +364,17 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
   ASSERT_NE(bytes_of("GAME.SAV"), sample);
   EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
   EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+
+  // A save reached through a link is written through it, but a restore
+  // never replaces a link: it says why and leaves both files alone.
+  fs::create_symlink("GAME.SAV", at("LINK.SAV"));
+  ASSERT_EQ(tool({"set", "LINK.SAV", "knight.2.gold=1"}).status, 0);
+  const Bytes edited = bytes_of("GAME.SAV");
+  plimtest::RunResult link = tool({"restore", "LINK.SAV"});
+  EXPECT_EQ(link.status, 2);
+  EXPECT_NE(link.err.find("LINK.SAV: cannot be written (is a symbolic link)"), std::string::npos) << link.err;
+  EXPECT_TRUE(fs::is_symlink(at("LINK.SAV")));
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
 }
 
 // Under a file size limit below a territory's second copy (ulimit -f 1: 512
@@ -402,6 +415,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"not a path", {"get", "GAME.SAV", "gold"}, 1, "knight.<1..5"},
       {"no value", {"set", "GAME.SAV", "knight.1.gold"}, 1, "PATH=VALUE"},
       {"bad value", {"set", "GAME.SAV", "knight.1.gold=12x"}, 1, "not a whole number"},
+      {"a number beyond any word", {"set", "GAME.SAV", "knight.1.gold=99999999999"}, 1,
+       "99999999999 is outside -32768..32767"},
       {"bad owner name", {"set", "GAME.SAV", "territory.1.owner=Arthur"}, 1, "owner name"},
       {"field given twice", {"set", "GAME.SAV", "knight.1.gold=1", "knight.lancelot.gold=2"}, 1, "more than once"},
       {"malformed JSON", {"apply", "GAME.SAV", "broken.json"}, 1, "broken.json"},
@@ -410,8 +425,13 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"JSON unknown member", {"apply", "GAME.SAV", "member.json"}, 1, "version, territories or knights"},
       {"JSON index and name that disagree", {"apply", "GAME.SAV", "mismatch.json"}, 1, "York"},
       {"JSON nested deep", {"apply", "GAME.SAV", "deep.json"}, 1, "deep"},
+      {"JSON member given twice in one item", {"apply", "GAME.SAV", "twice.json"}, 1, "'gold' given twice"},
+      {"JSON index far beyond", {"apply", "GAME.SAV", "beyond.json"}, 1, "no knight '18446744073709551615'"},
+      {"JSON name with a line break and a terminal escape", {"apply", "GAME.SAV", "control.json"}, 1,
+       "no knight 'a?b?[31m'"},
       {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
       {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
+      {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
       {"unknown command", {"frobnicate"}, 1, "plimtool"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
@@ -430,6 +450,9 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"member.json", "{\"version\": 1, \"castles\": []}"},
       {"mismatch.json", "{\"territories\": [{\"index\": 8, \"name\": \"Tain\", \"peasants\": 1}]}"},
       {"deep.json", std::string(100, '[')},
+      {"twice.json", "{\"knights\": [{\"index\": 1, \"gold\": 5, \"gold\": 6}]}"},
+      {"beyond.json", "{\"knights\": [{\"index\": 18446744073709551615, \"gold\": 5}]}"},
+      {"control.json", "{\"knights\": [{\"name\": \"a\\nb\\u001b[31m\", \"gold\": 5}]}"},
       {"version.json", "{\"version\": 2}"},
   };
   for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
@@ -460,6 +483,21 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
+}
+
+// A dump or a diff redirected into a full disk is a failed run, not a short file
+// and status 0.
+TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
+  put("GAME.SAV", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  put("OTHER.SAV", distinct_bytes(1024));
+  for (const char* args : {"show GAME.SAV --json", "diff GAME.SAV OTHER.SAV", "--help"}) {
+    SCOPED_TRACE(args);
+    plimtest::RunResult r =
+        plimtest::run_program("/bin/sh", {"-c", std::string("'") + PLIMTOOL_EXE + "' " + args + " > /dev/full"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace
