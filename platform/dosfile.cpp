@@ -318,8 +318,10 @@ int16_t dos_open(const char* path, uint8_t access) {
     host_path = resolve((data_dir + "/" + path).c_str());
   int fd = open_regular(host_path, flags);
   if (fd < 0) {
-    if (data) tell_data_notice(host_path, std::strerror(errno));
-    return -1;
+    // The caller reads the reason from errno after the notice has printed.
+    int error = errno;
+    if (data) tell_data_notice(host_path, std::strerror(error));
+    return errno = error, -1;
   }
   int16_t handle = take_handle(fd, host_path);
   if (handle >= 0) slots[handle].data = data;

@@ -96,14 +96,6 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
   return names;
 }
 
-// A name from the archive shown on a terminal: control bytes as '?'.
-std::string printable(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown)
-    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
-  return shown;
-}
-
 // ---- pictures -----------------------------------------------------------------------
 
 int find_pictures(const std::string& folder, std::vector<std::string>* names) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/dosfile.h"
@@ -20,7 +21,7 @@ constexpr uint16_t WRITE_BLOCK = 32768;
 
 }  // namespace
 
-bool read_host_file(const std::string& path, std::string* bytes, std::string* reason) {
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *reason = std::strerror(errno);
@@ -38,6 +39,7 @@ bool read_host_file(const std::string& path, std::string* bytes, std::string* re
     }
     if (n == 0) break;
     bytes->append(buffer, size_t(n));
+    if (bytes->size() > limit) break;
   }
   ::close(fd);
   return true;
@@ -73,6 +75,9 @@ bool write_output(const std::string& path, const std::string& bytes, bool replac
 
 void start_up() {
   dos_claim_standard_descriptors();
+  // A write past the file size limit must fail as a write, which the record
+  // writes put back, rather than end the tool between a record's two parts.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The palette is found as the editor finds its data: here, else in the
   // installed data folder. The tool tells its own failures.
   use_data_folder();

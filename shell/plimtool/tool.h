@@ -20,8 +20,10 @@ constexpr int EXIT_DAMAGED = 3;    // a damaged archive, or a save too short or 
 // Where the commands print; the fuzz targets point both elsewhere.
 extern std::FILE* out_stream;
 extern std::FILE* err_stream;
-// "plimtool: WHAT: REASON" on the error stream; returns status.
+// "plimtool: WHAT: REASON" on the error stream, made printable; returns status.
 int fail(int status, const std::string& what, const std::string& reason);
+// Text that may come from a file, for a terminal: control bytes as '?'.
+std::string printable(std::string text);
 
 struct EditFlags {
   bool dry_run = false;
@@ -53,8 +55,10 @@ int pictures_list(const std::string& game_dir);
 int pictures_export(const std::string& game_dir, const ArchiveOptions& options);
 
 // ---- Files beyond the records ----------------------------------------------------
-// Reads a whole host file; false with errno's reason when it cannot.
-bool read_host_file(const std::string& path, std::string* bytes, std::string* reason);
+// Reads a whole host file, or only its first limit + 1 bytes when it is
+// longer (a device that never ends, a file named by mistake), so that the
+// caller can refuse it; false with errno's reason when it cannot be read.
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason);
 // Writes a whole file or nothing, through the file layer's outputs, which
 // never replace the open save or an archive being read. An existing file is
 // kept unless replace is set.

@@ -377,6 +377,20 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
   EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
 }
 
+// Under a file size limit below a territory's second copy (ulimit -f 1: 512
+// bytes) that write fails: the tool says so, and the territory keeps both
+// copies as they were instead of being left with one changed.
+TEST_F(Tool, FileSizeLimitFailsTheWriteInsteadOfEndingTheTool) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIMTOOL_EXE, "set", "--no-backup", "GAME.SAV",
+                  "territory.york.peasants=5"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+}
+
 // Each bad input: its status, one line that names the file or path, and no
 // byte of any file changed.
 TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
@@ -417,6 +431,7 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
        "no knight 'a?b?[31m'"},
       {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
       {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
+      {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
       {"unknown command", {"frobnicate"}, 1, "plimtool"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
@@ -468,6 +483,21 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
+}
+
+// A dump or a diff redirected into a full disk is a failed run, not a short file
+// and status 0.
+TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
+  put("GAME.SAV", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  put("OTHER.SAV", distinct_bytes(1024));
+  for (const char* args : {"show GAME.SAV --json", "diff GAME.SAV OTHER.SAV", "--help"}) {
+    SCOPED_TRACE(args);
+    plimtest::RunResult r =
+        plimtest::run_program("/bin/sh", {"-c", std::string("'") + PLIMTOOL_EXE + "' " + args + " > /dev/full"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace
