@@ -353,7 +353,8 @@ int apply_text(const std::string& save, const std::string& json_name, const std:
 int apply(const std::string& save, const std::string& json_file, const EditFlags& flags) {
   std::string text, reason;
   if (!read_host_file(json_file, MAX_JSON_BYTES, &text, &reason))
-    return fail(EXIT_FILE, json_file, "cannot be read: " + reason);
+    return interrupted() ? report_interrupted(save + ": nothing written")
+                         : fail(EXIT_FILE, json_file, "cannot be read: " + reason);
   return apply_text(save, json_file, text, flags);
 }
 

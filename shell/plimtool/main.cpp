@@ -1,6 +1,7 @@
 // plimtool's entry: the command line, parsed with CLI11, and the dispatch to
 // the commands. A usage error is one line on standard error and status 1; an
-// output that did not reach standard output whole is status 2.
+// output that did not reach standard output whole is status 2; a run that a
+// signal stopped says so in one line and ends with 128 + the signal.
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "shell/plimtool/tool.h"
 
 #ifndef PLIMEDIT_VERSION
@@ -108,6 +110,11 @@ int main(int argc, char** argv) {
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
 
+  // For tests: the file layer's write faults, and signals sent at a chosen
+  // write (see dos_parse_fault). Not shown in the help.
+  std::string write_fault;
+  app.add_option("--write-fault", write_fault)->group("");
+
   auto run = [&] {
     if (*show) return plimtool::show(a.save, a.json);
     if (*get) return plimtool::get(a.save, a.path);
@@ -127,6 +134,12 @@ int main(int argc, char** argv) {
   int status = plimtool::EXIT_USAGE;
   try {
     app.parse(argc, argv);
+    DosFault fault;
+    if (!write_fault.empty() && !dos_parse_fault(write_fault.c_str(), &fault)) {
+      std::fprintf(stderr, "plimtool: --write-fault: not a fault: %s\n", write_fault.c_str());
+      return plimtool::EXIT_USAGE;
+    }
+    dos_set_fault(fault);
     status = run();
   } catch (const CLI::CallForHelp& e) {
     status = app.exit(e);
@@ -138,6 +151,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plimtool: %s (see plimtool --help)\n", one_line(e.what()).c_str());
     return plimtool::EXIT_USAGE;
   }
+  // A command that ran to its end all the same (a dump, a check) still ends
+  // as the interrupted run the caller asked for; one that stopped said so.
+  if (plimtool::interrupted() && status != plimtool::interrupted_status())
+    status = plimtool::report_interrupted("");
   // What went to standard output is the command's result (a dump redirected
   // into a file, say): when it did not all arrive, the run did not succeed.
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
