@@ -1,7 +1,7 @@
 // plimedit-headless: the editor on the headless backend, driven by a script.
 //
 //   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
-//                     [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]
+//                     [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]
 //
 // The options set up the emulated machine; everything after "--" is the
 // editor's own command line. Without a script the run ends at its first frame.
@@ -28,7 +28,7 @@ constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
 int usage() {
   std::fprintf(stderr,
                "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
-               "[--no-display] [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]\n");
+               "[--no-display] [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]\n");
   return STATUS_HARNESS_USAGE;
 }
 
