@@ -49,7 +49,9 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
   plimtest::RunResult install = plimtest::run_program(
       PLIM_CMAKE, {"--install", PLIM_BINARY_DIR, "--prefix", prefix.path().string()}, prefix.path(), 120);
   ASSERT_EQ(install.status, 0) << install.out << install.err;
-  for (const char* file : {"bin/plimtool", "share/man/man1/plimedit.1", "share/man/man1/plimtool.1",
+  for (const char* file : {"bin/plimtool", "share/man/man1/plimedit.1.gz", "share/man/man1/plimedit-headless.1.gz",
+                           "share/man/man1/plimtool.1.gz", "share/doc/plimedit/copyright",
+                           "share/doc/plimedit/changelog.gz",
                            "share/applications/plimedit.desktop",
                            "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
                            "share/plimedit/plimgfx/map_x180.pcx"})
@@ -82,6 +84,15 @@ TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
                                                      work.path());
   EXPECT_EQ(fields.out.rfind("Package: plimedit\n", 0), 0u) << fields.out;
   EXPECT_NE(fields.out.find("libsdl2"), std::string::npos) << fields.out;
+  // The package as Debian's checker reads it, where it is installed: no error
+  // and no warning (compressed man pages, a copyright file, a description
+  // with its summary line, one man page per program).
+  std::string lintian = plimtest::find_in_path("lintian");
+  if (!lintian.empty()) {
+    plimtest::RunResult check =
+        plimtest::run_program(lintian, {"--fail-on", "error,warning", deb.string()}, work.path(), 120);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
 
   fs::path root = work / "root";
   plimtest::RunResult unpack = plimtest::run_program(dpkg_deb, {"-x", deb.string(), root.string()}, work.path());
