@@ -58,7 +58,7 @@ struct Window {
   Clock::time_point last_retrace{};
   bool presented_since_retrace = false;
   int idle_waits = 0;   // input waits in a row that ended with nothing arriving
-  Clock::time_point queue_seen_empty{};   // when a timed retrace's wait last found no input
+  Clock::time_point queue_seen_empty{};   // when the pump at a retrace last found no input
   FILE* frame_log = nullptr;
 };
 
@@ -287,7 +287,7 @@ bool drain_events() {
 void pump(bool may_wait) {
   if (!win.window) return;
   if (!may_wait || host_break_requested()) {
-    // A poll right after a timed retrace finds the queue as that wait just
+    // A poll right after a retrace finds the queue as the retrace's pump just
     // left it; what comes in meanwhile is delivered at the next poll.
     if (Clock::now() - win.queue_seen_empty >= QUEUE_STILL_EMPTY) drain_events();
     win.idle_waits = 0;
@@ -317,28 +317,15 @@ void wait_retrace() {
   bool waited = win.vsync && win.presented_since_retrace &&
                 now - win.last_retrace >= win.period / 2;
   Clock::time_point retrace = now;
-  bool queue_seen_empty = false;
   if (!waited && !host_break_requested()) {
     // The first retrace after now on the grid of refreshes, as a CRT's beam
     // would give it: a pass that took longer than a refresh waits for the next.
-    auto next = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
-    retrace = next;
-    // Whole milliseconds, rounded up, in one input wait rather than a wait and
-    // a sleep for the rest: every wakeup costs a pump of the host's queue. The
-    // grid stays at next, so the rounding does not slow the refresh rate.
-    while (Clock::now() < next) {
-      if (!win.window) {
-        std::this_thread::sleep_until(next);
-        break;
-      }
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-      SDL_Event e;
-      queue_seen_empty = !SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(left, 1)));
-      if (!queue_seen_empty) handle(e);
-    }
+    retrace = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
+    // A plain sleep: the program takes no input before the retrace anyway, and
+    // one pump of the host's queue after it delivers what came meanwhile.
+    std::this_thread::sleep_until(retrace);
   }
-  if (win.window && !queue_seen_empty) drain_events();
-  win.queue_seen_empty = queue_seen_empty ? Clock::now() : Clock::time_point{};
+  if (win.window) win.queue_seen_empty = drain_events() ? Clock::time_point{} : Clock::now();
   win.last_retrace = waited || host_break_requested() ? Clock::now() : retrace;
   win.presented_since_retrace = false;
   win.idle_waits = 0;
