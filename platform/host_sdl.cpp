@@ -43,6 +43,7 @@ struct Window {
   // The window surface path.
   SDL_Surface* surface = nullptr;   // as last fetched; SDL replaces it on a resize
   int surface_w = 0, surface_h = 0;
+  bool painted = false;             // the bars too, since the window opened
   uint32_t colours[256] = {};       // the shown DAC in the surface's pixel format
   View view{0, 0, W, H};
   std::vector<int> source_x, source_y;   // the screen pixel under each view column and row
@@ -148,6 +149,7 @@ void repaint_surface() {
   fetch_surface();
   if (!win.surface) return;
   SDL_FillRect(win.surface, nullptr, SDL_MapRGB(win.surface->format, 0, 0, 0));
+  win.painted = true;
   if (win.shown.valid()) {
     map_colours();
     const frame_diff::Rect all{0, 0, W, H};
@@ -183,7 +185,7 @@ void present_texture(const uint8_t* page, const uint8_t* dac) {
 }
 
 void present_surface(const frame_diff::Change& change) {
-  if (fetch_surface() || !win.surface) {
+  if (!win.painted || fetch_surface() || !win.surface) {
     repaint_surface();
     log_frame(win.surface ? long{win.surface->w} * win.surface->h : 0);
     return;
@@ -420,7 +422,9 @@ bool open_screen() {
   SDL_StartTextInput();
   if (const char* log = std::getenv("PLIM_FRAME_LOG")) win.frame_log = std::fopen(log, "a");
   win.last_retrace = win.last_refresh = Clock::now();
-  repaint_whole();
+  // The surface is painted whole by the first frame, which the mode set has
+  // already asked for; painting it black first would only delay that frame.
+  if (win.texture) render_texture();
   return true;
 }
 
