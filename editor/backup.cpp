@@ -3,8 +3,10 @@
 // run by copying it back. The copy goes through the file layer's outputs, so
 // it is whole or not there at all (temporary file in the same folder, flushed,
 // renamed into place, the folder flushed); an older backup stays until the new
-// one is complete. Until a write of the run has been made the file is as the
-// program found it, so the copy holds the save as it was opened.
+// one is complete. The copy is taken from the open file just before the run's
+// first write: the save as the run found it, or as another program left it
+// since (the state that the run's writes then change), so that copying it
+// back undoes exactly this run's writes.
 #include <string>
 
 #include "editor/records.h"

@@ -170,7 +170,7 @@ EventCode view_picture() {
   if (picture_list.current == 0) return 0;
   modex_set_active_page(1 - back_page);
   show_status("Loading palette...");
-  uint8_t palette[768];
+  uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;
   for (uint8_t& value : palette) value >>= 2;
   show_status("Loading image...please wait...");
@@ -183,7 +183,7 @@ EventCode view_picture() {
   modex_set_active_page(back_page);
   decode_opened(source, draw_picture_row);
 
-  uint8_t saved_dac[768];
+  uint8_t saved_dac[PALETTE_SIZE];
   modex_read_dac(saved_dac, 0, 255);
   modex_set_display_page(back_page);
   modex_load_dac(palette, 0, 255, 0);
@@ -207,9 +207,9 @@ EventCode save_picture_tga() {
 
   modex_set_active_page(1 - back_page);
   show_status("Loading palette...");
-  uint8_t palette[768];
+  uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;
-  for (int i = 0; i < 768; i += 3) std::swap(palette[i], palette[i + 2]);
+  for (int i = 0; i < PALETTE_SIZE; i += 3) std::swap(palette[i], palette[i + 2]);
   show_status(status);
 
   PictureSource source;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,13 @@ uint16_t allowed_by_fault(uint16_t count, int* error) {
   *error = 0;
   if (fault.kind == DOS_FAULT_NONE) return count;
   ++writes_since_fault;
+  if (fault.kind == DOS_FAULT_SIGNAL) {
+    bool due = fault.nth_write != 0 ? writes_since_fault == fault.nth_write
+                                    : bytes_since_fault <= fault.after_bytes &&
+                                          bytes_since_fault + count > fault.after_bytes;
+    if (due) std::raise(fault.signal);
+    return count;
+  }
   uint16_t allowed = count;
   if (fault.nth_write != 0) {
     if (writes_since_fault == fault.nth_write)
@@ -318,8 +326,10 @@ int16_t dos_open(const char* path, uint8_t access) {
     host_path = resolve((data_dir + "/" + path).c_str());
   int fd = open_regular(host_path, flags);
   if (fd < 0) {
-    if (data) tell_data_notice(host_path, std::strerror(errno));
-    return -1;
+    // The caller reads the reason from errno after the notice has printed.
+    int error = errno;
+    if (data) tell_data_notice(host_path, std::strerror(error));
+    return errno = error, -1;
   }
   int16_t handle = take_handle(fd, host_path);
   if (handle >= 0) slots[handle].data = data;
@@ -520,6 +530,9 @@ bool dos_parse_fault(const char* text, DosFault* out) {
   if (kind == "enospc") parsed.kind = DOS_FAULT_NO_SPACE;
   else if (kind == "eio") parsed.kind = DOS_FAULT_IO;
   else if (kind == "short") parsed.kind = DOS_FAULT_SHORT;
+  else if (kind == "sigint") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGINT};
+  else if (kind == "sigterm") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGTERM};
+  else if (kind == "sighup") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGHUP};
   else return false;
   if (what == "write" && n > 0) parsed.nth_write = uint32_t(n);
   else if (what == "bytes") parsed.after_bytes = uint32_t(n);

@@ -79,15 +79,20 @@ void dos_set_observer(DosObserver observer, void* context);
 // every write past after_bytes bytes fails, a write that crosses the mark
 // writing up to it. A failing write writes nothing and sets errno to ENOSPC or
 // EIO, or (DOS_FAULT_SHORT) writes half of its bytes and stops.
-enum DosFaultKind : uint8_t { DOS_FAULT_NONE, DOS_FAULT_NO_SPACE, DOS_FAULT_IO, DOS_FAULT_SHORT };
+// DOS_FAULT_SIGNAL fails nothing: the process sends itself signal as that
+// write begins (once: the write that crosses after_bytes), and the write is
+// then made, so that a test can interrupt a program at a chosen point.
+enum DosFaultKind : uint8_t { DOS_FAULT_NONE, DOS_FAULT_NO_SPACE, DOS_FAULT_IO, DOS_FAULT_SHORT, DOS_FAULT_SIGNAL };
 struct DosFault {
   DosFaultKind kind = DOS_FAULT_NONE;
   uint32_t nth_write = 0;
   uint32_t after_bytes = 0;
+  int signal = 0;   // DOS_FAULT_SIGNAL's
 };
 void dos_set_fault(const DosFault& fault);
 // "write:N:KIND" (the Nth write) or "bytes:N:KIND" (writes past N bytes), KIND
-// one of enospc, eio, short. False, with fault untouched, for anything else.
+// one of enospc, eio, short, or sigint, sigterm, sighup for DOS_FAULT_SIGNAL.
+// False, with fault untouched, for anything else.
 bool dos_parse_fault(const char* text, DosFault* fault);
 uint32_t dos_faults_injected();   // writes failed by the switch since it was set
 

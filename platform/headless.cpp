@@ -16,7 +16,7 @@
 // and, for tests of files that change under the program:
 //   rename FROM TO      rename a host file (as another program replacing it)
 //   remove PATH         delete a host file
-//   fault SPEC          set the write fault switch from here on (see
+//   fault FAULT         set the write fault switch from here on (see
 //                       dos_parse_fault: write:N:KIND or bytes:N:KIND)
 #include "platform/headless.h"
 
@@ -288,9 +288,9 @@ bool load_script(const char* path, std::string* error) {
       if (!(words >> p) || (words >> rest)) return fail("remove wants one path");
       push({Kind::remove, 0, 0, p, {}, {}});
     } else if (word == "fault") {
-      std::string spec, rest;
+      std::string text, rest;
       DosFault fault;
-      if (!(words >> spec) || (words >> rest) || !dos_parse_fault(spec.c_str(), &fault))
+      if (!(words >> text) || (words >> rest) || !dos_parse_fault(text.c_str(), &fault))
         return fail("fault wants write:N:KIND or bytes:N:KIND");
       push({Kind::fault, 0, 0, {}, {}, fault});
     } else {

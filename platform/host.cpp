@@ -15,6 +15,8 @@ bool blind_open_screen() { return true; }
 const HostBackend blind = {.open_screen = blind_open_screen};
 
 const HostBackend* installed = nullptr;
+// 0, BREAK_ASKED, or the number of the signal that raised the break.
+constexpr std::sig_atomic_t BREAK_ASKED = -1;
 volatile std::sig_atomic_t break_flag = 0;
 uint64_t presented_generation = ~uint64_t{0};
 bool retraced_since_poll = true;
@@ -26,7 +28,9 @@ void present_if_changed(const HostBackend* backend, const HostScreen& screen) {
   backend->present(screen.page, screen.dac);
 }
 
-extern "C" void on_quit_signal(int) { break_flag = 1; }
+extern "C" void on_quit_signal(int signal) {
+  if (break_flag == 0) break_flag = signal;
+}
 
 }  // namespace
 
@@ -46,7 +50,10 @@ void host_set_title(const char* title) { window_title = title ? title : ""; }
 const char* host_title() { return window_title.c_str(); }
 
 bool host_break_requested() { return break_flag != 0; }
-void host_request_break() { break_flag = 1; }
+int host_break_signal() { return break_flag > 0 ? int(break_flag) : 0; }
+void host_request_break() {
+  if (break_flag == 0) break_flag = BREAK_ASKED;
+}
 void host_clear_break() { break_flag = 0; }
 
 void host_catch_signals() {

@@ -42,6 +42,9 @@ const HostBackend* host_backend();
 // The break request: the window closed, SIGINT, SIGTERM or SIGHUP. It is raised once
 // and stays raised; the loops above the platform end every dialog as a quit.
 bool host_break_requested();
+// The signal that raised it (the first, when several came), or 0 when the
+// program itself asked, as for a closed window.
+int host_break_signal();
 void host_request_break();
 void host_clear_break();   // tests only
 // Makes SIGINT, SIGTERM and SIGHUP raise the break request, and ignores

@@ -95,15 +95,15 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       ++positional;   // more are ignored, as they always were
     } else if (std::strcmp(arg, "--help") == 0) {
       print_help();
-      return 0;
+      return STATUS_DONE;
     } else if (std::strcmp(arg, "--version") == 0) {
       print_text("plimedit " PLIMEDIT_VERSION "\n");
-      return 0;
+      return STATUS_DONE;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       line->backup = false;
     } else {
       print_error((std::string("plimedit: unknown option ") + arg + " (see plimedit --help)").c_str());
-      return 1;
+      return STATUS_NOT_STARTED;
     }
   }
   return COMMAND_LINE_GO_ON;

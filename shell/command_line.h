@@ -3,6 +3,8 @@
 // data, which the platform's file layer is told of before anything loads.
 #pragma once
 
+#include "shell/exit_status.h"
+
 struct CommandLine {
   const char* save = nullptr;       // null when none is named
   const char* game_dir = nullptr;   // null: the current folder
@@ -13,8 +15,9 @@ constexpr int COMMAND_LINE_GO_ON = -1;
 
 // Fills line from argv. An argument that begins with "--" is an option
 // wherever it stands; a save file of such a name is reached as ./--NAME.
-// Returns COMMAND_LINE_GO_ON to run the editor, else the exit status: 0 after
-// --help or --version, 1 for an unknown option (told on standard error).
+// Returns COMMAND_LINE_GO_ON to run the editor, else the exit status:
+// STATUS_DONE after --help or --version, STATUS_NOT_STARTED for an unknown
+// option (told on standard error).
 int parse_command_line(int argc, char** argv, CommandLine* line);
 
 // The installed copy of boxgfx/ and plimgfx/: the first folder that exists of

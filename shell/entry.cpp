@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/entry.h"
+#include "shell/exit_status.h"
 #include "shell/session.h"
 
 // A player with two saves open tells the windows apart by their titles.
@@ -30,7 +31,7 @@ int plimedit_main(int argc, char** argv) {
   if (!line.save) {
     print_line("Put a file name on the cmd line, please...\r\n"
                "Any file will do, but the best results are on PLIM save games =)");
-    return 1;
+    return STATUS_NOT_STARTED;
   }
   save_handle = dos_open(line.save, DOS_READWRITE);
   if (save_handle < 0) {
@@ -38,7 +39,7 @@ int plimedit_main(int argc, char** argv) {
     print_text("Can't open file: ");
     print_line(line.save);
     print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
-    return 1;
+    return STATUS_NOT_STARTED;
   }
   if (line.game_dir) game_dir = line.game_dir;
   set_save_backup(line.backup ? line.save : nullptr);
@@ -47,18 +48,18 @@ int plimedit_main(int argc, char** argv) {
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {
     print_line(error_messages[code]);
-    return 2;
+    return STATUS_INIT_FAILED;
   }
   code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();
     print_line(error_messages[code]);
-    return 3;
+    return STATUS_DIALOG_FAILED;
   }
   code = fenwy_shutdown();
   if (code != 0) {
     print_line(error_messages[code]);
-    return 4;
+    return STATUS_SHUTDOWN_FAILED;
   }
-  return 0;
+  return STATUS_DONE;
 }

@@ -1,7 +1,7 @@
 // plimedit-headless: the editor on the headless backend, driven by a script.
 //
 //   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
-//                     [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]
+//                     [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]
 //
 // The options set up the emulated machine; everything after "--" is the
 // editor's own command line. Without a script the run ends at its first frame.
@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/mouse.h"
 #include "shell/entry.h"
+#include "shell/exit_status.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
 int usage() {
   std::fprintf(stderr,
                "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
-               "[--no-display] [--max-frames N] [--write-fault SPEC] -- SAVE [GAMEDIR] [...]\n");
-  return 64;
+               "[--no-display] [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]\n");
+  return STATUS_HARNESS_USAGE;
 }
 
 bool parse_count(const char* text, unsigned long long* value) {
@@ -43,7 +44,7 @@ bool parse_count(const char* text, unsigned long long* value) {
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes a standard stream's number.
-  if (!dos_claim_standard_descriptors()) return 1;
+  if (!dos_claim_standard_descriptors()) return STATUS_NOT_STARTED;
   const char* script = nullptr;
   unsigned long long mem = DOS_DEFAULT_POOL, max_frames = DEFAULT_MAX_FRAMES;
   bool mouse = true, display = true;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!headless::load_script(script, &error)) {
       std::fprintf(stderr, "plimedit-headless: %s\n", error.c_str());
-      return 64;
+      return STATUS_HARNESS_USAGE;
     }
   }
 

@@ -3,10 +3,11 @@
 #include "platform/host.h"
 #include "platform/host_sdl.h"
 #include "shell/entry.h"
+#include "shell/exit_status.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes a standard stream's number.
-  if (!dos_claim_standard_descriptors()) return 1;
+  if (!dos_claim_standard_descriptors()) return STATUS_NOT_STARTED;
   host_sdl::install();
   host_catch_signals();
   return plimedit_main(argc, argv);

@@ -13,20 +13,21 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosfile.h"
 #include "shell/session.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 constexpr size_t CONTROL = 22;
 std::string save_path;
 
-int16_t word_at(const std::string& file, size_t offset) {
-  auto byte = [&](size_t i) { return i < file.size() ? uint8_t(file[i]) : uint8_t(0); };
-  return int16_t(uint16_t(byte(offset) | byte(offset + 1) << 8));
-}
+using plimtest::put_word;
 
-void put(std::string& file, size_t offset, int16_t value) {
-  file[offset] = char(uint16_t(value) & 0xFF);
-  file[offset + 1] = char(uint16_t(value) >> 8);
+// The file's word at offset; bytes past its end read as zero, as the
+// dialogs read them from a file too short for the record.
+int16_t word_at(const std::string& file, size_t offset) {
+  std::string padded = file;
+  if (padded.size() < offset + 2) padded.resize(offset + 2, 0);
+  return plimtest::word_at(padded, offset);
 }
 
 std::string current_file() {
@@ -89,8 +90,8 @@ void check_territory(int16_t t, const int16_t* values, bool read_only) {
   if (fits) {
     for (size_t i = 0; i < TERRITORY_SIZE; ++i) expected[copy + i] = before[at + i];
     for (size_t i = 0; i < std::size(territory_edited); ++i) {
-      put(expected, at + territory_edited[i].offset, values[i]);
-      put(expected, copy + territory_edited[i].offset, values[i]);
+      put_word(expected, at + territory_edited[i].offset, values[i]);
+      put_word(expected, copy + territory_edited[i].offset, values[i]);
     }
   }
   require_save(code, fits, before, expected, "territory");
@@ -126,10 +127,10 @@ void check_knight(int16_t n, const int16_t* values, bool read_only) {
   std::string expected = before;
   if (fits) {
     for (size_t i = 0; i < std::size(knight_edited); ++i) {
-      put(expected, at + knight_edited[i].offset, values[i]);
-      if (n == 1 && i >= KNIGHT_ARMY_WORDS) put(expected, SLOT0_OFFSET + knight_edited[i].offset, values[i]);
+      put_word(expected, at + knight_edited[i].offset, values[i]);
+      if (n == 1 && i >= KNIGHT_ARMY_WORDS) put_word(expected, SLOT0_OFFSET + knight_edited[i].offset, values[i]);
     }
-    if (n == 1) put(expected, at + KNIGHT_HOME_CASTLE, word_at(before, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
+    if (n == 1) put_word(expected, at + KNIGHT_HOME_CASTLE, word_at(before, SLOT0_OFFSET + KNIGHT_HOME_CASTLE));
   }
   require_save(code, fits, before, expected, "knight");
 }
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t n = int16_t((data[1] & 0x7F) % 5 + 1);
   bool read_only = data[1] & 0x80;
   int16_t values[10];
-  for (int i = 0; i < 10; ++i) values[i] = int16_t(uint16_t(data[2 + 2 * i] | data[3 + 2 * i] << 8));
+  for (size_t i = 0; i < std::size(values); ++i) values[i] = plimtest::word_at(data, 2 + 2 * i);
   fuzzsupport::write_file(save_path, data + CONTROL, size - CONTROL);
 
   save_handle = dos_open(save_path.c_str(), read_only ? DOS_READ : DOS_READWRITE);

@@ -14,16 +14,13 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosmem.h"
 #include "shell/session.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 constexpr size_t ENTRY = 25;
 std::string root, game, work;
 const char* const WORK_BELOW_ROOT = "d1/d2/d3/d4/d5/out";
-
-uint32_t u32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 Selector& sound_list() { return *static_cast<Selector*>(sounds_dialog.widgets[2].data); }
 
@@ -42,7 +39,7 @@ void check_extract(const uint8_t* data, size_t size, uint16_t item) {
   require(extract_sound() == 0, "extract_sound failed on a readable archive");
 
   const uint8_t* entry = data + 2 + size_t(item - 1) * ENTRY;
-  uint32_t stored_size = u32(entry), offset = u32(entry + 8);
+  uint32_t stored_size = plimtest::u32_at(entry, 0), offset = plimtest::u32_at(entry, 8);
   std::string name = final_component(entry + 12);
   std::string tree = fuzzsupport::list_tree(root);
   std::string expected_rest = "game/PLIM.SND\n";
@@ -84,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::write_file(game + "/PLIM.SND", data, size);
 
   require(layout_dialog(&sounds_dialog) == 0, "the sound dialog did not open");
-  uint16_t declared = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
+  uint16_t declared = size >= 2 ? plimtest::u16_at(data, 0) : 0;
   size_t complete = size >= 2 ? (size - 2) / ENTRY : 0;
   size_t listed = declared < complete ? declared : complete;
   if (listed > 2621) listed = 2621;

@@ -2,16 +2,16 @@
 // the fuzz targets.
 #include "fuzz/targets/fuzz_support.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "fenwy/fenwy.h"
@@ -19,18 +19,28 @@
 #include "platform/headless.h"
 #include "platform/modex.h"
 
-namespace fuzzsupport {
+namespace fs = std::filesystem;
 
-static void remove_below(const std::string& dir);
+namespace fuzzsupport {
 
 namespace {
 
 std::string made_scratch;   // empty until made, and again once removed
 
+// The walks take error codes, not exceptions: what cannot be listed or
+// removed is passed over, and the checks then see what is left.
+void remove_below(const std::string& dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);   // a link goes, not what it points at
+  }
+}
+
 void remove_scratch() {
   if (made_scratch.empty()) return;
-  remove_below(made_scratch);
-  rmdir(made_scratch.c_str());
+  std::error_code error;
+  fs::remove_all(made_scratch, error);
   made_scratch.clear();
 }
 
@@ -65,23 +75,6 @@ void load_real_font() {
   std::memcpy(font_table, font.data(), sizeof font_table);
 }
 
-static void remove_below(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    std::string path = dir + "/" + e->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      remove_below(path);
-      rmdir(path.c_str());
-    } else {
-      unlink(path.c_str());
-    }
-  }
-  closedir(d);
-}
-
 void make_dir(const std::string& dir) { mkdir(dir.c_str(), 0777); }
 
 void clear_dir(const std::string& dir) {
@@ -102,24 +95,12 @@ bool read_file(const std::string& path, std::string* bytes) {
   return true;
 }
 
-static void collect(const std::string& dir, const std::string& prefix, std::vector<std::string>* out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    std::string path = dir + "/" + e->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      collect(path, prefix + e->d_name + "/", out);
-    else
-      out->push_back(prefix + e->d_name);
-  }
-  closedir(d);
-}
-
 std::string list_tree(const std::string& dir) {
   std::vector<std::string> names;
-  collect(dir, "", &names);
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+    if (!fs::is_directory(it->symlink_status()))
+      names.push_back(it->path().lexically_relative(dir).string());
   std::sort(names.begin(), names.end());
   std::string text;
   for (const auto& n : names) text += n + "\n";

@@ -68,6 +68,12 @@ struct Progress {
 
 int worse(int a, int b) { return a > b ? a : b; }
 
+// A batch that a signal stopped, between two files or by giving one up whole.
+int stopped(size_t written, size_t total, const std::string& out_dir) {
+  return report_interrupted(std::to_string(written) + " of " + std::to_string(total) + " files written into " +
+                            out_dir);
+}
+
 // ---- sounds -------------------------------------------------------------------------
 
 struct SoundArchive {
@@ -94,14 +100,6 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
   for (uint16_t i = 0; i < archive.count; ++i)
     names.push_back(sound_entry(archive.directory.data() + i * SOUND_ENTRY_SIZE).name);
   return names;
-}
-
-// A name from the archive shown on a terminal: control bytes as '?'.
-std::string printable(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown)
-    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
-  return shown;
 }
 
 // ---- pictures -----------------------------------------------------------------------
@@ -208,7 +206,8 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
 
   Progress progress(options.all, chosen.size());
   std::vector<uint8_t> buffer(SOUND_MAX_SIZE);
-  for (size_t done = 0; done < chosen.size(); ++done) {
+  size_t written = 0;
+  for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
     const uint8_t* bytes = archive.directory.data() + chosen[done] * SOUND_ENTRY_SIZE;
     SoundEntry entry = sound_entry(bytes);
     progress.step(done + 1, printable(entry.name));
@@ -233,12 +232,13 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
     // Written while the archive is open, so that a stored name that is the
     // archive's own can never replace it.
     std::string reason, output = options.out_dir + "/" + name;
-    bool written = write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
-                                options.force, &reason);
+    bool whole = write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
+                              options.force, &reason);
     dos_close(file);
-    if (!written) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
+    if (whole) ++written;
+    else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
-  return status;
+  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
 }
 
 int pictures_list(const std::string& game_dir) {
@@ -266,7 +266,8 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
   if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
 
   Progress progress(options.all, chosen.size());
-  for (size_t done = 0; done < chosen.size(); ++done) {
+  size_t written = 0;
+  for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
     const std::string& picture = names[chosen[done]];
     progress.step(done + 1, printable(picture));
     char name[16];
@@ -287,10 +288,10 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
       bytes = tga_bytes(palette, rows);
     }
     std::string reason, output = options.out_dir + "/" + name;
-    if (!write_output(output, bytes, options.force, &reason))
-      status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
+    if (write_output(output, bytes, options.force, &reason)) ++written;
+    else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
-  return status;
+  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
 }
 
 }  // namespace plimtool

@@ -19,13 +19,16 @@ namespace plimtool {
 std::FILE* out_stream = stdout;
 std::FILE* err_stream = stderr;
 
-int fail(int status, const std::string& what, const std::string& reason) {
-  // Names and keys may come from a file someone else made: a control byte in
-  // one must neither break the line nor reach the terminal.
-  std::string line = what + ": " + reason;
-  for (char& c : line)
+// Names and keys may come from a file someone else made: a control byte in
+// one must neither break a line nor reach the terminal as a command.
+std::string printable(std::string text) {
+  for (char& c : text)
     if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
-  std::fprintf(err_stream, "plimtool: %s\n", line.c_str());
+  return text;
+}
+
+int fail(int status, const std::string& what, const std::string& reason) {
+  std::fprintf(err_stream, "plimtool: %s\n", printable(what + ": " + reason).c_str());
   return status;
 }
 
@@ -349,7 +352,9 @@ int apply_text(const std::string& save, const std::string& json_name, const std:
 
 int apply(const std::string& save, const std::string& json_file, const EditFlags& flags) {
   std::string text, reason;
-  if (!read_host_file(json_file, &text, &reason)) return fail(EXIT_FILE, json_file, "cannot be read: " + reason);
+  if (!read_host_file(json_file, MAX_JSON_BYTES, &text, &reason))
+    return interrupted() ? report_interrupted(save + ": nothing written")
+                         : fail(EXIT_FILE, json_file, "cannot be read: " + reason);
   return apply_text(save, json_file, text, flags);
 }
 

@@ -1,14 +1,18 @@
 // The tool's dealings with files beyond the records: whole-file reads, the
 // outputs of the archive commands (through the file layer's whole-or-nothing
-// outputs), and the data folder its palette comes from.
+// outputs), the data folder its palette comes from, and the quit signals,
+// caught as the editor catches them so that no write is cut in two.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/dosfile.h"
+#include "platform/host.h"
 #include "shell/command_line.h"
 #include "shell/plimtool/tool.h"
 
@@ -20,15 +24,18 @@ constexpr uint16_t WRITE_BLOCK = 32768;
 
 }  // namespace
 
-bool read_host_file(const std::string& path, std::string* bytes, std::string* reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR && !interrupted());
   if (fd < 0) {
-    *reason = std::strerror(errno);
+    *reason = interrupted() ? "interrupted" : std::strerror(errno);
     return false;
   }
   bytes->clear();
   char buffer[65536];
-  for (;;) {
+  // A pipe that nobody fills must not hold the tool once it is asked to stop.
+  while (!interrupted()) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -38,9 +45,11 @@ bool read_host_file(const std::string& path, std::string* bytes, std::string* re
     }
     if (n == 0) break;
     bytes->append(buffer, size_t(n));
+    if (bytes->size() > limit) break;
   }
   ::close(fd);
-  return true;
+  if (interrupted()) *reason = "interrupted";
+  return !interrupted();
 }
 
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason) {
@@ -55,14 +64,18 @@ bool write_output(const std::string& path, const std::string& bytes, bool replac
     *reason = errno ? std::strerror(errno) : "cannot be created";
     return false;
   }
-  for (size_t done = 0; done < bytes.size();) {
+  for (size_t done = 0; done < bytes.size() && !interrupted(); done += WRITE_BLOCK) {
     uint16_t want = uint16_t(std::min<size_t>(WRITE_BLOCK, bytes.size() - done));
     if (dos_write(out, bytes.data() + done, want) != want) {
       dos_abandon(out);
       *reason = "could not be written (disk full?)";
       return false;
     }
-    done += want;
+  }
+  if (interrupted()) {
+    dos_abandon(out);
+    *reason = "interrupted";
+    return false;
   }
   if (dos_close(out) != 0) {
     *reason = "could not be written (disk full?)";
@@ -71,8 +84,23 @@ bool write_output(const std::string& path, const std::string& bytes, bool replac
   return true;
 }
 
+bool interrupted() { return host_break_requested(); }
+
+int interrupted_status() { return EXIT_SIGNAL_BASE + (host_break_signal() ? host_break_signal() : SIGINT); }
+
+int report_interrupted(const std::string& done) {
+  if (done.empty()) std::fprintf(err_stream, "plimtool: interrupted\n");
+  else fail(0, "interrupted", done);
+  return interrupted_status();
+}
+
 void start_up() {
   dos_claim_standard_descriptors();
+  // SIGINT, SIGTERM and SIGHUP only raise the break request, which the
+  // commands look at between writes; a write past the file size limit fails
+  // as a write, which the record writes put back, rather than ending the tool
+  // between a record's two parts.
+  host_catch_signals();
   // The palette is found as the editor finds its data: here, else in the
   // installed data folder. The tool tells its own failures.
   use_data_folder();

@@ -1,10 +1,16 @@
 // plimtool's entry: the command line, parsed with CLI11, and the dispatch to
-// the commands. A usage error is one line on standard error and status 1.
+// the commands. A usage error is one line on standard error and status 1; an
+// output that did not reach standard output whole is status 2; a run that a
+// signal stopped says so in one line and ends with 128 + the signal.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "shell/plimtool/tool.h"
 
 #ifndef PLIMEDIT_VERSION
@@ -104,31 +110,54 @@ int main(int argc, char** argv) {
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
 
+  // For tests: the file layer's write faults, and signals sent at a chosen
+  // write (see dos_parse_fault). Not shown in the help.
+  std::string write_fault;
+  app.add_option("--write-fault", write_fault)->group("");
+
+  auto run = [&] {
+    if (*show) return plimtool::show(a.save, a.json);
+    if (*get) return plimtool::get(a.save, a.path);
+    if (*set) return plimtool::set(a.save, a.list, a.flags);
+    if (*apply) return plimtool::apply(a.save, a.path, a.flags);
+    if (*diff) return plimtool::diff(a.save, a.second, a.json);
+    if (*check) return plimtool::check(a.save);
+    if (*restore) return plimtool::restore(a.save);
+    a.archive.png = a.format == "png";
+    if (*sounds_list) return plimtool::sounds_list(a.save);
+    if (*sounds_extract) return plimtool::sounds_extract(a.save, a.archive);
+    if (*pictures_list) return plimtool::pictures_list(a.save);
+    if (*pictures_export) return plimtool::pictures_export(a.save, a.archive);
+    return plimtool::EXIT_USAGE;
+  };
+
+  int status = plimtool::EXIT_USAGE;
   try {
     app.parse(argc, argv);
+    DosFault fault;
+    if (!write_fault.empty() && !dos_parse_fault(write_fault.c_str(), &fault)) {
+      std::fprintf(stderr, "plimtool: --write-fault: not a fault: %s\n", write_fault.c_str());
+      return plimtool::EXIT_USAGE;
+    }
+    dos_set_fault(fault);
+    status = run();
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    status = app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    status = app.exit(e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    status = app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "plimtool: %s (see plimtool --help)\n", one_line(e.what()).c_str());
     return plimtool::EXIT_USAGE;
   }
-
-  using namespace plimtool;
-  if (*show) return plimtool::show(a.save, a.json);
-  if (*get) return plimtool::get(a.save, a.path);
-  if (*set) return plimtool::set(a.save, a.list, a.flags);
-  if (*apply) return plimtool::apply(a.save, a.path, a.flags);
-  if (*diff) return plimtool::diff(a.save, a.second, a.json);
-  if (*check) return plimtool::check(a.save);
-  if (*restore) return plimtool::restore(a.save);
-  a.archive.png = a.format == "png";
-  if (*sounds_list) return plimtool::sounds_list(a.save);
-  if (*sounds_extract) return plimtool::sounds_extract(a.save, a.archive);
-  if (*pictures_list) return plimtool::pictures_list(a.save);
-  if (*pictures_export) return plimtool::pictures_export(a.save, a.archive);
-  return EXIT_USAGE;
+  // A command that ran to its end all the same (a dump, a check) still ends
+  // as the interrupted run the caller asked for; one that stopped said so.
+  if (plimtool::interrupted() && status != plimtool::interrupted_status())
+    status = plimtool::report_interrupted("");
+  // What went to standard output is the command's result (a dump redirected
+  // into a file, say): when it did not all arrive, the run did not succeed.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return plimtool::fail(plimtool::EXIT_FILE, "standard output", std::strerror(errno));
+  return status;
 }

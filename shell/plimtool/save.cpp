@@ -356,14 +356,26 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   // One write per record, after the record is read afresh: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
   // it whole. Each record is whole in the file or as it was, but the records
-  // before a failed one stay written, so the failure says how many were.
-  int written = 0;
+  // before a failed one stay written, so the failure says how many were. A
+  // signal lets the record being written finish and stops before the next.
+  int written = 0, records = 0;
+  auto touches = [&](bool knight, int16_t i) {
+    return std::any_of(changes.begin(), changes.end(),
+                       [&](const Edit& change) { return change.ref.knight == knight && change.ref.index == i; });
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int16_t i = first_record(pass == 1); i <= last_record(pass == 1); ++i) records += touches(pass == 1, i);
+  auto stop = [&] {
+    close_save();
+    set_save_backup(nullptr);
+    return report_interrupted(save + ": " + std::to_string(written) + " of " + std::to_string(records) +
+                              " records written, the others as they were");
+  };
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
     for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
-      bool touched = false;
-      for (const Edit& change : changes) touched |= change.ref.knight == knight && change.ref.index == i;
-      if (!touched) continue;
+      if (!touches(knight, i)) continue;
+      if (interrupted()) return stop();
       if (knight) read_knight(i); else read_territory(i);
       for (const Edit& change : changes) {
         if (change.ref.knight != knight || change.ref.index != i) continue;
@@ -385,6 +397,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
       ++written;
     }
   }
+  if (interrupted()) return stop();
   set_save_backup(nullptr);
   close_save();
   return EXIT_OK;

@@ -16,12 +16,25 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 1;      // a bad command line or value; also "differ" / "problems found"
 constexpr int EXIT_FILE = 2;       // a file that cannot be read or written
 constexpr int EXIT_DAMAGED = 3;    // a damaged archive, or a save too short or implausible
+// SIGINT, SIGTERM or SIGHUP ends a run with 128 + the signal's number, as a
+// shell reports a program the signal killed (130 for Ctrl+C). The signal only
+// raises a request: a record write or an output being made when it comes is
+// finished or given up whole, and a batch stops before its next item.
+constexpr int EXIT_SIGNAL_BASE = 128;
 
 // Where the commands print; the fuzz targets point both elsewhere.
 extern std::FILE* out_stream;
 extern std::FILE* err_stream;
-// "plimtool: WHAT: REASON" on the error stream; returns status.
+// "plimtool: WHAT: REASON" on the error stream, made printable; returns status.
 int fail(int status, const std::string& what, const std::string& reason);
+// Text that may come from a file, for a terminal: control bytes as '?'.
+std::string printable(std::string text);
+// True once a signal has asked the run to stop.
+bool interrupted();
+// "plimtool: interrupted: DONE" (or without DONE when it is empty); returns
+// the status a signal ends the run with.
+int report_interrupted(const std::string& done);
+int interrupted_status();
 
 struct EditFlags {
   bool dry_run = false;
@@ -53,13 +66,17 @@ int pictures_list(const std::string& game_dir);
 int pictures_export(const std::string& game_dir, const ArchiveOptions& options);
 
 // ---- Files beyond the records ----------------------------------------------------
-// Reads a whole host file; false with errno's reason when it cannot.
-bool read_host_file(const std::string& path, std::string* bytes, std::string* reason);
+// Reads a whole host file, or only its first limit + 1 bytes when it is
+// longer (a device that never ends, a file named by mistake), so that the
+// caller can refuse it; false with errno's reason when it cannot be read.
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason);
 // Writes a whole file or nothing, through the file layer's outputs, which
 // never replace the open save or an archive being read. An existing file is
-// kept unless replace is set.
+// kept unless replace is set. A signal that comes during the write gives the
+// output up: nothing is left of it, and the file at path stays as it was.
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason);
-// First thing in main: the standard descriptors taken, the data folder named.
+// First thing in main: the standard descriptors taken, the quit signals
+// caught, the data folder named.
 void start_up();
 
 }  // namespace plimtool

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "shell/exit_status.h"
 #include "tests/support/bytes.h"
 #include "tests/support/look.h"
 #include "tests/support/testsupport.h"
@@ -231,7 +232,7 @@ TEST(ArchiveEndToEnd, NoMemoryForTheDirectoryEndsTheProgram) {
   }
   plimtest::RunResult r =
       run.run("idle 3\nmove 285 56\npress\nrelease\nidle 3\n", {"--mem", std::to_string(high + 4096)});
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, STATUS_DIALOG_FAILED);
   EXPECT_NE(r.out.find("Event returned error\r\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 22), "Event returned error\r\n");
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fenwy/fenwy.h"
+#include "shell/exit_status.h"
 #include "tests/support/bytes.h"
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
@@ -251,7 +252,7 @@ TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
   for (const char* folder : {"boxgfx", "plimgfx"}) fs::rename(at(folder), data / folder);
   fs::remove(data / "plimgfx" / "map_x180.pcx");
   plimtest::RunResult r = run({"PLIMEDIT_DATA=" + data.path().string()});
-  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.status, STATUS_DIALOG_FAILED) << r.err;
   EXPECT_EQ(r.out, LOADING +
                        "\nFenwy - dialogs, text and pictures on the 256-colour screen\r\n"
                        "Version 0.1 - Aug 10 1995\n\r\n"

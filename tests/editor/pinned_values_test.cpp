@@ -1,11 +1,13 @@
 // The numbers behind the names that code and tests share. Code and tests use
 // the names, so a wrong value would pass in both; here each one is written
-// out once, as the screen, the keyboard, the mouse driver, the messages and
-// the save file have it. Nothing runs: a wrong value stops the build.
+// out once, as the screen, the keyboard, the mouse driver, the messages, the
+// save file and the scripts that run the editor have it. Nothing runs: a
+// wrong value stops the build.
 #include "editor/editor.h"
 #include "fenwy/fenwy.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
+#include "shell/exit_status.h"
 
 // Colour roles in the power-on palette.
 static_assert(COLOUR_INK == 0 && COLOUR_FACE == 7 && COLOUR_SHADE == 8 && COLOUR_LIGHT == 15);
@@ -39,3 +41,7 @@ static_assert(KNIGHT_KNIGHTS == 0 && KNIGHT_FOOTMEN == 2 && KNIGHT_BOWMEN == 4 &
               KNIGHT_LUCK == 18 && KNIGHT_GOLD == 20 && KNIGHT_ARMY_LOCATION == 22 &&
               KNIGHT_TAIL == 24);
 static_assert(SLOT0_HOME_CASTLE == 8);
+
+// The exit status of each stage, as scripts that run the editor test them.
+static_assert(STATUS_DONE == 0 && STATUS_NOT_STARTED == 1 && STATUS_INIT_FAILED == 2 &&
+              STATUS_DIALOG_FAILED == 3 && STATUS_SHUTDOWN_FAILED == 4 && STATUS_HARNESS_USAGE == 64);

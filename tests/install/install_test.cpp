@@ -54,6 +54,14 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
                            "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
                            "share/plimedit/plimgfx/map_x180.pcx"})
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  // The desktop entry as a desktop reads it: any complaint, even a hint, fails.
+  std::string validate = plimtest::find_in_path("desktop-file-validate");
+  if (!validate.empty()) {
+    plimtest::RunResult entry = plimtest::run_program(
+        validate, {(prefix / "share/applications/plimedit.desktop").string()}, prefix.path());
+    EXPECT_EQ(entry.status, 0) << entry.out << entry.err;
+    EXPECT_EQ(entry.out + entry.err, "");
+  }
   expect_main_screen_from_empty_folder(prefix.path());
 }
 

@@ -261,6 +261,7 @@ class DosDataFolders : public DosFile {
   }
   static void record_notice(const char* path, const char* reason) {
     notices.push_back(std::string(path) + ": " + reason);
+    errno = 0;   // as a notice that prints may leave it
   }
   static std::vector<std::string> notices;
   plimtest::TempDir installed;
@@ -304,8 +305,11 @@ TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
 
 TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
   fs::create_directories(dir / "boxgfx" / "face2.pcx");
+  // Each failure keeps its reason in errno for the caller.
   EXPECT_LT(dos_open("plimgfx\\map_x180.pcx", DOS_READ), 0);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_LT(dos_open("boxgfx\\face2.pcx", DOS_READ), 0);
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_LT(dos_open("game\\missing.sav", DOS_READ), 0);   // not ours: not told
   int16_t font = dos_open("boxgfx\\small.fnt", DOS_READ);
   int16_t save = dos_open("game\\save.sav", DOS_READ);

@@ -151,6 +151,49 @@ TEST_F(ToolArchives, AllPicturesAreTheDialogsTgasAndThePngsHoldTheSame) {
   }
 }
 
+// A signal at a chosen write of a batch (the file layer's hook, which the
+// tool takes as --write-fault): the file being written when it comes is given
+// up whole, so that no temporary file is left and an earlier file of its name
+// stays as it was; the files before it are whole, and no later one is begun.
+TEST_F(ToolArchives, ASignalStopsABatchLeavingOnlyWholeFiles) {
+  const std::vector<std::string> pictures{"pictures", "export", "game", "--all", "--force", "--out"};
+  const std::vector<std::string> sounds{"sounds", "extract", "game", "--all", "--force", "--out"};
+  struct Case {
+    const char* what;
+    const std::vector<std::string>& command;
+    const char* fault;
+    int status;
+    std::vector<std::string> whole;   // written before the signal came
+    std::string cut;                  // being written when it came
+  };
+  // A picture's TGA takes three writes, a sound one.
+  const Case cases[] = {
+      {"as the second picture begins", pictures, "write:4:sigint", 130, {"PLIM000.TGA"}, "PLIM001.TGA"},
+      {"inside the first picture", pictures, "write:2:sighup", 129, {}, "PLIM000.TGA"},
+      {"as the third sound begins", sounds, "write:3:sigterm", 143, {"FANFARE.WAV", "CLASH.WAV"}, "HOOVES.WAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work() / "want");
+    fs::remove_all(work() / "out");
+    std::vector<std::string> args = c.command;
+    args.push_back("want");
+    ASSERT_EQ(tool(args).status, 0);
+    const std::map<std::string, Bytes> want = tree(work() / "want");
+    fs::create_directories(work() / "out");
+    write_file(work() / "out" / c.cut, Bytes{'o', 'l', 'd'});
+
+    args.back() = "out";
+    args.insert(args.begin(), {"--write-fault", c.fault});
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "plimtool: interrupted: " + std::to_string(c.whole.size()) + " of 3 files written into out\n");
+    std::map<std::string, Bytes> expected{{c.cut, Bytes{'o', 'l', 'd'}}};
+    for (const std::string& name : c.whole) expected[name] = want.at(name);
+    EXPECT_EQ(tree(work() / "out"), expected);
+  }
+}
+
 // Stored names that would steer the output path: only their last part is
 // used, and those that leave nothing are skipped with status 3.
 TEST_F(ToolArchives, HostileNamesNeverLeaveTheOutputFolder) {

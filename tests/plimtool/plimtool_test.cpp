@@ -3,10 +3,15 @@
 // the headless runner on another copy; its JSON dump goes back through apply
 // unchanged; diff, check, restore, and the bad inputs that must each end with
 // their exit status, one line on standard error and no byte changed.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -377,6 +382,93 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
   EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
 }
 
+// Under a file size limit below a territory's second copy (ulimit -f 1: 512
+// bytes) that write fails: the tool says so, and the territory keeps both
+// copies as they were instead of being left with one changed.
+TEST_F(Tool, FileSizeLimitFailsTheWriteInsteadOfEndingTheTool) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  plimtest::RunResult r = plimtest::run_program(
+      "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", PLIMTOOL_EXE, "set", "--no-backup", "GAME.SAV",
+                  "territory.york.peasants=5"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+}
+
+// A signal at a chosen write (the file layer's hook, which the tool takes as
+// --write-fault): the record being written when it comes is finished whole,
+// both copies of a territory or slot 0 with knight 1, and the next is not
+// begun; the run says how far it got and ends with 128 + the signal.
+TEST_F(Tool, ASignalFinishesTheRecordBeingWrittenAndStopsBeforeTheNext) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  const std::vector<std::string> edits{"territory.0.peasants=1", "territory.tain.peasants=2", "knight.1.gold=5"};
+  struct Case {
+    const char* fault;
+    bool backup;
+    size_t records_new;
+    int status;
+  };
+  // Territory 0 takes writes 1 and 2, Tain 3 and 4, slot 0 and knight 1 5 and
+  // 6; with the backup, its copy is write 1.
+  const Case cases[] = {{"write:1:sigint", false, 1, 130},
+                        {"write:4:sigterm", false, 2, 143},
+                        {"write:5:sighup", false, 3, 129},
+                        {"write:1:sigint", true, 1, 130}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.backup ? " with the backup" : ""));
+    put("GAME.SAV", sample);
+    put("WANT.SAV", sample);
+    fs::remove(at("GAME.SAV.bak"));
+    std::vector<std::string> want{"set", "WANT.SAV", "--no-backup"};
+    want.insert(want.end(), edits.begin(), edits.begin() + long(c.records_new));
+    ASSERT_EQ(tool(want).status, 0);
+
+    std::vector<std::string> args{"--write-fault", c.fault, "set", "GAME.SAV"};
+    args.insert(args.end(), edits.begin(), edits.end());
+    if (!c.backup) args.push_back("--no-backup");
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: " + std::to_string(c.records_new) +
+                         " of 3 records written, the others as they were\n");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), bytes_of("WANT.SAV")), "");
+    if (c.backup) {
+      EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), sample), "");
+    }
+  }
+}
+
+// A real signal from outside while the tool waits for a change file that a
+// pipe never fills: it stops there, writes nothing and says so.
+TEST_F(Tool, ASignalWhileWaitingForTheChangeFileWritesNothing) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV", sample);
+  const fs::path pipe = at("change.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  // The pipe's writer below opens once the tool has opened it for reading;
+  // should the tool never do so, the runner's own reader lets it open.
+  std::promise<void> writer_open;
+  plimtest::RunResult r;
+  std::thread run([&] {
+    r = plimtest::run_program("/bin/sh", {"-c", "echo $$ > pid; exec \"$0\" apply GAME.SAV change.json", PLIMTOOL_EXE},
+                              dir.path());
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    writer_open.get_future().wait();
+    if (reader >= 0) ::close(reader);
+  });
+  int writer = ::open(pipe.c_str(), O_WRONLY);
+  writer_open.set_value();
+  const std::string pid = bytes_of("pid");
+  if (!pid.empty()) ::kill(std::stoi(pid), SIGINT);
+  if (writer >= 0) ::close(writer);
+  run.join();
+
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: nothing written\n");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+}
+
 // Each bad input: its status, one line that names the file or path, and no
 // byte of any file changed.
 TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
@@ -417,6 +509,7 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
        "no knight 'a?b?[31m'"},
       {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
       {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
+      {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
       {"unknown command", {"frobnicate"}, 1, "plimtool"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
@@ -468,6 +561,21 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
+}
+
+// A dump or a diff redirected into a full disk is a failed run, not a short file
+// and status 0.
+TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
+  put("GAME.SAV", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  put("OTHER.SAV", distinct_bytes(1024));
+  for (const char* args : {"show GAME.SAV --json", "diff GAME.SAV OTHER.SAV", "--help"}) {
+    SCOPED_TRACE(args);
+    plimtest::RunResult r =
+        plimtest::run_program("/bin/sh", {"-c", std::string("'") + PLIMTOOL_EXE + "' " + args + " > /dev/full"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/exit_status.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ const std::string kLoading = "\nPLIM Save game editor loading...\r\n";
 
 TEST_F(ShellRoads, NoArgumentsPrintsUsage) {
   plimtest::RunResult o = run_plimedit(dir, {});
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, STATUS_NOT_STARTED);
   EXPECT_EQ(o.out, kLoading +
                        "Put a file name on the cmd line, please...\r\n"
                        "Any file will do, but the best results are on PLIM save games =)\r\n");
@@ -79,7 +80,7 @@ TEST_F(ShellRoads, UnopenableSaveIsRefusedAndNothingIsCreatedOrChanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
     plimtest::RunResult o = run_plimedit(dir, c.args);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, STATUS_NOT_STARTED);
     EXPECT_EQ(o.out, kLoading + "Can't open file: " + c.named + "\r\n");
     EXPECT_EQ(o.err, "plimedit: " + c.named + ": " + c.reason + "\n");
     EXPECT_EQ(snapshot(dir), before);
@@ -130,7 +131,7 @@ TEST_F(ShellRoads, NoDisplayIsReportedAsAScreenWithout256Colours) {
   plimtest::RunResult o = plimtest::run_program(
       PLIMEDIT_EXE, {"GAME.SAV"}, dir, 60,
       {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
-  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.status, STATUS_INIT_FAILED);
   const std::string last = "It seems like your screen doesn't support 256 colors - get a VGA!\r\n";
   ASSERT_GE(o.out.size(), last.size());
   EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
@@ -168,14 +169,14 @@ TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
     std::string out_has;
     std::string err_has;      // "" when stderr must be empty
   } cases[] = {
-      {{"--help"}, {}, 0, "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n", "\n  " + installed + "\n", ""},
-      {{"GAME.SAV", "--help"}, {"PLIMEDIT_DATA=" + data.path().string()}, 0, "Usage: plimedit",
+      {{"--help"}, {}, STATUS_DONE, "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n", "\n  " + installed + "\n", ""},
+      {{"GAME.SAV", "--help"}, {"PLIMEDIT_DATA=" + data.path().string()}, STATUS_DONE, "Usage: plimedit",
        "\n  " + data.path().string() + "\n", ""},
-      {{"--help"}, {"PLIMEDIT_DATA=/no/such/folder"}, 0, "Usage: plimedit", "\n  " + installed + "\n", ""},
-      {{"--version"}, {}, 0, "plimedit " PLIMEDIT_VERSION "\n", "", ""},
-      {{"--bogus", "GAME.SAV"}, {}, 1, "", "", "plimedit: unknown option --bogus"},
-      {{"GAME.SAV", "--"}, {}, 1, "", "", "plimedit: unknown option --"},
-      {{"--GAME.SAV"}, {}, 1, "", "", "plimedit: unknown option --GAME.SAV"},
+      {{"--help"}, {"PLIMEDIT_DATA=/no/such/folder"}, STATUS_DONE, "Usage: plimedit", "\n  " + installed + "\n", ""},
+      {{"--version"}, {}, STATUS_DONE, "plimedit " PLIMEDIT_VERSION "\n", "", ""},
+      {{"--bogus", "GAME.SAV"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --bogus"},
+      {{"GAME.SAV", "--"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --"},
+      {{"--GAME.SAV"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --GAME.SAV"},
   };
   auto before = snapshot(dir);
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-// PCX encoding and file output shared by the data tools.
+// PCX encoding, file output and the command-line check shared by the data tools.
 #include "tools/common/pcx_writer.h"
 
 #include <cstdio>
@@ -60,6 +60,12 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   ok = std::fclose(file) == 0 && ok;
   if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return ok;
+}
+
+bool has_arguments(int argc, int count, const char* usage) {
+  if (argc == count + 1) return true;
+  std::fprintf(stderr, "usage: %s\n", usage);
+  return false;
 }
 
 const std::vector<uint8_t>& vga_default_palette6() {

@@ -1,5 +1,6 @@
-// Writing 256-colour PCX files for the data tools: one plane of 8 bits,
-// run-length coded lines, then byte 12 and a 768-byte 8-bit palette.
+// What the data tools share: writing 256-colour PCX files (one plane of 8
+// bits, run-length coded lines, then byte 12 and a 768-byte 8-bit palette),
+// writing their output file, and checking their command line.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +18,12 @@ struct Bitmap {
 std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>& palette8);
 // Writes bytes to path; false (with a message on stderr) when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A tool's exit status when its command line, its input or its output fails.
+constexpr int TOOL_FAILED = 2;
+// True when argc counts the program and `count` arguments; else prints
+// "usage: USAGE" on stderr, and the tool returns TOOL_FAILED.
+bool has_arguments(int argc, int count, const char* usage);
 // The standard VGA power-on palette (BIOS mode 13h), as 768 6-bit values,
 // exactly as the emulated VGA loads it.
 const std::vector<uint8_t>& vga_default_palette6();

@@ -91,11 +91,8 @@ bool compile(const std::string& path, std::vector<uint8_t>& font) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: plim_font SOURCE OUT.fnt\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 2, "plim_font SOURCE OUT.fnt")) return toolkit::TOOL_FAILED;
   std::vector<uint8_t> font;
-  if (!compile(argv[1], font)) return 2;
-  return toolkit::write_file(argv[2], font) ? 0 : 2;
+  if (!compile(argv[1], font)) return toolkit::TOOL_FAILED;
+  return toolkit::write_file(argv[2], font) ? 0 : toolkit::TOOL_FAILED;
 }

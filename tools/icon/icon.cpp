@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/pcx_writer.h"
+
 namespace {
 
 constexpr int ICON_SIZE = 128;
@@ -63,10 +65,7 @@ bool read_pcx(const std::string& path, Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: plim_icon PICTURE.pcx OUT.png\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 2, "plim_icon PICTURE.pcx OUT.png")) return toolkit::TOOL_FAILED;
   Picture picture;
   if (!read_pcx(argv[1], picture)) {
     std::fprintf(stderr, "plim_icon: %s is not a 256-colour PCX picture\n", argv[1]);

@@ -276,20 +276,17 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: plim_map [--draft] PALETTE COAST TOWNS OUT.pcx\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 4, "plim_map [--draft] PALETTE COAST TOWNS OUT.pcx")) return toolkit::TOOL_FAILED;
   art::Palette palette;
   std::vector<Shape> shapes;
   std::vector<Seed> seeds;
   if (!art::load_palette(argv[1], palette) || !load_coast(argv[2], shapes) || !load_towns(argv[3], seeds))
-    return 2;
+    return toolkit::TOOL_FAILED;
   int colour_border = palette.lookup("border"), colour_coast = palette.lookup("coast");
   int colour_island = palette.lookup("island");
   if (colour_border < 0 || colour_coast < 0 || colour_island < 0) {
     std::fprintf(stderr, "the palette needs the colours border, coast and island\n");
-    return 2;
+    return toolkit::TOOL_FAILED;
   }
 
   // Scale the whole coast to the room, keeping a pixel round it for the shore.
@@ -445,6 +442,6 @@ int main(int argc, char** argv) {
   if (!ok && !draft) return 1;
   std::fprintf(stderr, "map %dx%d, %.2f km a pixel, closest neighbours' colours %.0f apart\n", grid.width,
                grid.height, 1.0 / frame.scale, closest);
-  if (!art::write_picture(argv[4], bitmap, palette)) return 2;
+  if (!art::write_picture(argv[4], bitmap, palette)) return toolkit::TOOL_FAILED;
   return ok ? 0 : 1;
 }

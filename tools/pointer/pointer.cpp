@@ -66,14 +66,11 @@ bool compile(const std::string& path, toolkit::Bitmap& bitmap) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: plim_pointer SOURCE OUT.pcx\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 2, "plim_pointer SOURCE OUT.pcx")) return toolkit::TOOL_FAILED;
   toolkit::Bitmap bitmap;
-  if (!compile(argv[1], bitmap)) return 2;
+  if (!compile(argv[1], bitmap)) return toolkit::TOOL_FAILED;
   std::vector<uint8_t> palette;
   for (uint8_t v : toolkit::vga_default_palette6())
     palette.push_back(static_cast<uint8_t>((v * 255 + 31) / 63));
-  return toolkit::write_file(argv[2], toolkit::encode_pcx(bitmap, palette)) ? 0 : 2;
+  return toolkit::write_file(argv[2], toolkit::encode_pcx(bitmap, palette)) ? 0 : toolkit::TOOL_FAILED;
 }

@@ -271,12 +271,9 @@ bool draw(const art::Palette& palette, const std::string& path, toolkit::Bitmap&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: plim_portrait PALETTE DRAWING OUT.pcx\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 3, "plim_portrait PALETTE DRAWING OUT.pcx")) return toolkit::TOOL_FAILED;
   art::Palette palette;
   toolkit::Bitmap bitmap;
-  if (!art::load_palette(argv[1], palette) || !draw(palette, argv[2], bitmap)) return 2;
-  return art::write_picture(argv[3], bitmap, palette) ? 0 : 2;
+  if (!art::load_palette(argv[1], palette) || !draw(palette, argv[2], bitmap)) return toolkit::TOOL_FAILED;
+  return art::write_picture(argv[3], bitmap, palette) ? 0 : toolkit::TOOL_FAILED;
 }

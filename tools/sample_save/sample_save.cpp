@@ -87,17 +87,14 @@ bool quoted(const std::string& raw, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: plim_sample_save TABLE OUT\n");
-    return 2;
-  }
+  if (!toolkit::has_arguments(argc, 2, "plim_sample_save TABLE OUT")) return toolkit::TOOL_FAILED;
   const std::string path = argv[1];
   std::vector<art::Line> lines;
-  if (!art::read_lines(path, lines)) return 2;
+  if (!art::read_lines(path, lines)) return toolkit::TOOL_FAILED;
   std::vector<std::string> raw;
   {
     FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return 2;
+    if (!f) return toolkit::TOOL_FAILED;
     char buffer[1024];
     while (std::fgets(buffer, sizeof buffer, f)) raw.emplace_back(buffer);
     std::fclose(f);
@@ -111,7 +108,7 @@ int main(int argc, char** argv) {
   std::vector<int> territories_seen(TERRITORIES, 0), knights_seen(KNIGHTS + 1, 0);
   auto fail = [&](const art::Line& line, const char* why) {
     std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line.number, why);
-    return 2;
+    return toolkit::TOOL_FAILED;
   };
 
   for (const art::Line& line : lines) {
@@ -188,21 +185,21 @@ int main(int argc, char** argv) {
   }
   if (image.bytes.empty()) {
     std::fprintf(stderr, "%s: no size given\n", path.c_str());
-    return 2;
+    return toolkit::TOOL_FAILED;
   }
   for (int t = 0; t < TERRITORIES; ++t)
     if (!territories_seen[static_cast<size_t>(t)]) {
       std::fprintf(stderr, "%s: territory %d is missing\n", path.c_str(), t);
-      return 2;
+      return toolkit::TOOL_FAILED;
     }
   for (int n = 1; n <= KNIGHTS; ++n)
     if (!knights_seen[static_cast<size_t>(n)]) {
       std::fprintf(stderr, "%s: knight %d is missing\n", path.c_str(), n);
-      return 2;
+      return toolkit::TOOL_FAILED;
     }
   if (!slot0_number) {
     std::fprintf(stderr, "%s: slot0 is missing\n", path.c_str());
-    return 2;
+    return toolkit::TOOL_FAILED;
   }
 
   // Slot 0: its own words, then the ones it shares with knight 1. +8 is the
@@ -211,7 +208,7 @@ int main(int argc, char** argv) {
     int v = 0;
     if (!parse_word(slot0_line[static_cast<size_t>(i + 1)], v)) {
       std::fprintf(stderr, "%s:%d: a word is -32768..65535\n", path.c_str(), slot0_number);
-      return 2;
+      return toolkit::TOOL_FAILED;
     }
     image.put_word(44 + 2 * static_cast<size_t>(i), v, slot0_number);
   }
@@ -222,10 +219,10 @@ int main(int argc, char** argv) {
     uint8_t b = 0;
     if (!parse_byte(slot0_line[static_cast<size_t>(i + 5)], b)) {
       std::fprintf(stderr, "%s:%d: a byte is two hex digits\n", path.c_str(), slot0_number);
-      return 2;
+      return toolkit::TOOL_FAILED;
     }
     image.put(44 + 24 + static_cast<size_t>(i), b, slot0_number);
   }
-  if (!image.ok) return 2;
-  return toolkit::write_file(argv[2], image.bytes) ? 0 : 2;
+  if (!image.ok) return toolkit::TOOL_FAILED;
+  return toolkit::write_file(argv[2], image.bytes) ? 0 : toolkit::TOOL_FAILED;
 }
