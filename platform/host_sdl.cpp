@@ -43,6 +43,7 @@ struct Window {
   // The window surface path.
   SDL_Surface* surface = nullptr;   // as last fetched; SDL replaces it on a resize
   int surface_w = 0, surface_h = 0;
+  bool painted = false;             // the bars too, since the window opened
   uint32_t colours[256] = {};       // the shown DAC in the surface's pixel format
   View view{0, 0, W, H};
   std::vector<int> source_x, source_y;   // the screen pixel under each view column and row
@@ -58,7 +59,7 @@ struct Window {
   Clock::time_point last_retrace{};
   bool presented_since_retrace = false;
   int idle_waits = 0;   // input waits in a row that ended with nothing arriving
-  Clock::time_point queue_seen_empty{};   // when a timed retrace's wait last found no input
+  Clock::time_point queue_seen_empty{};   // when the pump at a retrace last found no input
   FILE* frame_log = nullptr;
 };
 
@@ -148,6 +149,7 @@ void repaint_surface() {
   fetch_surface();
   if (!win.surface) return;
   SDL_FillRect(win.surface, nullptr, SDL_MapRGB(win.surface->format, 0, 0, 0));
+  win.painted = true;
   if (win.shown.valid()) {
     map_colours();
     const frame_diff::Rect all{0, 0, W, H};
@@ -183,7 +185,7 @@ void present_texture(const uint8_t* page, const uint8_t* dac) {
 }
 
 void present_surface(const frame_diff::Change& change) {
-  if (fetch_surface() || !win.surface) {
+  if (!win.painted || fetch_surface() || !win.surface) {
     repaint_surface();
     log_frame(win.surface ? long{win.surface->w} * win.surface->h : 0);
     return;
@@ -287,7 +289,7 @@ bool drain_events() {
 void pump(bool may_wait) {
   if (!win.window) return;
   if (!may_wait || host_break_requested()) {
-    // A poll right after a timed retrace finds the queue as that wait just
+    // A poll right after a retrace finds the queue as the retrace's pump just
     // left it; what comes in meanwhile is delivered at the next poll.
     if (Clock::now() - win.queue_seen_empty >= QUEUE_STILL_EMPTY) drain_events();
     win.idle_waits = 0;
@@ -317,28 +319,15 @@ void wait_retrace() {
   bool waited = win.vsync && win.presented_since_retrace &&
                 now - win.last_retrace >= win.period / 2;
   Clock::time_point retrace = now;
-  bool queue_seen_empty = false;
   if (!waited && !host_break_requested()) {
     // The first retrace after now on the grid of refreshes, as a CRT's beam
     // would give it: a pass that took longer than a refresh waits for the next.
-    auto next = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
-    retrace = next;
-    // Whole milliseconds, rounded up, in one input wait rather than a wait and
-    // a sleep for the rest: every wakeup costs a pump of the host's queue. The
-    // grid stays at next, so the rounding does not slow the refresh rate.
-    while (Clock::now() < next) {
-      if (!win.window) {
-        std::this_thread::sleep_until(next);
-        break;
-      }
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-      SDL_Event e;
-      queue_seen_empty = !SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(left, 1)));
-      if (!queue_seen_empty) handle(e);
-    }
+    retrace = win.last_retrace + ((now - win.last_retrace) / win.period + 1) * win.period;
+    // A plain sleep: the program takes no input before the retrace anyway, and
+    // one pump of the host's queue after it delivers what came meanwhile.
+    std::this_thread::sleep_until(retrace);
   }
-  if (win.window && !queue_seen_empty) drain_events();
-  win.queue_seen_empty = queue_seen_empty ? Clock::now() : Clock::time_point{};
+  if (win.window) win.queue_seen_empty = drain_events() ? Clock::time_point{} : Clock::now();
   win.last_retrace = waited || host_break_requested() ? Clock::now() : retrace;
   win.presented_since_retrace = false;
   win.idle_waits = 0;
@@ -433,7 +422,9 @@ bool open_screen() {
   SDL_StartTextInput();
   if (const char* log = std::getenv("PLIM_FRAME_LOG")) win.frame_log = std::fopen(log, "a");
   win.last_retrace = win.last_refresh = Clock::now();
-  repaint_whole();
+  // The surface is painted whole by the first frame, which the mode set has
+  // already asked for; painting it black first would only delay that frame.
+  if (win.texture) render_texture();
   return true;
 }
 

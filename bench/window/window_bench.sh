@@ -4,7 +4,7 @@
 # with xdotool. CPU is the processes' own time from /proc (all threads, in
 # nanoseconds) over a stretch of wall time; start to first full frame is from
 # launch to the last frame sent before the window goes quiet, from the frame
-# log that both programs write (PLIM_FRAME_LOG).
+# log that both programs write (PLIM_FRAME_LOG), the middle of three launches.
 #
 #   window_bench.sh [--smoke] BINDIR
 #
@@ -27,9 +27,11 @@ bin=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${BENCH_SECONDS:-8}
 settle=1
+starts=3
 if ((smoke)); then
   seconds=1
   settle=0.5
+  starts=1
 fi
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_bench: $tool is not installed" >&2; exit 2; }
@@ -113,6 +115,20 @@ frame_ms() {
 
 frames_sent() { wc -l <"$work/frames"; }
 
+# Start-up varies from one launch to the next: the middle of starts launches,
+# the last of which is left running. Sets started_ms.
+start_median() {
+  local which=$1 dir=$2 i
+  shift 2
+  local -a times=()
+  for ((i = 1; i <= starts; ++i)); do
+    ((i > 1)) && stop_program
+    launch "$dir" "$@"
+    times+=("$(frame_ms "$which")")
+  done
+  started_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((starts + 1) / 2))p")
+}
+
 stop_program() {
   kill -TERM "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
@@ -163,8 +179,8 @@ measure_editor() {
   cp -r "$src/boxgfx" "$src/plimgfx" "$work/run/"
   cp "$src/samples/SAMPLE.SAV" "$work/run/"
   cp -r "$src/samples/game" "$work/run/game"
-  launch "$work/run" env "$@" "$bin/plimedit" SAMPLE.SAV game
-  result[start]=$(frame_ms quiet)
+  start_median quiet "$work/run" env "$@" "$bin/plimedit" SAMPLE.SAV game
+  result[start]=$started_ms
   window=$(window_of "$program_pid")
   move 200 20   # over the title bar, where nothing answers the pointer
   sleep "$settle"
@@ -201,8 +217,8 @@ measure_editor() {
 measure_bare() {
   local -n result=$1
   shift
-  launch "$work" "$bin/bare_window" "$@"
-  result[start]=$(frame_ms first)
+  start_median first "$work" "$bin/bare_window" "$@"
+  result[start]=$started_ms
   sleep "$settle"
   result[cpu]=$(cpu_percent "$program_pid")
   result[rss]=$(rss_mb "$program_pid")
