@@ -23,9 +23,9 @@ struct HostBackend {
   // Returns once the next vertical retrace has begun; pumps input on the way.
   void (*wait_retrace)() = nullptr;
   // Delivers pending input. When may_wait is set and nothing is pending, it may
-  // sleep in the host's input wait for at most one refresh; once a loop has
-  // waited so many refreshes in a row with nothing arriving and nothing shown,
-  // for a few refreshes, as input still ends the wait at once.
+  // sleep in the host's input wait for one refresh; once a loop has waited
+  // several refreshes in a row with nothing arriving and nothing shown, for a
+  // few refreshes at a time, as input still ends the wait at once.
   void (*pump)(bool may_wait) = nullptr;
   // False when the backend cannot show a graphics screen (no display).
   bool (*open_screen)() = nullptr;

@@ -5,8 +5,8 @@
 // cannot be had (or PLIM_PRESENT=texture asks for it), the whole frame goes
 // through a streaming texture and the renderer instead. The retrace is the
 // display's vsync where a renderer has it, else a timer at the display's
-// rate. An idle input wait sleeps in SDL_WaitEventTimeout for at most one
-// refresh.
+// rate. An idle input wait sleeps in SDL_WaitEventTimeout for one refresh,
+// and for four once a tenth of a second has passed with nothing arriving.
 #include "platform/host_sdl.h"
 
 #include <SDL.h>
@@ -43,7 +43,7 @@ struct Window {
   // The window surface path.
   SDL_Surface* surface = nullptr;   // as last fetched; SDL replaces it on a resize
   int surface_w = 0, surface_h = 0;
-  bool painted = false;             // the bars too, since the window opened
+  bool painted = false;             // the window holds the shown frame, bars too
   uint32_t colours[256] = {};       // the shown DAC in the surface's pixel format
   View view{0, 0, W, H};
   std::vector<int> source_x, source_y;   // the screen pixel under each view column and row
@@ -92,7 +92,8 @@ void map_colours() {
 // or the first fetch), and then the view and its pixel maps are new.
 bool fetch_surface() {
   SDL_Surface* s = SDL_GetWindowSurface(win.window);
-  if (!s) {
+  // An empty surface has no view to draw in (the letterbox of nothing is 320 x 240).
+  if (!s || s->w <= 0 || s->h <= 0) {
     win.surface = nullptr;
     return false;
   }
@@ -134,29 +135,34 @@ void draw_rect(const frame_diff::Rect& r, SDL_Rect* out) {
   }
 }
 
-void draw_rects(const frame_diff::Rect* rects, int count, SDL_Rect* out) {
-  if (SDL_MUSTLOCK(win.surface) && SDL_LockSurface(win.surface) != 0) return;
+// False when the surface could not be drawn in.
+bool draw_rects(const frame_diff::Rect* rects, int count, SDL_Rect* out) {
+  if (SDL_MUSTLOCK(win.surface) && SDL_LockSurface(win.surface) != 0) return false;
   for (int i = 0; i < count; ++i) {
     if (win.surface->format->BytesPerPixel == 4) draw_rect<uint32_t>(rects[i], &out[i]);
     else draw_rect<uint16_t>(rects[i], &out[i]);
   }
   if (SDL_MUSTLOCK(win.surface)) SDL_UnlockSurface(win.surface);
+  return true;
 }
 
 // The whole window from the shown frame: bars and view. For expose, resize
-// and the full-screen switch, and whenever the surface was replaced.
+// and the full-screen switch, and whenever the surface was replaced. Where it
+// fails the window is left marked unpainted, so that the next frame is sent
+// whole rather than as changes to a picture the window never got.
 void repaint_surface() {
   fetch_surface();
+  win.painted = false;
   if (!win.surface) return;
   SDL_FillRect(win.surface, nullptr, SDL_MapRGB(win.surface->format, 0, 0, 0));
-  win.painted = true;
+  bool drawn = true;
   if (win.shown.valid()) {
     map_colours();
     const frame_diff::Rect all{0, 0, W, H};
     SDL_Rect covered;
-    draw_rects(&all, 1, &covered);
+    drawn = draw_rects(&all, 1, &covered);
   }
-  SDL_UpdateWindowSurface(win.window);
+  win.painted = drawn && SDL_UpdateWindowSurface(win.window) == 0;
 }
 
 void repaint_whole() {
@@ -195,9 +201,9 @@ void present_surface(const frame_diff::Change& change) {
   const frame_diff::Rect* rects = change.whole ? &all : change.rects;
   int count = change.whole ? 1 : change.count;
   SDL_Rect out[frame_diff::MAX_RECTS] = {};
-  draw_rects(rects, count, out);
   // A surface that SDL has just let go (a resize not yet seen) takes it whole.
-  if (SDL_UpdateWindowSurfaceRects(win.window, out, count) != 0) repaint_surface();
+  if (!draw_rects(rects, count, out) || SDL_UpdateWindowSurfaceRects(win.window, out, count) != 0)
+    repaint_surface();
   long pixels = 0;
   for (int i = 0; i < count; ++i) pixels += long{out[i].w} * out[i].h;
   log_frame(pixels);
@@ -207,7 +213,8 @@ void present(const uint8_t* page, const uint8_t* dac) {
   if (!win.window) return;
   win.last_refresh = Clock::now();
   frame_diff::Change change = win.shown.update(page, dac);
-  if (!change.any()) return;
+  // A window that missed a frame is repainted even when this one is the same.
+  if (!change.any() && (win.texture || win.painted)) return;
   if (win.texture) present_texture(page, dac);
   else present_surface(change);
   ++present_counter;

@@ -129,14 +129,28 @@ start_median() {
   started_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((starts + 1) / 2))p")
 }
 
+# A program that is gone before it is stopped has failed the run, whatever it
+# measured; one that does not end within 10 s of the request is killed.
 stop_program() {
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    echo "window_bench: the program ended before it was stopped: $(cat "$work/out")" >&2
+    exit 3
+  fi
   kill -TERM "$program_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
 }
 
 window_of() {
-  xdotool search --sync --onlyvisible --pid "$1" | head -n 1
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --pid "$1" | head -n 1) || true
+  [[ -n $id ]] || { echo "window_bench: no window from $(cat "$work/out")" >&2; exit 3; }
+  echo "$id"
 }
 
 # Editor screen coordinates to the window's, at scale 3.
@@ -194,6 +208,7 @@ measure_editor() {
   sleep "$settle"
   result[dialog]=$(cpu_percent "$program_pid")
   click 140 100  # the peasants box: the cursor blinks
+  move 100 135   # the pointer off the cursor, which it would cover
   sleep 0.3
   result[edit]=$(cpu_percent "$program_pid")
   xdotool key Escape
