@@ -1,7 +1,10 @@
-// PCX encoding, file output and the command-line check shared by the data tools.
+// PCX encoding and reading, file output and the command-line check shared by
+// the data tools.
 #include "tools/common/pcx_writer.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/vga.h"
 
@@ -29,7 +32,7 @@ std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>
   int bytes_per_line = bitmap.width + (bitmap.width & 1);   // kept even, as writers do
   put16(out, bytes_per_line);
   put16(out, 1);       // colour palette
-  out.resize(128, 0);
+  out.resize(PCX_HEADER_BYTES, 0);
 
   std::vector<uint8_t> line(static_cast<size_t>(bytes_per_line), 0);
   for (int y = 0; y < bitmap.height; ++y) {
@@ -45,9 +48,45 @@ std::vector<uint8_t> encode_pcx(const Bitmap& bitmap, const std::vector<uint8_t>
       x += run;
     }
   }
-  out.push_back(12);
-  for (size_t i = 0; i < 768; ++i) out.push_back(i < palette8.size() ? palette8[i] : 0);
+  out.push_back(PCX_PALETTE_MARK);
+  for (size_t i = 0; i < PCX_PALETTE_BYTES; ++i) out.push_back(i < palette8.size() ? palette8[i] : 0);
   return out;
+}
+
+static int word_at(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+bool read_pcx(const std::string& path, Bitmap& bitmap, std::vector<uint8_t>& palette8) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < PCX_HEADER_BYTES + PCX_PALETTE_BYTES + 1 || file[3] != 8 || file[65] != 1) return false;
+  bitmap.width = word_at(file, 8) - word_at(file, 4) + 1;
+  bitmap.height = word_at(file, 10) - word_at(file, 6) + 1;
+  int bytes_per_line = word_at(file, 66);
+  if (bitmap.width <= 0 || bitmap.height <= 0 || bytes_per_line < bitmap.width) return false;
+  size_t palette_at = file.size() - PCX_PALETTE_BYTES;
+  if (file[palette_at - 1] != PCX_PALETTE_MARK) return false;
+  palette8.assign(file.begin() + long(palette_at), file.end());
+
+  bitmap.pixels.clear();
+  std::vector<uint8_t> line;
+  size_t at = PCX_HEADER_BYTES;
+  size_t data_end = palette_at - 1;
+  for (int y = 0; y < bitmap.height; ++y) {
+    line.clear();
+    while (int(line.size()) < bytes_per_line && at < data_end) {
+      uint8_t code = file[at++];
+      int run = 1;
+      if (code >= 192) {
+        if (at >= data_end) return false;   // a run with no value after it
+        run = code & 63;
+        code = file[at++];
+      }
+      line.insert(line.end(), size_t(run), code);
+    }
+    if (int(line.size()) < bitmap.width) return false;
+    bitmap.pixels.insert(bitmap.pixels.end(), line.begin(), line.begin() + bitmap.width);
+  }
+  return true;
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
