@@ -168,7 +168,7 @@ void write_tga_row(int16_t, const uint8_t* pixels) {
 
 EventCode view_picture() {
   if (picture_list.current == 0) return 0;
-  modex_set_active_page(1 - back_page);
+  modex_set_active_page(1 - fenwy.back_page);
   show_status("Loading palette...");
   uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;
@@ -180,19 +180,19 @@ EventCode view_picture() {
     report_unreadable();
     return 0;
   }
-  modex_set_active_page(back_page);
+  modex_set_active_page(fenwy.back_page);
   decode_opened(source, draw_picture_row);
 
   uint8_t saved_dac[PALETTE_SIZE];
   modex_read_dac(saved_dac, 0, 255);
-  modex_set_display_page(back_page);
+  modex_set_display_page(fenwy.back_page);
   modex_load_dac(palette, 0, 255, 0);
   // Any key ends the view; so does the host's break request, which the
   // dialog loop then turns into a quit.
   while (poll_key() == 0 && !host_break_requested()) {
   }
   modex_load_dac(saved_dac, 0, 255, 1);
-  modex_set_display_page(1 - back_page);
+  modex_set_display_page(1 - fenwy.back_page);
   return 0;
 }
 
@@ -205,7 +205,7 @@ EventCode save_picture_tga() {
   std::strcat(status, name);
   std::strcat(status, "...");
 
-  modex_set_active_page(1 - back_page);
+  modex_set_active_page(1 - fenwy.back_page);
   show_status("Loading palette...");
   uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;

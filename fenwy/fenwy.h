@@ -41,7 +41,6 @@ struct FontGlyph {
   uint8_t width;       // columns drawn and pen advance
   uint8_t rows[7];     // top to bottom; bit 7 is the leftmost column
 };
-extern FontGlyph font_table[128];
 
 ErrorCode load_font();
 uint16_t text_width(const char* text);
@@ -166,7 +165,6 @@ struct CustomWidgetOps {
   void (*op_move)(WidgetEntry* entry, int16_t x, int16_t y, int16_t buttons) = nullptr;
 };
 
-extern const CustomWidgetOps* widget_kinds[128];
 int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops);
 int16_t signal_event(EventCode code);
 int16_t point_in_rect(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
@@ -186,11 +184,46 @@ int16_t edit_text_value(const char* text);
 void format_number(int16_t value, char* text);
 
 // ---- Pointer ---------------------------------------------------------------
-extern int16_t back_page;
-
 void redraw_pointer();
 
 // ---- Start-up and shutdown -------------------------------------------------
 using QuitCallback = int (*)();
 ErrorCode fenwy_init(QuitCallback callback);
 ErrorCode fenwy_shutdown();
+
+// ---- The library's state ---------------------------------------------------
+// The pending mouse state: one slot that the driver's handler overwrites at
+// any moment and the loops copy and clear.
+struct MouseState {
+  volatile uint16_t x = 0;         // 0..639
+  volatile uint16_t y = 0;         // 0..239
+  volatile int16_t buttons = 0;    // MOUSE_BUTTON_* bits
+  volatile int16_t events = 0;     // MOUSE_* event bits; 0 none pending
+};
+
+// Everything the library keeps between calls, in one object, so that the
+// library at power-on is one assignment away (fenwy = FenwyState{}).
+// Applications read back_page alone; the rest is the library's own.
+struct FenwyState {
+  // Loaded by fenwy_init and kept for the run: the font, the pointer picture
+  // with the copies of its pixels and size that redraw_pointer draws from,
+  // and the function a quit calls.
+  FontGlyph font_table[128] = {};
+  Image pointer_image = {};
+  FarBlock pointer_pixels = nullptr;
+  int16_t pointer_width = 0, pointer_height = 0;
+  QuitCallback quit_callback = nullptr;
+  // The modal loop: the widget that took the last left press (an index into
+  // the running dialog's widgets, -1 none), the flags signal_event sets, the
+  // first dialog ever run, and the registered custom kinds.
+  int16_t pressed_widget = -1;
+  int16_t close_flag = 0, quit_flag = 0, error_flag = 0;
+  Dialog* root_dialog = nullptr;
+  const CustomWidgetOps* widget_kinds[128] = {};
+  // The mouse: the pending state, the snapshot one pass works on (screen
+  // coordinates), and the display page (0 or 1) the next redraw composes.
+  MouseState mouse_state = {};
+  int16_t cur_x = 0, cur_y = 0, cur_buttons = 0, cur_events = 0;
+  int16_t back_page = 0;
+};
+extern FenwyState fenwy;

@@ -15,9 +15,9 @@
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);
   if (selector->count == 0) return;
-  if (cur_x < entry->x2 - 8 || cur_x > entry->x2 - 2) return;
+  if (fenwy.cur_x < entry->x2 - 8 || fenwy.cur_x > entry->x2 - 2) return;
   int half = (entry->y2 - entry->y1 + 1) / 2;
-  if (cur_y - entry->y1 < half) {
+  if (fenwy.cur_y - entry->y1 < half) {
     if (selector->current > 1) --selector->current;
   } else {
     if (selector->current < selector->count) ++selector->current;
@@ -105,12 +105,12 @@ void edit_box_input(WidgetEntry* entry) {
     } else {
       --countdown;
     }
-    if ((cur_events & MOUSE_LEFT_PRESSED) &&
-        !point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+    if ((fenwy.cur_events & MOUSE_LEFT_PRESSED) &&
+        !point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),
                        static_cast<uint16_t>(entry->x1), static_cast<uint16_t>(entry->y1),
                        static_cast<uint16_t>(entry->x2), static_cast<uint16_t>(entry->y2))) {
       // The dialog loop takes the same press again, where the pointer is now.
-      mouse_state.events = cur_events;
+      fenwy.mouse_state.events = fenwy.cur_events;
       break;
     }
     redraw_pointer();

@@ -35,16 +35,16 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 inline void load_test_font() {
-  std::memset(font_table, 0, sizeof font_table);
+  std::memset(fenwy.font_table, 0, sizeof fenwy.font_table);
   for (int code = 33; code < 128; ++code) {
-    FontGlyph& g = font_table[code];
+    FontGlyph& g = fenwy.font_table[code];
     g.width = 6;
     g.rows[0] = 0xF8;
     g.rows[1] = uint8_t(0x80 | (code & 15) << 3);
     g.rows[2] = uint8_t(0x80 | (code >> 4 & 7) << 4);
     g.rows[3] = 0xF8;
   }
-  font_table[32].width = 3;
+  fenwy.font_table[32].width = 3;
 }
 
 inline Bytes read_file(const fs::path& path) {
