@@ -36,6 +36,22 @@ constexpr int16_t TEXT_INDENT = 5;        // title and status text from the bar'
 constexpr int16_t TEXT_DROP = 3;          // text's top row below its bar's or widget's top
 constexpr int16_t BOX_TEXT_INDENT = 3;    // a selector's or edit box's text from its left edge
 
+// A selector's step mark, the glyph at its right end, and the strip of
+// columns under it whose clicks step it (up in the top half, down below).
+constexpr uint8_t STEP_MARK_GLYPH = 22;
+constexpr int16_t STEP_MARK_LEFT = 7;     // the mark's left column, back from the right edge
+constexpr int16_t STEP_MARK_DROP = 2;     // its top row below the selector's top
+constexpr int16_t STEP_STRIP_LEFT = 8;    // the strip's columns, back from the right edge
+constexpr int16_t STEP_STRIP_RIGHT = 2;
+
+// The edit cursor: a short line just after the text. It blinks by the passes
+// of the entry loop: after each turn on, and each turn off, the loop counts
+// down so many passes before the next.
+constexpr int16_t CURSOR_DROP = 8;        // its row below the box's top
+constexpr int16_t CURSOR_LENGTH = 4;      // columns
+constexpr int16_t CURSOR_ON_PASSES = 30;
+constexpr int16_t CURSOR_OFF_PASSES = 10;
+
 // ---- Font, text and status line -----------------------------------------
 struct FontGlyph {
   uint8_t width;       // columns drawn and pen advance
@@ -49,9 +65,12 @@ void draw_text(const char* text, int16_t x, int16_t y, uint8_t colour);
 void show_status(const char* text);
 
 // ---- Bevels -------------------------------------------------------------
-constexpr int16_t BEVEL_RAISED = 0;
-constexpr int16_t BEVEL_SUNKEN = 1;
+enum BevelStyle : int16_t {
+  BEVEL_RAISED = 0,
+  BEVEL_SUNKEN = 1,
+};
 extern const uint8_t bevel_colours[2][2];   // [style][0 near, 1 far]
+// A style other than the two is drawn raised.
 void draw_bevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t style);
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 
@@ -156,11 +175,17 @@ struct EditBox {
   int16_t raised = 0;
 };
 
+// How a pressed widget is to look: held while the button is down over it.
+enum PressLook : int16_t {
+  LOOK_NORMAL = 1,
+  LOOK_HELD = 2,
+};
+
 struct CustomWidgetOps {
   void (*op_init)(WidgetEntry* entry, Dialog* dialog) = nullptr;
   void (*op_draw)(WidgetEntry* entry) = nullptr;
   void (*op_release)(WidgetEntry* entry) = nullptr;
-  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look) = nullptr;  // 1 normal, 2 held
+  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look) = nullptr;  // a PressLook
   void (*op_click)(WidgetEntry* entry, int16_t x, int16_t y) = nullptr;
   void (*op_move)(WidgetEntry* entry, int16_t x, int16_t y, int16_t buttons) = nullptr;
 };

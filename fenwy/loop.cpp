@@ -129,7 +129,8 @@ void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held) {
     return;
   }
   const CustomWidgetOps* ops = custom_ops(entry.kind);
-  if (ops && ops->op_pressed) ops->op_pressed(&entry, fenwy.cur_x, fenwy.cur_y, static_cast<int16_t>(held + 1));
+  if (ops && ops->op_pressed)
+    ops->op_pressed(&entry, fenwy.cur_x, fenwy.cur_y, held ? LOOK_HELD : LOOK_NORMAL);
 }
 
 void click_widget(WidgetEntry* widgets, int16_t index) {

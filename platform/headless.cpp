@@ -7,9 +7,10 @@
 //   move X Y            pointer to screen position X, Y
 //   press [left|right]  button down (left when not named)
 //   release [left|right]
-//   key CODE            a key word: decimal, 0x hex, or a name (enter, esc,
-//                       backspace, tab, up, down, left, right, home, end,
-//                       pgup, pgdn, ins, del, f1..f12)
+//   key CODE            a key word: decimal, 0x hex, or a name from
+//                       key_names in bios.h (enter, esc, backspace, tab, up,
+//                       down, left, right, home, end, pgup, pgdn, ins, del,
+//                       f1..f12)
 //   type TEXT...        the rest of the line, one key per character
 //   idle N              N frames without input
 //   snap PATH.png       write the frame on screen as a PNG file
@@ -134,17 +135,6 @@ void push(Step step) {
   state.ran_out_at = 0;
 }
 
-struct NamedKey {
-  const char* name;
-  uint16_t code;
-};
-constexpr NamedKey named_keys[] = {
-    {"enter", KEY_ENTER}, {"esc", KEY_ESC},     {"backspace", KEY_BACKSPACE}, {"tab", KEY_TAB},
-    {"up", KEY_UP},      {"down", KEY_DOWN},    {"left", KEY_LEFT},   {"right", KEY_RIGHT},
-    {"home", KEY_HOME},  {"end", KEY_END},      {"pgup", KEY_PGUP},   {"pgdn", KEY_PGDN},
-    {"ins", KEY_INS},    {"del", KEY_DEL},      {"f11", KEY_F11},     {"f12", KEY_F12},
-};
-
 bool parse_number(const std::string& word, long* value) {
   if (word.empty()) return false;
   char* end = nullptr;
@@ -162,15 +152,11 @@ bool parse_key(const std::string& word, uint16_t* code) {
     *code = static_cast<uint16_t>(v);
     return true;
   }
-  for (const auto& k : named_keys)
+  for (const auto& k : key_names)
     if (word == k.name) {
       *code = k.code;
       return true;
     }
-  if (word.size() >= 2 && word[0] == 'f' && parse_number(word.substr(1), &v) && v >= 1 && v <= 10) {
-    *code = static_cast<uint16_t>(KEY_F1 + (v - 1) * 0x100);
-    return true;
-  }
   return false;
 }
 

@@ -461,9 +461,9 @@ uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
       {SDLK_DOWN, KEY_DOWN},    {SDLK_LEFT, KEY_LEFT},    {SDLK_RIGHT, KEY_RIGHT},
       {SDLK_HOME, KEY_HOME},    {SDLK_END, KEY_END},      {SDLK_PAGEUP, KEY_PGUP},
       {SDLK_PAGEDOWN, KEY_PGDN}, {SDLK_INSERT, KEY_INS},  {SDLK_DELETE, KEY_DEL},
-      {SDLK_F1, KEY_F1},        {SDLK_F2, 0x3C00},        {SDLK_F3, 0x3D00},
-      {SDLK_F4, 0x3E00},        {SDLK_F5, 0x3F00},        {SDLK_F6, 0x4000},
-      {SDLK_F7, 0x4100},        {SDLK_F8, 0x4200},        {SDLK_F9, 0x4300},
+      {SDLK_F1, KEY_F1},        {SDLK_F2, KEY_F2},        {SDLK_F3, KEY_F3},
+      {SDLK_F4, KEY_F4},        {SDLK_F5, KEY_F5},        {SDLK_F6, KEY_F6},
+      {SDLK_F7, KEY_F7},        {SDLK_F8, KEY_F8},        {SDLK_F9, KEY_F9},
       {SDLK_F10, KEY_F10},      {SDLK_F11, KEY_F11},      {SDLK_F12, KEY_F12},
   };
   // The keypad types digits with Num Lock (as text) and moves without it.
