@@ -7,6 +7,8 @@
 //   move X Y            pointer to screen position X, Y
 //   press [left|right]  button down (left when not named)
 //   release [left|right]
+//   click [left|right]  press and release in the same frame, as a quick
+//                       click or tap reaches the driver
 //   key CODE            a key word: decimal, 0x hex, or a name from
 //                       key_names in bios.h (enter, esc, backspace, tab, up,
 //                       down, left, right, home, end, pgup, pgdn, ins, del,
@@ -43,7 +45,7 @@
 namespace headless {
 namespace {
 
-enum class Kind { move, press, release, key, idle, snap, rename, remove, fault };
+enum class Kind { move, press, release, click, key, idle, snap, rename, remove, fault };
 
 struct Step {
   Kind kind;
@@ -72,6 +74,10 @@ void deliver(Step& step) {
     case Kind::move: mouse_hw_move_to(step.a * 2, step.b); break;
     case Kind::press: mouse_hw_button(step.a, true); break;
     case Kind::release: mouse_hw_button(step.a, false); break;
+    case Kind::click:
+      mouse_hw_button(step.a, true);
+      mouse_hw_button(step.a, false);
+      break;
     case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a)); break;
     case Kind::snap:
       if (!write_png(step.path.c_str(), shown_frame))
@@ -199,6 +205,7 @@ void set_max_frames(uint64_t max_frames) { state.max_frames = max_frames; }
 void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}}); }
 void press(int button) { push({Kind::press, button, 0, {}}); }
 void release(int button) { push({Kind::release, button, 0, {}}); }
+void click(int button) { push({Kind::click, button, 0, {}}); }
 void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
 
 void type(const char* text) {
@@ -241,11 +248,13 @@ bool load_script(const char* path, std::string* error) {
           vx < -32768 || vx > 32767 || vy < -32768 || vy > 32767)
         return fail("move wants X Y");
       move(static_cast<int>(vx), static_cast<int>(vy));
-    } else if (word == "press" || word == "release") {
+    } else if (word == "press" || word == "release" || word == "click") {
       int button;
       std::string rest;
       if (!parse_button(words, &button) || (words >> rest)) return fail(word + " wants left or right");
-      word == "press" ? press(button) : release(button);
+      if (word == "press") press(button);
+      else if (word == "release") release(button);
+      else click(button);
     } else if (word == "key") {
       std::string k, rest;
       uint16_t code;

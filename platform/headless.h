@@ -47,6 +47,7 @@ void set_max_frames(uint64_t max_frames);
 void move(int screen_x, int screen_y);
 void press(int button = 0);     // 0 left, 1 right
 void release(int button = 0);
+void click(int button = 0);     // press and release in one frame
 void key(uint16_t code);
 void type(const char* text);    // UTF-8; one key step per character, in code page 437
 void idle(int frames);          // frames with no input
