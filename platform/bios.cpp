@@ -37,8 +37,8 @@ constexpr uint16_t cp437_high[128] = {
 
 uint16_t bios_read_key() {
   host_poll_input(vga::screen(), count > 0);
-  // The program looks at its input after this read; the mouse driver lets the
-  // next held event follow what it has now seen.
+  // The program looks at the mouse after this read too: what the driver held
+  // back behind a change the program has now seen may follow.
   mouse_hw_polled();
   if (count == 0) return 0;
   uint16_t key = ring[head];

@@ -111,15 +111,21 @@ class RealWindow : public ::testing::Test {
     return search.status == 0;
   }
 
+  // Whether the territory dialog's black border shows at its top-left corner,
+  // once within the time given.
+  bool territory_dialog_shows(bool shows, std::chrono::milliseconds within) {
+    std::vector<uint8_t> got;
+    return plimtest::eventually([&] {
+      if (!capture(&got)) return false;
+      const size_t corner = (size_t(2 * 64) * 640 + 2 * 47) * 3;
+      return (got[corner] == 0 && got[corner + 1] == 0) == shows;
+    }, within, 100ms);
+  }
+
   // Opens territory t's dialog and waits for its black border.
   bool open_territory(int t) {
     auto [tx, ty] = territory_point(t);
-    std::vector<uint8_t> got;
-    return tx >= 0 && click(tx, ty) && plimtest::eventually([&] {
-      // The territory dialog's black border at its top-left corner.
-      return capture(&got) && got[(size_t(2 * 64) * 640 + 2 * 47) * 3] == 0 &&
-             got[(size_t(2 * 64) * 640 + 2 * 47) * 3 + 1] == 0;
-    }, 10s, 100ms);
+    return tx >= 0 && click(tx, ty) && territory_dialog_shows(true, 10s);
   }
 
   plimtest::TempDir dir;
@@ -182,6 +188,35 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   for (size_t i = 0; i < std::min(after.size(), expected.size()); ++i)
     if (after[i] != expected[i]) wrong.push_back(i);
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " bytes differ, the first at " << (wrong.empty() ? 0 : wrong[0]);
+  server.stop(SIGTERM);
+}
+
+// Clicks quicker than a pass of the program: xdotool's click sends the press
+// and the release back to back, and a tap of 5 ms ends inside one refresh.
+// Each opens the territory's dialog; Esc closes it again.
+TEST_F(RealWindow, QuickClicksOpenATerritory) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  const std::vector<std::vector<std::string>> clicks = {
+      {"click", "1"},
+      {"mousedown", "1", "sleep", "0.005", "mouseup", "1"},
+  };
+  for (const auto& quick : clicks) {
+    // After a pause, so that the program is in its longest idle wait.
+    auto [tx, ty] = territory_point(5);
+    ASSERT_TRUE(move(tx, ty));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdotool(quick)) << quick[0];
+    EXPECT_TRUE(territory_dialog_shows(true, 5s)) << quick[0] << " did not open the dialog";
+    ASSERT_TRUE(move(200, 40));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(territory_dialog_shows(false, 5s)) << "Esc did not close the dialog";
+  }
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(editor.wait_for(15s), 0);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), original);
   server.stop(SIGTERM);
 }
 
