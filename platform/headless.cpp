@@ -132,9 +132,20 @@ void pump(bool may_wait) {
 }
 bool open_screen() { return state.display; }
 
+// A message box has no window to show in here; standard error is where a
+// test (or a script's runner) reads what the user would have been shown.
+bool show_message(const char* title, const char* text) {
+  if (!state.display) return false;
+  std::fprintf(stderr, "[message box] %s\n%s\n", title, text);
+  return true;
+}
+
 // Nothing to close, and no refresh clock: those slots stay null.
-const HostBackend the_backend = {
-    .present = present, .wait_retrace = wait_retrace, .pump = pump, .open_screen = open_screen};
+const HostBackend the_backend = {.present = present,
+                                 .wait_retrace = wait_retrace,
+                                 .pump = pump,
+                                 .open_screen = open_screen,
+                                 .show_message = show_message};
 
 void push(Step step) {
   state.script.push_back(std::move(step));

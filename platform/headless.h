@@ -7,6 +7,8 @@
 //   [x] a virtual clock: a frame per retrace wait and per idle input wait
 //   [x] the break request when the script is used up or a frame cap is reached
 //   [x] "no display": the graphics mode can be refused
+//   [x] message boxes, written to standard error ("[message box] TITLE", then
+//       the text); refused with no display
 //   [ ] a window, or any real display
 //   [ ] a refresh clock: drawing between polls shows at the next retrace or idle wait
 //   [ ] real time: nothing ever sleeps

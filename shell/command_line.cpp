@@ -53,19 +53,27 @@ std::string find_data_folder() {
   return "";
 }
 
+constexpr const char* USAGE =
+    "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n"
+    "       plimedit [--no-backup] --choose\n"
+    "       plimedit --help | --version\n";
+
 void print_help() {
   std::string data = data_folder();
   std::string text =
-      "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n"
-      "       plimedit --help | --version\n"
+      std::string(USAGE) +
       "\n"
       "Edits a PLIM save game: its territories and its knights. Every change\n"
       "accepted with OK is written into SAVEFILE at once.\n"
       "\n"
       "  SAVEFILE     the save game to edit; it must exist and be writable\n"
       "  GAMEDIR      the folder where the game is installed (PLIM.SND, PLIM_DAT.*);\n"
-      "               the current folder when not given\n"
+      "               when not given, the current folder, or the save's own folder\n"
+      "               if the current one holds neither and the save's does\n"
       "  --no-backup  keep no SAVEFILE.bak\n"
+      "  --choose     as from a desktop: without SAVEFILE, ask for one with the\n"
+      "               desktop's file chooser (zenity or kdialog); work in the\n"
+      "               save's folder\n"
       "  --help       show this text\n"
       "  --version    show the program's version\n"
       "\n"
@@ -75,7 +83,8 @@ void print_help() {
       "  " + (data.empty() ? std::string("(no data folder found; set ") + DATA_ENV + ")" : data) + "\n"
       "Outputs: before the first change, SAVEFILE.bak beside SAVEFILE keeps the\n"
       "  save as it was (copy it back to undo the run's changes); extracted\n"
-      "  sounds and TGA pictures go into the current folder.\n";
+      "  sounds and TGA pictures go into the current folder (with --choose, the\n"
+      "  save's folder).\n";
   print_text(text.c_str());
 }
 
@@ -101,6 +110,8 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       return STATUS_DONE;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       line->backup = false;
+    } else if (std::strcmp(arg, "--choose") == 0) {
+      line->choose = true;
     } else {
       print_error((std::string("plimedit: unknown option ") + arg + " (see plimedit --help)").c_str());
       return STATUS_NOT_STARTED;
@@ -108,6 +119,8 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
   }
   return COMMAND_LINE_GO_ON;
 }
+
+const char* usage_text() { return USAGE; }
 
 const char* data_folder() {
   static const std::string folder = find_data_folder();

@@ -1,4 +1,4 @@
-// The editor's command line: its options (--help, --version, --no-backup),
+// The editor's command line: its options (--help, --version, --no-backup, --choose),
 // the save file and game folder it names, and the folder of the program's own
 // data, which the platform's file layer is told of before anything loads.
 #pragma once
@@ -9,6 +9,7 @@ struct CommandLine {
   const char* save = nullptr;       // null when none is named
   const char* game_dir = nullptr;   // null: the current folder
   bool backup = true;               // --no-backup clears it
+  bool choose = false;              // --choose: the desktop's way in (shell/launch.h)
 };
 
 constexpr int COMMAND_LINE_GO_ON = -1;
@@ -19,6 +20,9 @@ constexpr int COMMAND_LINE_GO_ON = -1;
 // STATUS_DONE after --help or --version, STATUS_NOT_STARTED for an unknown
 // option (told on standard error).
 int parse_command_line(int argc, char** argv, CommandLine* line);
+
+// The usage lines that open the --help text.
+const char* usage_text();
 
 // The installed copy of boxgfx/ and plimgfx/: the first folder that exists of
 // $PLIMEDIT_DATA and share/plimedit beside the executable's bin/ folder, as an

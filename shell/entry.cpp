@@ -1,5 +1,6 @@
-// The program entry: command line, save file, library start-up, the main
-// dialog, shutdown, and the exit status of each stage.
+// The program entry: command line (and, with --choose, the desktop's way in),
+// save file, game folder, library start-up, the main dialog, shutdown, and
+// the exit status of each stage.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "shell/console.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
+#include "shell/launch.h"
 #include "shell/session.h"
 
 // A player with two saves open tells the windows apart by their titles.
@@ -27,6 +29,10 @@ int plimedit_main(int argc, char** argv) {
   int status = parse_command_line(argc, argv, &line);
   if (status != COMMAND_LINE_GO_ON) return status;
   use_data_folder();
+  if (line.choose) {
+    status = use_desktop_way_in(&line);
+    if (status != COMMAND_LINE_GO_ON) return status;
+  }
   print_line("\nPLIM Save game editor loading...");
   if (!line.save) {
     print_line("Put a file name on the cmd line, please...\r\n"
@@ -41,7 +47,7 @@ int plimedit_main(int argc, char** argv) {
     print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
     return STATUS_NOT_STARTED;
   }
-  if (line.game_dir) game_dir = line.game_dir;
+  game_dir = line.game_dir ? line.game_dir : game_folder_beside(line.save);
   set_save_backup(line.backup ? line.save : nullptr);
   name_window(line.save);
 

@@ -3,9 +3,11 @@
 // opens a territory, types a number into the peasants box, accepts with OK
 // and leaves with Exit; the save file must then hold the number in both of
 // the territory's copies and nothing else changed, and the window must show
-// the same main screen as the headless golden frame.
+// the same main screen as the headless golden frame, and carry the installed
+// icon.
 #include <fcntl.h>
 #include <signal.h>
+#include <png.h>
 #include <spawn.h>
 
 #include <chrono>
@@ -217,6 +219,45 @@ TEST_F(RealWindow, QuickClicksOpenATerritory) {
   ASSERT_TRUE(xdotool({"key", "Escape"}));
   EXPECT_EQ(editor.wait_for(15s), 0);
   EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), original);
+  server.stop(SIGTERM);
+}
+
+// The window carries the installed icon's picture (its _NET_WM_ICON, as a
+// taskbar reads it): width, height, then every pixel as 0xAARRGGBB.
+TEST_F(RealWindow, CarriesTheInstalledIcon) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  std::string xprop = plimtest::find_in_path("xprop");
+  ASSERT_FALSE(xprop.empty()) << "xprop is needed beside Xvfb";
+  plimtest::RunResult r = plimtest::run_program(
+      xprop, {"-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}, dir.path(), 20, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string head = "_NET_WM_ICON = ";
+  ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out.substr(0, 200);
+  std::vector<uint32_t> got;
+  for (const char* p = r.out.c_str() + head.size(); *p;) {
+    char* end = nullptr;
+    got.push_back(uint32_t(std::strtoul(p, &end, 10)));
+    if (end == p) break;
+    p = end;
+    while (*p == ',' || *p == ' ' || *p == '\n') ++p;
+  }
+
+  png_image icon = {};
+  icon.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&icon, plimtest::source_path("dist/plimedit.png").c_str()));
+  icon.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(icon));
+  ASSERT_TRUE(png_image_finish_read(&icon, nullptr, rgba.data(), 0, nullptr));
+  std::vector<uint32_t> want = {icon.width, icon.height};
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    want.push_back(uint32_t(rgba[i + 3]) << 24 | uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
+  ASSERT_EQ(got.size(), want.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < want.size(); ++i) wrong += got[i] != want[i];
+  EXPECT_EQ(wrong, 0u) << "of " << want.size() - 2 << " pixels";
   server.stop(SIGTERM);
 }
 

@@ -92,7 +92,8 @@ struct RunResult {
   bool timed_out = false;
 };
 // Runs exe with args in cwd, stdin from /dev/null; waits (without spinning)
-// at most timeout_seconds, then kills it. extra_env entries are "NAME=value".
+// at most timeout_seconds, then kills it. extra_env entries are "NAME=value"
+// and replace inherited ones of the same name ("NAME=" leaves it empty).
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const fs::path& cwd, int timeout_seconds = 60,
                       const std::vector<std::string>& extra_env = {});
