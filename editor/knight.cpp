@@ -5,7 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ Dialog knight_dialog = {
 ErrorCode knight_init() {
   put_title_name(knight_title, TITLE_NAME_AT, owner_names[selected_knight]);
 
-  read_knight(selected_knight);
+  read_knight(session_save(), selected_knight);
   format_number(knight_record.knights, knights_text);
   format_number(knight_record.footmen, footmen_text);
   format_number(knight_record.bowmen, bowmen_text);
@@ -165,7 +165,7 @@ EventCode knight_ok() {
   knight_record.gold = edit_text_value(gold_text);
   knight_record.army_location =
       int16_t(uint16_t(location_selector.current - LOCATION_ITEM_BASE));
-  int16_t code = write_knight(selected_knight);
+  int16_t code = write_knight(session_save(), selected_knight);
   if (code != RECORD_SAVED) show_status(record_write_message(code));
   return EV_CLOSE;
 }

@@ -5,7 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/title.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ ErrorCode territory_init() {
   owner_selector.items = owner_items;
   owner_selector.count = std::size(owner_items);
 
-  read_territory(selected_territory);
+  read_territory(session_save(), selected_territory);
   // An owner the game never uses lands outside the six items and shows none;
   // the wrapped item number still gives the stored value back on OK.
   owner_selector.current = uint16_t(territory_record.owner + OWNER_ITEM_BASE);
@@ -116,7 +116,7 @@ EventCode territory_ok() {
   territory_record.footmen = edit_text_value(footmen_text);
   territory_record.bowmen = edit_text_value(bowmen_text);
   territory_record.catapults = edit_text_value(catapults_text);
-  int16_t code = write_territory(selected_territory);
+  int16_t code = write_territory(session_save(), selected_territory);
   if (code != RECORD_SAVED) show_status(record_write_message(code));
   return EV_CLOSE;
 }

@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
 int16_t pressed_widget = -1;
 int16_t close_flag = 0, quit_flag = 0, error_flag = 0;

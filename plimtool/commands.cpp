@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "shell/plimtool/save.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/save.h"
+#include "plimtool/tool.h"
 
 namespace plimtool {
 

@@ -1,6 +1,6 @@
 // The name tables that every editor dialog and the command-line tool share,
 // and the tables of the fields that the record dialogs edit.
-#include "editor/records.h"
+#include "records/records.h"
 
 const char* const owner_names[6] = {
     "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",

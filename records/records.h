@@ -2,8 +2,13 @@
 // dialog: what the territory and knight dialogs read and write, and what the
 // command-line tool reads and writes through the very same functions, so that
 // the two can never write different bytes for the same edit.
+//
+// The records layer rests on the platform alone: the open save comes as a
+// SaveFile, the game's folder as an argument.
 #pragma once
 #include <cstdint>
+
+#include "records/save_file.h"
 
 // Entry 0 is "None"; 1..5 are the knights, the owner value plus one.
 extern const char* const owner_names[6];
@@ -86,14 +91,15 @@ extern KnightRecord knight_record;
 extern uint8_t slot0_record[KNIGHT_SIZE];
 
 // Reads fill the in-memory record; bytes beyond the end of the file read as 0.
-void read_territory(int16_t t);
-void read_knight(int16_t n);
+void read_territory(SaveFile& save, int16_t t);
+void read_knight(SaveFile& save, int16_t n);
 // Writes return 0 when every byte reached the file, else a non-zero code. A
 // record is written whole or not at all: not when it would reach past the end
 // of the file or the file at the save's path is no longer the open one, and
-// put back as it was when a write fails part of the way.
-int16_t write_territory(int16_t t);
-int16_t write_knight(int16_t n);
+// put back as it was when a write fails part of the way. The save's backup
+// (SaveFile::keep_backup) is made before the first byte is written.
+int16_t write_territory(SaveFile& save, int16_t t);
+int16_t write_knight(SaveFile& save, int16_t n);
 // Results of the writes, and the status-line text that tells the user of each
 // ("" for success).
 constexpr int16_t RECORD_SAVED = 0;
@@ -103,18 +109,6 @@ constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind 
 constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
 const char* record_write_message(int16_t code);
 
-// The save's backup, NAME.bak beside it, made before the first write of a run
-// (see backup.cpp). set_save_backup names the save as the command line gave
-// it, or null for no backup (--no-backup, and the default). The record writes
-// call back_up_save_once before they write: RECORD_SAVED once a backup exists
-// or none is wanted, RECORD_BACKUP_FAILED when it could not be made (then
-// nothing may be written; the next write tries again).
-constexpr const char* SAVE_BACKUP_SUFFIX = ".bak";
-void set_save_backup(const char* save_path);
-int16_t back_up_save_once(int16_t handle);
-// Copies the whole file that handle holds to path, whole or not at all; the
-// handle's position is left anywhere. 0, or -1 with path as it was.
-int16_t copy_file_whole(int16_t handle, const char* path);
 // Where the records end: a shorter file cannot be a save game.
 constexpr uint32_t SAVE_RECORDS_END = territory_copy_offset(TERRITORY_COUNT);
 
