@@ -96,7 +96,14 @@ FieldKind field_kind(const FieldRef& ref) {
   return ref.knight ? knight_fields[ref.field].kind : territory_fields[ref.field].kind;
 }
 
-bool field_read_only(const FieldRef& ref) { return ref.knight && knight_fields[ref.field].read_only; }
+bool field_read_only(const FieldRef& ref) {
+  return ref.knight ? knight_fields[ref.field].read_only : territory_fields[ref.field].read_only;
+}
+
+FieldPlaces field_places(const FieldRef& ref) {
+  return ref.knight ? knight_field_places(ref.index, knight_fields[ref.field])
+                    : territory_field_places(ref.index, territory_fields[ref.field]);
+}
 
 std::string field_path(const FieldRef& ref) {
   return std::string(ref.knight ? "knight." : "territory.") + name_key(record_name(ref.knight, ref.index)) + "." +

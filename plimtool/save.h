@@ -41,6 +41,8 @@ FieldKind field_kind(const FieldRef& ref);
 bool field_read_only(const FieldRef& ref);
 const char* field_name(const FieldRef& ref);
 int field_count(bool knight);
+// Where the field lies in the file, from the records' field table.
+FieldPlaces field_places(const FieldRef& ref);
 
 // Names without regard to case, with the spaces left out.
 std::string name_key(const std::string& name);

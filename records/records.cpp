@@ -82,6 +82,28 @@ constexpr Fields<KnightRecord> slot0_attributes = slot0_saved.first(4);
 static_assert(slot0_saved.front().offset == KNIGHT_STRENGTH && slot0_attributes.back().offset == KNIGHT_LUCK &&
               slot0_saved.back().offset == KNIGHT_ARMY_LOCATION);
 
+// Every field of the table is the word at its offset, as the reads and writes
+// take it.
+template <class Record, size_t N>
+constexpr bool table_matches_words(const RecordField<Record> (&table)[N], Fields<Record> words) {
+  for (const auto& field : table) {
+    bool found = false;
+    for (const auto& word : words) found = found || (word.offset == field.offset && word.member == field.member);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(table_matches_words(territory_fields, Fields<TerritoryRecord>(territory_words)));
+static_assert(table_matches_words(knight_fields, Fields<KnightRecord>(knight_words)));
+
+constexpr bool in(Fields<KnightRecord> words, uint16_t offset) {
+  for (const auto& word : words)
+    if (word.offset == offset) return true;
+  return false;
+}
+
+constexpr ByteRange word_at(uint32_t offset) { return ByteRange{offset, FIELD_SIZE}; }
+
 template <class Record>
 void unpack(const uint8_t* bytes, Record& r, Fields<Record> fields) {
   for (const auto& f : fields) r.*f.member = get_word(bytes, f.offset);
@@ -205,6 +227,29 @@ int16_t write_knight(SaveFile& save, int16_t n) {
     knight_record = record;
   }
   return code;
+}
+
+FieldPlaces territory_field_places(int16_t t, const TerritoryField& field) {
+  return FieldPlaces{.read_from = word_at(territory_offset(t) + field.offset),
+                     .written_to = {word_at(territory_offset(t) + field.offset),
+                                    word_at(territory_copy_offset(t) + field.offset)},
+                     .written_count = 2};
+}
+
+// As read_knight and write_knight place them.
+FieldPlaces knight_field_places(int16_t n, const KnightField& field) {
+  ByteRange own = word_at(knight_offset(n) + field.offset);
+  if (n != 1) return FieldPlaces{.read_from = own, .written_to = {own}, .written_count = 1};
+  // Knight 1's own home-castle word takes slot 0's, not the field.
+  if (field.offset == KNIGHT_HOME_CASTLE) {
+    ByteRange slot0 = word_at(SLOT0_OFFSET + SLOT0_HOME_CASTLE);
+    return FieldPlaces{.read_from = slot0, .written_to = {slot0}, .written_count = 1};
+  }
+  if (!in(slot0_saved, field.offset)) return FieldPlaces{.read_from = own, .written_to = {own}, .written_count = 1};
+  ByteRange slot0 = word_at(SLOT0_OFFSET + field.offset);
+  return FieldPlaces{.read_from = in(slot0_attributes, field.offset) ? slot0 : own,
+                     .written_to = {slot0, own},
+                     .written_count = 2};
 }
 
 const char* record_write_message(int16_t code) {

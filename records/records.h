@@ -6,6 +6,7 @@
 // The records layer rests on the platform alone: the open save comes as a
 // SaveFile, the game's folder as an argument.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "records/save_file.h"
@@ -112,27 +113,84 @@ const char* record_write_message(int16_t code);
 // Where the records end: a shorter file cannot be a save game.
 constexpr uint32_t SAVE_RECORDS_END = territory_copy_offset(TERRITORY_COUNT);
 
-// ---- The fields that the dialogs edit -----------------------------------------
+// ---- The field table ------------------------------------------------------------
 // One table per record kind, in the order of the records, each field named as
-// in its record. A value kind says which values a caller outside the dialogs
-// may store: any word, an owner (-1..4) or a territory index (0..17). A
-// read-only field is shown but no dialog edits it.
+// in its record, with the place of its word in the record. The dialogs bind
+// their edit boxes to it and the command-line tool reads, writes, shows and
+// compares through it, so a new field is one row for both. A value kind says
+// which values a caller outside the dialogs may store: any word, an owner
+// (-1..4) or a territory index (0..17). A read-only field is shown but no
+// dialog edits it.
 enum FieldKind : uint8_t { FIELD_NUMBER, FIELD_OWNER, FIELD_TERRITORY };
 
-struct TerritoryField {
-  const char* name;
-  int16_t TerritoryRecord::*member;
-  FieldKind kind;
+template <class Record>
+struct RecordField {
+  const char* name = "";
+  uint16_t offset = 0;                 // of its word in the record, in bytes
+  int16_t Record::*member = nullptr;
+  FieldKind kind = FIELD_NUMBER;
+  bool read_only = false;
+};
+using TerritoryField = RecordField<TerritoryRecord>;
+using KnightField = RecordField<KnightRecord>;
+
+inline constexpr TerritoryField territory_fields[] = {
+    {.name = "owner", .offset = TERRITORY_OWNER, .member = &TerritoryRecord::owner, .kind = FIELD_OWNER},
+    {.name = "peasants", .offset = TERRITORY_PEASANTS, .member = &TerritoryRecord::peasants},
+    {.name = "castle_strength", .offset = TERRITORY_CASTLE_STRENGTH, .member = &TerritoryRecord::castle_strength},
+    {.name = "knights", .offset = TERRITORY_KNIGHTS, .member = &TerritoryRecord::knights},
+    {.name = "footmen", .offset = TERRITORY_FOOTMEN, .member = &TerritoryRecord::footmen},
+    {.name = "bowmen", .offset = TERRITORY_BOWMEN, .member = &TerritoryRecord::bowmen},
+    {.name = "catapults", .offset = TERRITORY_CATAPULTS, .member = &TerritoryRecord::catapults},
 };
 
-struct KnightField {
-  const char* name;
-  int16_t KnightRecord::*member;
-  FieldKind kind;
-  bool read_only;
+// The home castle is loaded with the record but never edited: its selector
+// in the knight dialog is inert.
+inline constexpr KnightField knight_fields[] = {
+    {.name = "knights", .offset = KNIGHT_KNIGHTS, .member = &KnightRecord::knights},
+    {.name = "footmen", .offset = KNIGHT_FOOTMEN, .member = &KnightRecord::footmen},
+    {.name = "bowmen", .offset = KNIGHT_BOWMEN, .member = &KnightRecord::bowmen},
+    {.name = "catapults", .offset = KNIGHT_CATAPULTS, .member = &KnightRecord::catapults},
+    {.name = "home_castle", .offset = KNIGHT_HOME_CASTLE, .member = &KnightRecord::home_castle,
+     .kind = FIELD_TERRITORY, .read_only = true},
+    {.name = "strength", .offset = KNIGHT_STRENGTH, .member = &KnightRecord::strength},
+    {.name = "charisma", .offset = KNIGHT_CHARISMA, .member = &KnightRecord::charisma},
+    {.name = "honor", .offset = KNIGHT_HONOR, .member = &KnightRecord::honor},
+    {.name = "luck", .offset = KNIGHT_LUCK, .member = &KnightRecord::luck},
+    {.name = "gold", .offset = KNIGHT_GOLD, .member = &KnightRecord::gold},
+    {.name = "army_location", .offset = KNIGHT_ARMY_LOCATION, .member = &KnightRecord::army_location,
+     .kind = FIELD_TERRITORY},
 };
 
-extern const TerritoryField territory_fields[7];
-extern const KnightField knight_fields[11];
+// A name that no row has: called only there, it stops the build.
+int no_such_field();
+// The row of the named field, found while compiling.
+template <class Record, size_t N>
+consteval int field_index(const RecordField<Record> (&table)[N], const char* name) {
+  for (size_t i = 0; i < N; ++i) {
+    const char *a = table[i].name, *b = name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == *b) return int(i);
+  }
+  return no_such_field();
+}
+
+// Where one field of one record lies in the file: the word it is read from,
+// and every word that a save of the record writes it to, in the order they
+// are written (a territory's two copies; for knight 1, slot 0 and then its
+// own record where both hold the field).
+constexpr uint16_t FIELD_SIZE = 2;   // every field is one word
+struct ByteRange {
+  uint32_t first = 0;
+  uint16_t count = 0;
+};
+struct FieldPlaces {
+  ByteRange read_from;
+  ByteRange written_to[2];
+  uint8_t written_count = 0;
+};
+FieldPlaces territory_field_places(int16_t t, const TerritoryField& field);
+FieldPlaces knight_field_places(int16_t n, const KnightField& field);
+
 // True when value is one the kind allows.
 bool field_value_allowed(FieldKind kind, int32_t value);

@@ -275,6 +275,67 @@ TEST_F(SaveRecords, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   EXPECT_EQ(differences(file_bytes(), expected), "");
 }
 
+// ---- The field table's places -----------------------------------------------------
+// A save of each field, alone, on a file of distinct_bytes, where a byte is
+// followed by itself plus 73: the bytes 00 01 of MARK then stand exactly where
+// the save wrote the field, and nowhere else. A word put at the place the
+// table reads from comes back in the field.
+constexpr int16_t MARK = 0x0100;
+
+std::vector<uint32_t> marked_words(const Bytes& bytes) {
+  std::vector<uint32_t> at;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0x00 && bytes[i + 1] == 0x01) at.push_back(uint32_t(i));
+  return at;
+}
+
+std::vector<uint32_t> starts(const FieldPlaces& places) {
+  std::vector<uint32_t> at;
+  for (int i = 0; i < places.written_count; ++i) {
+    EXPECT_EQ(places.written_to[i].count, FIELD_SIZE);
+    at.push_back(places.written_to[i].first);
+  }
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+constexpr int16_t PUT_WORD = 0x0707;
+
+TEST_F(SaveRecords, EachFieldIsWrittenAndReadWhereTheFieldTableSays) {
+  for (int16_t t : {0, 9, 17})
+    for (const TerritoryField& field : territory_fields) {
+      SCOPED_TRACE(std::string("territory ") + std::to_string(t) + " " + field.name);
+      FieldPlaces places = territory_field_places(t, field);
+      open_save(distinct_bytes(1024));
+      read_territory(session_save(), t);
+      territory_record.*field.member = MARK;
+      ASSERT_EQ(write_territory(session_save(), t), RECORD_SAVED);
+      EXPECT_EQ(marked_words(file_bytes()), starts(places));
+
+      Bytes put = distinct_bytes(1024);
+      put_word(put, places.read_from.first, PUT_WORD);
+      open_save(put);
+      read_territory(session_save(), t);
+      EXPECT_EQ(territory_record.*field.member, PUT_WORD);
+    }
+  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n)
+    for (const KnightField& field : knight_fields) {
+      SCOPED_TRACE(std::string("knight ") + std::to_string(n) + " " + field.name);
+      FieldPlaces places = knight_field_places(n, field);
+      open_save(distinct_bytes(1024));
+      read_knight(session_save(), n);
+      knight_record.*field.member = MARK;
+      ASSERT_EQ(write_knight(session_save(), n), RECORD_SAVED);
+      EXPECT_EQ(marked_words(file_bytes()), starts(places));
+
+      Bytes put = distinct_bytes(1024);
+      put_word(put, places.read_from.first, PUT_WORD);
+      open_save(put);
+      read_knight(session_save(), n);
+      EXPECT_EQ(knight_record.*field.member, PUT_WORD);
+    }
+}
+
 // ---- Files too short, and files that can't be written ------------------------------
 
 struct ShortCase {
