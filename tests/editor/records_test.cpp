@@ -275,6 +275,41 @@ TEST_F(SaveRecords, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   EXPECT_EQ(differences(file_bytes(), expected), "");
 }
 
+// ---- The open save ----------------------------------------------------------------
+
+TEST_F(SaveRecords, ASaveFileBacksUpOnceBeforeItsFirstWriteAndClosesWhenItGoes) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  close_save_file();
+  fs::path backup = path.string() + SAVE_BACKUP_SUFFIX;
+  int16_t number;
+  {
+    SaveFile save;
+    ASSERT_TRUE(save.open(path.c_str(), DOS_READWRITE));
+    number = save.handle();
+    read_territory(save, 2);
+    territory_record.peasants = 1;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    EXPECT_FALSE(fs::exists(backup)) << "no backup unless one is asked for";
+    Bytes as_found = file_bytes();
+
+    save.keep_backup(true);
+    territory_record.peasants = 2;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    Bytes before_second = file_bytes();
+    territory_record.peasants = 3;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    std::ifstream in(backup, std::ios::binary);
+    Bytes held(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(differences(held, as_found), "") << "the backup is the file as the first wanted write found it";
+    EXPECT_NE(held, before_second);
+  }
+  // Gone, it left its number free: DOS hands out the lowest one again.
+  int16_t other = dos_open(path.c_str(), DOS_READ);
+  EXPECT_EQ(other, number);
+  EXPECT_EQ(dos_close(other), 0);
+}
+
 // ---- The field table's places -----------------------------------------------------
 // A save of each field, alone, on a file of distinct_bytes, where a byte is
 // followed by itself plus 73: the bytes 00 01 of MARK then stand exactly where
