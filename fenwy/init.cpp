@@ -5,7 +5,7 @@
 #include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
 FenwyState fenwy;
 

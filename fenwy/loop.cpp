@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
 static bool pointer_in(const WidgetEntry& entry) {
   return point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),

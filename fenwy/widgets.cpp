@@ -10,7 +10,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/session.h"
 #include "fenwy/fenwy.h"
+#include "platform/console.h"
+#include "platform/data_folder.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "shell/command_line.h"
-#include "shell/console.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
 #include "shell/launch.h"
-#include "shell/session.h"
 
 // A player with two saves open tells the windows apart by their titles.
 static void name_window(const char* save_path) {
@@ -39,8 +40,8 @@ int plimedit_main(int argc, char** argv) {
                "Any file will do, but the best results are on PLIM save games =)");
     return STATUS_NOT_STARTED;
   }
-  save_handle = dos_open(line.save, DOS_READWRITE);
-  if (save_handle < 0) {
+  SaveFile& save = session_save();
+  if (!save.open(line.save, DOS_READWRITE)) {
     int reason = errno;
     print_text("Can't open file: ");
     print_line(line.save);
@@ -48,7 +49,7 @@ int plimedit_main(int argc, char** argv) {
     return STATUS_NOT_STARTED;
   }
   game_dir = line.game_dir ? line.game_dir : game_folder_beside(line.save);
-  set_save_backup(line.backup ? line.save : nullptr);
+  save.keep_backup(line.backup);
   name_window(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);

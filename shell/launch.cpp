@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/picture_archive.h"
-#include "editor/sound_archive.h"
+#include "records/picture_archive.h"
+#include "records/sound_archive.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
-#include "shell/console.h"
+#include "platform/console.h"
 #include "shell/exit_status.h"
 
 extern char** environ;

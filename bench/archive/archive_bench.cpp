@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/session.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "platform/modex.h"
-#include "shell/session.h"
 
 namespace fs = std::filesystem;
 

@@ -27,7 +27,7 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/vga.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace archive_test {
 

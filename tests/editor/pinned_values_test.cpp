@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "editor/editor.h"
+#include "editor/record_dialog.h"
 #include "fenwy/fenwy.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
@@ -86,6 +87,10 @@ static_assert(KNIGHT_KNIGHTS == 0 && KNIGHT_FOOTMEN == 2 && KNIGHT_BOWMEN == 4 &
               KNIGHT_LUCK == 18 && KNIGHT_GOLD == 20 && KNIGHT_ARMY_LOCATION == 22 &&
               KNIGHT_TAIL == 24);
 static_assert(SLOT0_HOME_CASTLE == 8);
+// Every field is one word; the record dialogs' number boxes and their OK and
+// Cancel.
+static_assert(FIELD_SIZE == 2);
+static_assert(NUMBER_DIGITS == 5 && NUMBER_TEXT_SIZE == 8 && OK_CANCEL_WIDTH == 50 && OK_CANCEL_STEP == 55);
 
 // The exit status of each stage, as scripts that run the editor test them.
 static_assert(STATUS_DONE == 0 && STATUS_NOT_STARTED == 1 && STATUS_INIT_FAILED == 2 &&

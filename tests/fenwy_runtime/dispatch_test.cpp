@@ -4,7 +4,7 @@
 // outside events, keys, nested dialogs ending each way, the host's stop
 // request, and a custom widget kind receiving all of its calls.
 #include "platform/dosmem.h"
-#include "shell/session.h"
+#include "editor/session.h"
 #include "tests/fenwy_runtime/runtime_fixture.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"

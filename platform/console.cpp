@@ -1,6 +1,6 @@
 // The console and keyboard calls: standard output and standard error written
 // whole, and the emulated BIOS's video mode and keyboard.
-#include "shell/console.h"
+#include "platform/console.h"
 
 #include <unistd.h>
 

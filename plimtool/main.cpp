@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/tool.h"
 
 #ifndef PLIMEDIT_VERSION
 #define PLIMEDIT_VERSION "unknown"

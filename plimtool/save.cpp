@@ -1,7 +1,7 @@
 // The save as the tool sees it: opened and read through the record layer,
 // record paths and values with the dialogs' rules, the plausibility check, and
 // edits written through the same record writes as the dialogs' OK.
-#include "shell/plimtool/save.h"
+#include "plimtool/save.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,6 @@
 #include <tuple>
 
 #include "platform/dosfile.h"
-#include "shell/session.h"
 
 namespace plimtool {
 
@@ -41,7 +40,7 @@ std::string field_choices(bool knight, bool editable_only) {
 }
 
 // The whole file through the save's handle, from its start.
-bool read_all(std::string* bytes) {
+bool read_all(int16_t save_handle, std::string* bytes) {
   bytes->clear();
   if (dos_seek(save_handle, 0) != 0) return false;
   uint8_t buffer[32768];
@@ -56,45 +55,33 @@ std::string int_text(int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
-int open_save(const std::string& save, bool writable, SaveState* state) {
+int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state) {
   errno = 0;
-  save_handle = dos_open(save.c_str(), writable ? DOS_READWRITE : DOS_READ);
-  if (save_handle < 0) {
+  if (!file->open(save.c_str(), writable ? DOS_READWRITE : DOS_READ)) {
     std::string reason = errno ? std::strerror(errno) : "cannot be opened";
     return fail(EXIT_FILE, save, (writable ? "cannot be opened for writing: " : "cannot be opened: ") + reason);
   }
   // A save is about a kilobyte; a file far larger was named by mistake and
   // is not taken into memory.
-  int32_t length = dos_length(save_handle);
-  if (length < 0 || uint32_t(length) > MAX_SAVE_BYTES) {
-    close_save();
+  int32_t length = dos_length(file->handle());
+  if (length < 0 || uint32_t(length) > MAX_SAVE_BYTES)
     return fail(EXIT_DAMAGED, save, "far larger than a save game; not read");
-  }
-  if (!read_all(&state->bytes)) {
-    close_save();
-    return fail(EXIT_FILE, save, "cannot be read");
-  }
+  if (!read_all(file->handle(), &state->bytes)) return fail(EXIT_FILE, save, "cannot be read");
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
-    read_territory(t);
+    read_territory(*file, t);
     state->territories[t] = territory_record;
   }
   for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
-    read_knight(n);
+    read_knight(*file, n);
     state->knights[n] = knight_record;
   }
   state->knights[0] = KnightRecord{};
   return EXIT_OK;
 }
 
-void close_save() {
-  if (save_handle >= 0) dos_close(save_handle);
-  save_handle = -1;
-}
-
 int load_save(const std::string& save, SaveState* state) {
-  int status = open_save(save, false, state);
-  close_save();
-  return status;
+  SaveFile file;
+  return open_save(save, false, &file, state);
 }
 
 int field_count(bool knight) {
@@ -109,7 +96,14 @@ FieldKind field_kind(const FieldRef& ref) {
   return ref.knight ? knight_fields[ref.field].kind : territory_fields[ref.field].kind;
 }
 
-bool field_read_only(const FieldRef& ref) { return ref.knight && knight_fields[ref.field].read_only; }
+bool field_read_only(const FieldRef& ref) {
+  return ref.knight ? knight_fields[ref.field].read_only : territory_fields[ref.field].read_only;
+}
+
+FieldPlaces field_places(const FieldRef& ref) {
+  return ref.knight ? knight_field_places(ref.index, knight_fields[ref.field])
+                    : territory_field_places(ref.index, territory_fields[ref.field]);
+}
 
 std::string field_path(const FieldRef& ref) {
   return std::string(ref.knight ? "knight." : "territory.") + name_key(record_name(ref.knight, ref.index)) + "." +
@@ -288,14 +282,15 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     if (!seen.emplace(field_path(edits[i].ref), i).second)
       return fail(EXIT_USAGE, save, field_path(edits[i].ref) + " is given more than once");
 
+  // Closed on every way out, whatever stops the edit.
+  SaveFile file;
   SaveState state;
-  int status = open_save(save, !flags.dry_run, &state);
+  int status = open_save(save, !flags.dry_run, &file, &state);
   if (status != EXIT_OK) return status;
 
   bool refusing = false;
   std::vector<std::string> problems = save_problems(state, &refusing);
   if (refusing && !flags.force) {
-    close_save();
     return fail(EXIT_DAMAGED, save,
                 "does not look like a save game (" + problems.front() +
                     (problems.size() > 1 ? ", and " + std::to_string(problems.size() - 1) + " more" : "") +
@@ -309,12 +304,10 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     int16_t old_value = field_value(state, edit.ref);
     if (edit.value == old_value) continue;
     if (field_read_only(edit.ref)) {
-      close_save();
       return fail(EXIT_USAGE, save, read_only_refusal(edit.ref));
     }
     std::string refusal = value_refusal(edit.ref, edit.value);
     if (!refusal.empty()) {
-      close_save();
       return fail(EXIT_USAGE, save, refusal);
     }
     changes.push_back(edit);
@@ -324,7 +317,6 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   for (const Edit& change : changes) {
     uint32_t end = record_end(change.ref);
     if (state.bytes.size() < end) {
-      close_save();
       return fail(EXIT_DAMAGED, save, "too short for " + field_path(change.ref) + " (" +
                                           std::to_string(state.bytes.size()) + " bytes, " +
                                           std::to_string(end) + " needed); nothing written");
@@ -344,14 +336,11 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   for (const Edit& change : changes)
     std::fprintf(out_stream, "%s: %d -> %d\n", field_path(change.ref).c_str(),
                  int(field_value(state, change.ref)), int(change.value));
-  if (flags.dry_run || changes.empty()) {
-    close_save();
-    return EXIT_OK;
-  }
+  if (flags.dry_run || changes.empty()) return EXIT_OK;
 
   // The record writes make the backup before their first byte, as the
   // editor's do.
-  set_save_backup(flags.no_backup ? nullptr : save.c_str());
+  file.keep_backup(!flags.no_backup);
 
   // One write per record, after the record is read afresh: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
@@ -366,8 +355,6 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   for (int pass = 0; pass < 2; ++pass)
     for (int16_t i = first_record(pass == 1); i <= last_record(pass == 1); ++i) records += touches(pass == 1, i);
   auto stop = [&] {
-    close_save();
-    set_save_backup(nullptr);
     return report_interrupted(save + ": " + std::to_string(written) + " of " + std::to_string(records) +
                               " records written, the others as they were");
   };
@@ -376,16 +363,14 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
       if (!touches(knight, i)) continue;
       if (interrupted()) return stop();
-      if (knight) read_knight(i); else read_territory(i);
+      if (knight) read_knight(file, i); else read_territory(file, i);
       for (const Edit& change : changes) {
         if (change.ref.knight != knight || change.ref.index != i) continue;
         if (knight) knight_record.*(knight_fields[change.ref.field].member) = int16_t(change.value);
         else territory_record.*(territory_fields[change.ref.field].member) = int16_t(change.value);
       }
-      int16_t code = knight ? write_knight(i) : write_territory(i);
+      int16_t code = knight ? write_knight(file, i) : write_territory(file, i);
       if (code != RECORD_SAVED) {
-        close_save();
-        set_save_backup(nullptr);
         std::string before = written == 0   ? ""
                              : written == 1 ? "; the record before it was written"
                                             : "; the " + std::to_string(written) + " records before it were written";
@@ -398,8 +383,6 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     }
   }
   if (interrupted()) return stop();
-  set_save_backup(nullptr);
-  close_save();
   return EXIT_OK;
 }
 

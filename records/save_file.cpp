@@ -1,5 +1,5 @@
-// The save's backup: before the first byte of a run reaches the save, the
-// whole file is copied to NAME.bak beside it, so that a player can undo the
+// The open save and its backup. Before the first byte of a run reaches the
+// save, the whole file is copied to NAME.bak beside it, so that a player can undo the
 // run by copying it back. The copy goes through the file layer's outputs, so
 // it is whole or not there at all (temporary file in the same folder, flushed,
 // renamed into place, the folder flushed); an older backup stays until the new
@@ -7,19 +7,33 @@
 // first write: the save as the run found it, or as another program left it
 // since (the state that the run's writes then change), so that copying it
 // back undoes exactly this run's writes.
-#include <string>
+#include "records/save_file.h"
 
-#include "editor/records.h"
 #include "platform/dosfile.h"
+#include "records/records.h"
 
 namespace {
 
 constexpr uint16_t COPY_BLOCK = 32768;
 
-std::string backup_path;   // empty: no backup wanted
-bool backup_made = false;
-
 }  // namespace
+
+bool SaveFile::open(const char* path, uint8_t access) {
+  close();
+  int16_t handle = dos_open(path, access);
+  if (handle < 0) return false;
+  handle_ = handle;
+  path_ = path;
+  backup_wanted_ = backup_made_ = false;
+  return true;
+}
+
+int16_t SaveFile::close() {
+  if (handle_ < 0) return -1;
+  int16_t result = dos_close(handle_);
+  handle_ = -1;
+  return result;
+}
 
 int16_t copy_file_whole(int16_t handle, const char* path) {
   int32_t length = dos_length(handle);
@@ -38,14 +52,14 @@ int16_t copy_file_whole(int16_t handle, const char* path) {
   return dos_close(out) == 0 ? 0 : -1;
 }
 
-void set_save_backup(const char* save_path) {
-  backup_path = save_path ? std::string(save_path) + SAVE_BACKUP_SUFFIX : std::string();
-  backup_made = false;
+void SaveFile::keep_backup(bool wanted) {
+  backup_wanted_ = wanted;
+  backup_made_ = false;
 }
 
-int16_t back_up_save_once(int16_t handle) {
-  if (backup_path.empty() || backup_made) return RECORD_SAVED;
-  if (copy_file_whole(handle, backup_path.c_str()) != 0) return RECORD_BACKUP_FAILED;
-  backup_made = true;
+int16_t SaveFile::back_up_once() {
+  if (!backup_wanted_ || backup_made_) return RECORD_SAVED;
+  if (copy_file_whole(handle_, (path_ + SAVE_BACKUP_SUFFIX).c_str()) != 0) return RECORD_BACKUP_FAILED;
+  backup_made_ = true;
   return RECORD_SAVED;
 }

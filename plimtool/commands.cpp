@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "shell/plimtool/save.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/save.h"
+#include "plimtool/tool.h"
 
 namespace plimtool {
 
@@ -269,25 +269,17 @@ const Region& region_of(uint32_t at) {
   return regions[std::size(regions) - 1];
 }
 
-// The bytes that some shown field is read from, as read_territory and
-// read_knight read them.
-std::vector<bool> field_bytes() {
+// The bytes that some shown field is read from, as the field table places
+// them.
+std::vector<bool> shown_bytes() {
   std::vector<bool> mask(SAVE_RECORDS_END, false);
-  auto mark = [&](uint32_t at, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) mask[at + i] = true;
-  };
-  for (int16_t t = 0; t < TERRITORY_COUNT; ++t)
-    mark(territory_offset(t) + TERRITORY_OWNER, TERRITORY_SIZE - TERRITORY_OWNER);
-  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
-    uint32_t at = knight_offset(n);
-    mark(at + KNIGHT_KNIGHTS, KNIGHT_WORD8 - KNIGHT_KNIGHTS);   // the army
-    if (n == FIRST_KNIGHT) {
-      mark(SLOT0_OFFSET + SLOT0_HOME_CASTLE, 2);
-      mark(SLOT0_OFFSET + KNIGHT_STRENGTH, KNIGHT_GOLD - KNIGHT_STRENGTH);   // strength .. luck
-      mark(at + KNIGHT_GOLD, KNIGHT_TAIL - KNIGHT_GOLD);                     // gold, army location
-    } else {
-      mark(at + KNIGHT_HOME_CASTLE, KNIGHT_TAIL - KNIGHT_HOME_CASTLE);
-    }
+  for (int pass = 0; pass < 2; ++pass) {
+    bool knight = pass == 1;
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
+      for (int f = 0; f < field_count(knight); ++f) {
+        ByteRange word = field_places(FieldRef{knight, i, f}).read_from;
+        for (uint32_t at = word.first; at < word.first + word.count; ++at) mask[at] = true;
+      }
   }
   return mask;
 }
@@ -380,7 +372,7 @@ int diff(const std::string& a, const std::string& b, bool json) {
   }
 
   // Bytes outside the shown fields, as ranges that never cross a region.
-  std::vector<bool> known = field_bytes();
+  std::vector<bool> known = shown_bytes();
   Json ranges = Json::array();
   size_t common = std::min(sa.bytes.size(), sb.bytes.size());
   for (size_t at = 0; at < common;) {

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/game_folder.h"
-#include "editor/picture_archive.h"
-#include "editor/sound_archive.h"
+#include "records/game_folder.h"
+#include "records/picture_archive.h"
+#include "records/sound_archive.h"
 #include "platform/dosfile.h"
-#include "shell/plimtool/tool.h"
-#include "shell/session.h"
+#include "plimtool/tool.h"
 
 namespace plimtool {
 
@@ -83,8 +82,7 @@ struct SoundArchive {
 };
 
 int open_sounds(const std::string& folder, SoundArchive* archive) {
-  game_dir = folder.c_str();
-  if (!game_path(archive->path, sizeof archive->path, SOUND_ARCHIVE_NAME))
+  if (!game_path(archive->path, sizeof archive->path, folder.c_str(), SOUND_ARCHIVE_NAME))
     return fail(EXIT_FILE, folder, "path too long");
   int16_t file = dos_open(archive->path, DOS_READ);
   if (file < 0) return fail(EXIT_FILE, folder + "/PLIM.SND", "cannot be opened");
@@ -105,9 +103,8 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
 // ---- pictures -----------------------------------------------------------------------
 
 int find_pictures(const std::string& folder, std::vector<std::string>* names) {
-  game_dir = folder.c_str();
   char pattern[PATH_BUFFER];
-  if (!game_path(pattern, sizeof pattern, PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
+  if (!game_path(pattern, sizeof pattern, folder.c_str(), PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
   DosFind find;
   for (int16_t found = dos_find_first(pattern, &find); found == 0 && names->size() < MAX_PICTURES;
        found = dos_find_next(&find))
@@ -123,9 +120,9 @@ void collect_row(int16_t, const uint8_t* pixels) {
 
 // The picture's rows from the bottom up, the top ones the pairs never reach
 // left 0, as the picture tool writes them into its TGA.
-bool decode_file(const std::string& name, std::vector<uint8_t>* rows) {
+bool decode_file(const std::string& folder, const std::string& name, std::vector<uint8_t>* rows) {
   char path[PATH_BUFFER];
-  if (!game_path(path, sizeof path, name.c_str())) return false;
+  if (!game_path(path, sizeof path, folder.c_str(), name.c_str())) return false;
   std::vector<uint8_t> chunk(PICTURE_CHUNK_SIZE);
   PictureSource source{dos_open(path, DOS_READ), chunk.data()};
   if (source.file < 0) return false;
@@ -274,7 +271,7 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
     tga_file_name(picture.c_str(), name);
     if (options.png) std::strcpy(name + std::strlen(name) - 4, ".PNG");
     std::vector<uint8_t> rows;
-    if (!decode_file(picture, &rows)) {
+    if (!decode_file(game_dir, picture, &rows)) {
       status = worse(status, fail(EXIT_FILE, game_dir + "/" + printable(picture), "cannot be read"));
       continue;
     }

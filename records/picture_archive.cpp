@@ -1,6 +1,6 @@
 // Reading the game's pictures apart from any dialog: the run-length
 // decoder, the palette file and the TGA name.
-#include "editor/picture_archive.h"
+#include "records/picture_archive.h"
 
 #include <cstring>
 

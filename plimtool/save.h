@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/records.h"
-#include "shell/plimtool/tool.h"
+#include "records/records.h"
+#include "plimtool/tool.h"
 
 namespace plimtool {
 
@@ -18,10 +18,9 @@ struct SaveState {
   KnightRecord knights[LAST_KNIGHT + 1];   // 1..5
 };
 
-// Opens save on save_handle (for writing when writable), reads the state and
-// leaves the handle open; a failure is reported and gives its exit status.
-int open_save(const std::string& save, bool writable, SaveState* state);
-void close_save();
+// Opens save in file (for writing when writable), reads the state and leaves
+// the file open; a failure is reported and gives its exit status.
+int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state);
 // Reads and closes: for the commands that only look.
 int load_save(const std::string& save, SaveState* state);
 
@@ -42,6 +41,8 @@ FieldKind field_kind(const FieldRef& ref);
 bool field_read_only(const FieldRef& ref);
 const char* field_name(const FieldRef& ref);
 int field_count(bool knight);
+// Where the field lies in the file, from the records' field table.
+FieldPlaces field_places(const FieldRef& ref);
 
 // Names without regard to case, with the spaces left out.
 std::string name_key(const std::string& name);

@@ -1,9 +1,8 @@
-// The session's shared pieces: error messages, the save file's handle and its
+// The session's shared pieces: error messages, the open save and its
 // closing, and the two shared dialog handlers.
-#include "shell/session.h"
+#include "editor/session.h"
 
 #include "platform/bios.h"
-#include "platform/dosfile.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {
     "Everything's OK!",
@@ -16,18 +15,16 @@ constexpr const char* error_messages[ERR_COUNT] = {
 };
 static_assert(error_messages[ERR_COUNT - 1] != nullptr, "a line for every code");
 
-int16_t save_handle = -1;
+SaveFile& session_save() {
+  static SaveFile save;
+  return save;
+}
+
 const char* game_dir = ".";
 
-int close_save_file() {
-  // The quit callback runs once per dialog that a quit ends. Forgetting the
-  // handle after the first close keeps a later call from closing whatever
-  // file has since been given the same number.
-  if (save_handle < 0) return -1;
-  int16_t result = dos_close(save_handle);
-  save_handle = -1;
-  return result;
-}
+// The quit callback runs once per dialog that a quit ends; the save closes
+// only the first time.
+int close_save_file() { return session_save().close(); }
 
 EventCode dialog_close() { return EV_CLOSE; }
 

@@ -11,10 +11,10 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/data_folder.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
-#include "shell/command_line.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/tool.h"
 
 namespace plimtool {
 

@@ -1,6 +1,6 @@
 // Reading PLIM.SND apart from any dialog: the directory, one stored file, and
 // the safe output name of an entry.
-#include "editor/sound_archive.h"
+#include "records/sound_archive.h"
 
 #include <cstring>
 
