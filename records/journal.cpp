@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -544,4 +545,16 @@ const JournalEntry* journal_next_undo(const std::vector<JournalEntry>& entries, 
 
 const JournalEntry* journal_next_redo(const std::vector<JournalEntry>& entries, const JournalState& state) {
   return state.redo.empty() || state.redo.back() >= entries.size() ? nullptr : &entries[state.redo.back()];
+}
+
+JournalEntry journal_step_of(const JournalEntry& edit, JournalAction action, const char* program) {
+  JournalEntry step = edit;
+  step.seq = 0;
+  step.time = 0;
+  step.program = program ? program : "";
+  step.action = action;
+  step.target = edit.seq;
+  if (action == JOURNAL_UNDO)
+    for (JournalRange& range : step.ranges) std::swap(range.before, range.after);
+  return step;
 }

@@ -107,6 +107,10 @@ JournalState journal_replay(const std::vector<JournalEntry>& entries);
 // The edit that undo or redo would take next, or null.
 const JournalEntry* journal_next_undo(const std::vector<JournalEntry>& entries, const JournalState& state);
 const JournalEntry* journal_next_redo(const std::vector<JournalEntry>& entries, const JournalState& state);
+// The entry that records undoing (JOURNAL_UNDO) or redoing (JOURNAL_REDO) the
+// edit, by program: same record and label, the target the edit's SEQ, and the
+// ranges as that step writes them (an undo's before is the edit's after).
+JournalEntry journal_step_of(const JournalEntry& edit, JournalAction action, const char* program);
 
 // One entry as its line (with its CRC and newline), and back; for the journal's
 // own use and for the checks of malformed lines. Format fails on an entry that

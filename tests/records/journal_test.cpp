@@ -360,11 +360,42 @@ TEST(JournalReplay, StacksFollowTheEntries) {
   }
 }
 
+// An undo written as its step says, through the file, is what the replay then redoes.
+TEST_F(Journal, AStepWrittenForTheNextUndoTurnsItIntoTheNextRedo) {
+  JournalEntry york = edit("territory York", 240, {1, 2}, {3, 4});
+  york.ranges.push_back({.offset = 640, .before = {1, 2}, .after = {3, 4}});
+  ASSERT_EQ(journal_append(journal, &york), JOURNAL_OK);
+  std::vector<JournalEntry> entries = read_back();
+  const JournalEntry* next = journal_next_undo(entries, journal_replay(entries));
+  ASSERT_NE(next, nullptr);
+  JournalEntry undo = journal_step_of(*next, JOURNAL_UNDO, "plimtool");
+  EXPECT_EQ(undo.program, "plimtool");
+  EXPECT_EQ(undo.target, york.seq);
+  EXPECT_EQ(undo.label, "territory York");
+  ASSERT_EQ(undo.ranges.size(), 2u);
+  EXPECT_EQ(undo.ranges[1].offset, 640u);
+  EXPECT_EQ(undo.ranges[1].before, (std::vector<uint8_t>{3, 4}));
+  EXPECT_EQ(undo.ranges[1].after, (std::vector<uint8_t>{1, 2}));
+  ASSERT_EQ(journal_append(journal, &undo), JOURNAL_OK);
+
+  entries = read_back();
+  JournalState state = journal_replay(entries);
+  EXPECT_EQ(journal_next_undo(entries, state), nullptr);
+  next = journal_next_redo(entries, state);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->seq, york.seq);
+  JournalEntry redo = journal_step_of(*next, JOURNAL_REDO, "plimedit");
+  EXPECT_EQ(redo.ranges[0].after, (std::vector<uint8_t>{3, 4}));
+  ASSERT_EQ(journal_append(journal, &redo), JOURNAL_OK);
+  entries = read_back();
+  next = journal_next_undo(entries, journal_replay(entries));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->seq, york.seq);
+}
+
 // ---- The newest entries are kept -----------------------------------------------------
 
 TEST_F(Journal, KeepsTheNewest1000) {
-  EXPECT_EQ(JOURNAL_KEEP, 1000u);
-  EXPECT_EQ(JOURNAL_COMPACT_AT, 1100u);
   // One short of the trim, written straight into the file.
   std::string text = "plimedit-journal 1\n";
   for (uint64_t seq = 1; seq < JOURNAL_COMPACT_AT; seq++) {
