@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <regex>
+#include <optional>
 
 #include "tests/support/testsupport.h"
 
@@ -46,6 +47,17 @@ std::vector<std::string> files_in(const fs::path& folder) {
   for (const auto& f : fs::directory_iterator(folder, ec)) names.push_back(f.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// NAME-HHHHHHHHHHHHHHHH.journal, H lowercase hex.
+bool journal_name_is(const std::string& file_name, const std::string& name) {
+  const std::string suffix = ".journal";
+  if (file_name.size() != name.size() + 1 + 16 + suffix.size() || file_name.compare(0, name.size(), name) != 0 ||
+      file_name[name.size()] != '-' || file_name.compare(file_name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  for (size_t i = name.size() + 1; i < name.size() + 17; i++)
+    if (!std::isdigit(uint8_t(file_name[i])) && !(file_name[i] >= 'a' && file_name[i] <= 'f')) return false;
+  return true;
 }
 
 // Each test has a state folder of its own, and the environment back as it was after.
@@ -102,8 +114,7 @@ TEST_F(Journal, LivesInTheStateFolderFromTheEnvironment) {
     std::string path;
     ASSERT_EQ(journal_path(save.c_str(), &path), JOURNAL_OK);
     EXPECT_EQ(fs::path(path).parent_path(), c.folder);
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex("GAME\\.SAV-[0-9a-f]{16}\\.journal")))
-        << path;
+    EXPECT_TRUE(journal_name_is(fs::path(path).filename().string(), "GAME.SAV")) << path;
   }
 }
 
