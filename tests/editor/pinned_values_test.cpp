@@ -10,6 +10,7 @@
 #include "fenwy/fenwy.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
+#include "records/journal.h"
 #include "shell/exit_status.h"
 
 // Colour roles in the power-on palette.
@@ -95,3 +96,11 @@ static_assert(NUMBER_DIGITS == 5 && NUMBER_TEXT_SIZE == 8 && OK_CANCEL_WIDTH == 
 // The exit status of each stage, as scripts that run the editor test them.
 static_assert(STATUS_DONE == 0 && STATUS_NOT_STARTED == 1 && STATUS_INIT_FAILED == 2 &&
               STATUS_DIALOG_FAILED == 3 && STATUS_SHUTDOWN_FAILED == 4 && STATUS_HARNESS_USAGE == 64);
+
+// The history journal: its codes, its version and how many entries it keeps.
+static_assert(JOURNAL_OK == 0 && JOURNAL_NO_HOME == 1 && JOURNAL_CANT_RESOLVE == 2 &&
+              JOURNAL_CANT_CREATE == 3 && JOURNAL_CANT_WRITE == 4 && JOURNAL_CANT_READ == 5 &&
+              JOURNAL_BAD_VERSION == 6 && JOURNAL_NOT_JOURNAL == 7 && JOURNAL_BAD_ENTRY == 8 &&
+              JOURNAL_CANT_REMOVE == 9);
+static_assert(JOURNAL_VERSION == 1 && JOURNAL_KEEP == 1000 && JOURNAL_COMPACT_AT == 1100 &&
+              JOURNAL_NAME_BYTES == 64);
