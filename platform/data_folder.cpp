@@ -1,5 +1,6 @@
-// Where the program's own data is installed, and the file layer told of it:
-// a data file missing from the current folder is read from there.
+// Where the program's own data lies, and the file layer told of it: a data
+// file missing from the current folder is read from the first place that has
+// it, so a user's palette in ~/.local/share/plimedit outlives an upgrade.
 #include "platform/data_folder.h"
 
 #include <limits.h>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -39,12 +41,24 @@ std::string executable_folder() {
   return exe;
 }
 
-std::string find_data_folder() {
+DataPlace place(const std::string& path, const char* named_by) {
+  bool exists = is_directory(path);
+  return DataPlace{.path = exists ? absolute(path) : path, .named_by = named_by, .exists = exists};
+}
+
+// XDG's rule: a relative $XDG_DATA_HOME is ignored, as an unset one is.
+std::string user_data_folder() {
+  const char* xdg = getenv(USER_DATA_VARIABLE);
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/plimedit";
+  const char* home = getenv("HOME");
+  return home && *home ? std::string(home) + "/.local/share/plimedit" : "";
+}
+
+std::vector<DataPlace> find_data_places() {
   const char* env = getenv(DATA_FOLDER_VARIABLE);
-  if (env && is_directory(env)) return absolute(env);
   std::string bin = executable_folder();
-  if (!bin.empty() && is_directory(bin + SHARE_BESIDE_BIN)) return absolute(bin + SHARE_BESIDE_BIN);
-  return "";
+  return {place(env ? env : "", "$PLIMEDIT_DATA"), place(user_data_folder(), "$XDG_DATA_HOME/plimedit"),
+          place(bin.empty() ? "" : bin + SHARE_BESIDE_BIN, "installed")};
 }
 
 void tell_data_failure(const char* path, const char* reason) {
@@ -53,12 +67,16 @@ void tell_data_failure(const char* path, const char* reason) {
 
 }  // namespace
 
-const char* data_folder() {
-  static const std::string folder = find_data_folder();
-  return folder.c_str();
+const std::vector<DataPlace>& data_places() {
+  static const std::vector<DataPlace> places = find_data_places();
+  return places;
 }
 
 void use_data_folder() {
-  dos_set_data_folders(DATA_FOLDERS, 2, data_folder());
+  std::vector<const char*> existing;
+  for (const DataPlace& p : data_places())
+    if (p.exists) existing.push_back(p.path.c_str());
+  dos_set_data_folders(DATA_FOLDERS, 2, nullptr);
+  dos_set_data_places(existing.data(), int(existing.size()));
   dos_set_data_notice(tell_data_failure);
 }

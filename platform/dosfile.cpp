@@ -167,8 +167,7 @@ int16_t dos_open(const char* path, uint8_t access) {
   if (flags < 0) return errno = EINVAL, -1;
   std::string host_path = resolve(path);
   bool data = is_data_path(path);
-  if (data && access == DOS_READ && !data_dir().empty() && missing(host_path))
-    host_path = resolve((data_dir() + "/" + path).c_str());
+  if (data && access == DOS_READ) host_path = data_path(path, host_path);
   int fd = open_regular(host_path, flags);
   if (fd < 0) {
     // The caller reads the reason from errno after the notice has printed.

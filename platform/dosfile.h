@@ -109,6 +109,9 @@ uint32_t dos_faults_injected();   // writes failed by the switch since it was se
 // tried under data_dir instead. Writes and every other path never fall back.
 // A null or empty data_dir turns the fallback off.
 void dos_set_data_folders(const char* const* folders, int count, const char* data_dir);
+// The places tried in turn, in place of data_dir: each file is read from the
+// first that has it (the layers a user's own copies stand in front of).
+void dos_set_data_places(const char* const* places, int count);
 // Hears of each data file that cannot be opened (the reason is the host's
 // error text) or that its reader refused (dos_refuse), with the host path
 // that was tried last. Null: nobody hears.

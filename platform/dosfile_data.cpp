@@ -1,6 +1,6 @@
 // The program's own data, wherever it is installed: a read-only open of a
 // file in one of the named data folders that finds nothing from the current
-// folder is tried under the installed folder, and whoever listens hears of
+// folder is tried under each data place in turn, and whoever listens hears of
 // each data file that cannot be opened or that its reader refused.
 #include <sys/stat.h>
 
@@ -16,7 +16,7 @@ using namespace dosfile;
 namespace {
 
 std::vector<std::string> data_folders;
-std::string installed_dir;
+std::vector<std::string> data_places;
 DosDataNotice data_notice = nullptr;
 
 }  // namespace
@@ -32,7 +32,15 @@ bool dosfile::is_data_path(const char* path) {
   return false;
 }
 
-const std::string& dosfile::data_dir() { return installed_dir; }
+std::string dosfile::data_path(const char* path, const std::string& host_path) {
+  if (data_places.empty() || !missing(host_path)) return host_path;
+  std::string tried;
+  for (const std::string& place : data_places) {
+    tried = resolve((place + "/" + path).c_str());
+    if (!missing(tried)) break;
+  }
+  return tried;
+}
 
 bool dosfile::missing(const std::string& host_path) {
   struct stat st;
@@ -45,7 +53,14 @@ void dosfile::tell_data_notice(const std::string& host_path, const char* reason)
 
 void dos_set_data_folders(const char* const* folders, int count, const char* dir) {
   data_folders.assign(folders, folders + (count > 0 ? count : 0));
-  installed_dir = dir ? dir : "";
+  data_places.clear();
+  if (dir && *dir) data_places.push_back(dir);
+}
+
+void dos_set_data_places(const char* const* places, int count) {
+  data_places.clear();
+  for (int i = 0; i < count; ++i)
+    if (places[i] && *places[i]) data_places.push_back(places[i]);
 }
 
 void dos_set_data_notice(DosDataNotice notice) { data_notice = notice; }

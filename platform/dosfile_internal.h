@@ -51,8 +51,10 @@ void count_written(uint16_t bytes);
 // ---- dosfile_data.cpp ----
 // Whether a DOS path names a file in one of the program's data folders.
 bool is_data_path(const char* path);
-// The installed data folder, "" when there is no fallback.
-const std::string& data_dir();
+// Where a read of the data file at path (host_path from the current folder)
+// is made: host_path when that is there, else the first data place that has
+// the file, else the last place tried, whose failure is then told.
+std::string data_path(const char* path, const std::string& host_path);
 bool missing(const std::string& host_path);
 void tell_data_notice(const std::string& host_path, const char* reason);
 

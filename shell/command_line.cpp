@@ -20,8 +20,21 @@ constexpr const char* USAGE =
     "       plimedit [--no-backup] --choose\n"
     "       plimedit --help | --version\n";
 
+// The places in the order they are tried, one a line, so that a user sees
+// where a copy of their own would stand in front of the installed one.
+std::string data_places_text() {
+  std::string text = "Program data: each file of boxgfx/ and plimgfx/ is taken from the first\n"
+                     "of these folders that has it:\n"
+                     "  the current folder\n";
+  for (const DataPlace& place : data_places())
+    text += "  " + (place.path.empty() ? std::string(place.named_by) + " (not set)" : place.path) + "\n";
+  const std::string& user = data_places()[USER_DATA_PLACE].path;
+  if (!user.empty())
+    text += "To use the game's own palette, copy its plim.pal to\n  " + user + "/plimgfx/plim.pal\n";
+  return text;
+}
+
 void print_help() {
-  std::string data = data_folder();
   std::string text =
       std::string(USAGE) +
       "\n"
@@ -41,8 +54,7 @@ void print_help() {
       "\n"
       "A save file whose name begins with -- is opened as ./--NAME.\n"
       "\n"
-      "Program data: boxgfx/ and plimgfx/ in the current folder, else in\n"
-      "  " + (data.empty() ? std::string("(no data folder found; set ") + DATA_FOLDER_VARIABLE + ")" : data) + "\n"
+      + data_places_text() +
       "Outputs: before the first change, SAVEFILE.bak beside SAVEFILE keeps the\n"
       "  save as it was (copy it back to undo the run's changes); extracted\n"
       "  sounds and TGA pictures go into the current folder (with --choose, the\n"

@@ -144,6 +144,53 @@ TEST(ArchiveEndToEnd, ExtractViewAndSaveFromTheMainScreen) {
     ASSERT_EQ(std::memcmp(tga.data() + 786 + (239 - y) * 320, picture.data() + y * 320, 320), 0) << y;
 }
 
+// The program's data in layers, as a player sets it up: no data in the
+// current folder, the game's palette alone in a folder of the user's own, all
+// else from the installed copy beside the program. The view shows the
+// picture through the user's palette; PLIMEDIT_DATA holding only the palette
+// stands in front of the rest in the same way and stops nothing.
+TEST(ArchiveEndToEnd, AUsersOwnPaletteStandsInFrontOfTheInstalledData) {
+  std::string palette(768, '\0');
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = char(uint8_t(255 - i % 256) & 0xFC);
+  const std::string view = "idle 3\nmove 285 71\npress\nrelease\nidle 3\nmove 205 100\npress\nrelease\n"
+                           "idle 3\nsnap during-view.png\nkey f1\nidle 3\nkey esc\nidle 3\nkey esc\n";
+  ASSERT_NE(plimtest::read_file(plimtest::source_path("plimgfx/plim.pal")), palette);
+  plimtest::TempDir own;
+  fs::create_directories(own / "plimedit" / "plimgfx");
+  plimtest::write_file(own / "plimedit" / "plimgfx" / "plim.pal", palette);
+  const std::vector<std::string> layers[] = {
+      {"XDG_DATA_HOME=" + own.path().string(), "PLIMEDIT_DATA="},
+      {"XDG_DATA_HOME=/nowhere", "PLIMEDIT_DATA=" + (own / "plimedit").string()},
+  };
+  for (const auto& env : layers) {
+    SCOPED_TRACE(env[0] + " " + env[1]);
+    RunDir run;
+    fs::remove_all(run.dir / "boxgfx");
+    fs::remove_all(run.dir / "plimgfx");
+    plimtest::write_file(run.dir / "steps.txt", view);
+    plimtest::RunResult r =
+        plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", (run.dir / "steps.txt").string(), "--", "GAME.SAV", "game"},
+                              run.dir.path(), 60, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<uint8_t> picture = sample_picture(plimtest::read_file(run.dir / "game" / "PLIM_DAT.000"));
+    std::vector<uint8_t> shot = png_rgb(run.dir / "during-view.png");
+    ASSERT_EQ(shot.size(), picture.size() * 3);
+    // The DAC keeps six bits of each colour; the palette's low two are 0.
+    for (size_t at : {size_t(0), size_t(160 * 320 + 100), picture.size() - 1}) {
+      uint8_t colour = picture[at];
+      std::vector<uint8_t> seen(shot.begin() + long(at * 3), shot.begin() + long(at * 3 + 3));
+      static headless::Frame one;
+      one = {};
+      one.pixels[0] = colour;
+      for (int c = 0; c < 3; ++c) one.dac[colour * 3 + c] = uint8_t(uint8_t(palette[colour * 3 + c]) >> 2);
+      std::vector<uint8_t> want(320 * 240 * 3);
+      headless::frame_rgb(one, want.data());
+      EXPECT_EQ(seen, std::vector<uint8_t>(want.begin(), want.begin() + 3)) << "pixel " << at << ", colour " << int(colour);
+    }
+  }
+}
+
 // The same run on a disk that takes 8 KB: the extract and the TGA fail, and
 // the older files of their names are kept whole, with nothing left beside them.
 TEST(ArchiveEndToEnd, FullDiskKeepsOlderOutputsWhole) {

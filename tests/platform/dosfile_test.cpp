@@ -325,6 +325,23 @@ TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
                      }));
 }
 
+// Places in layers: each file from the first place that has it, a file none
+// has told with the last place tried.
+TEST_F(DosDataFolders, EachFileComesFromTheFirstPlaceThatHasIt) {
+  plimtest::TempDir own;
+  fs::create_directories(own / "plimgfx");
+  plimtest::write_file(own / "plimgfx" / "plim.pal", "own palette");
+  const std::string own_path = own.path().string(), installed_path = installed.path().string();
+  const char* const places[] = {"/no/such/place", own_path.c_str(), installed_path.c_str()};
+  dos_set_data_places(places, 3);
+  EXPECT_EQ(read_all("plimgfx\\plim.pal"), "own palette");
+  EXPECT_EQ(read_all("boxgfx\\defptr.pcx"), "installed pointer");
+  EXPECT_EQ(read_all("boxgfx\\small.fnt"), "font");   // the current folder still comes first
+  EXPECT_EQ(read_all("plimgfx\\map_x180.pcx"), "<missing>");
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         (installed / "plimgfx" / "map_x180.pcx").string() + ": No such file or directory"}));
+}
+
 TEST_F(DosDataFolders, WithoutADataFolderNothingFallsBack) {
   const char* const folders[] = {"boxgfx"};
   dos_set_data_folders(folders, 1, "");
