@@ -1,9 +1,12 @@
 // The archive commands: the sounds of PLIM.SND and the pictures PLIM_DAT.*,
 // listed and written out through the same readers, limits and name rules as
 // the dialogs, into one output folder and nowhere else.
+#include <dirent.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,9 @@ namespace plimtool {
 namespace {
 
 constexpr size_t PATH_BUFFER = 4096;
+// The archives as the game names them, for messages; found without regard to case.
+constexpr const char* SOUNDS_SHOWN = "PLIM.SND";
+constexpr const char* PICTURES_SHOWN = "PLIM_DAT.*";
 
 std::string lower(std::string text) {
   for (char& c : text)
@@ -29,16 +35,28 @@ std::string lower(std::string text) {
 
 // Names asked for on the command line: each must be one of the archive's,
 // and the files are taken in the archive's order.
-int select_names(const std::vector<std::string>& available, const ArchiveOptions& options,
-                 const std::string& where, std::vector<size_t>* chosen) {
+int check_selection(const ArchiveOptions& options, const std::string& where) {
   if (options.all == !options.names.empty())
     return fail(EXIT_USAGE, where, "name the files to write, or give --all");
+  return EXIT_OK;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + printable(name);
+  return list;
+}
+
+int select_names(const std::vector<std::string>& available, const ArchiveOptions& options,
+                 const std::string& where, std::vector<size_t>* chosen) {
+  int status = check_selection(options, where);
+  if (status != EXIT_OK) return status;
   std::vector<bool> wanted(available.size(), options.all);
   for (const std::string& name : options.names) {
     bool found = false;
     for (size_t i = 0; i < available.size(); ++i)
       if (lower(available[i]) == lower(name)) wanted[i] = found = true;
-    if (!found) return fail(EXIT_USAGE, where, "holds no file called '" + name + "'; see the list command");
+    if (!found) return fail(EXIT_USAGE, where, "holds no file called '" + name + "'; choose one of: " + joined(available));
   }
   for (size_t i = 0; i < available.size(); ++i)
     if (wanted[i]) chosen->push_back(i);
@@ -67,6 +85,29 @@ struct Progress {
 
 int worse(int a, int b) { return a > b ? a : b; }
 
+// Why an archive of the game's folder was not found, in one line that names
+// the folder and what was looked for there: the folder is missing, is no
+// folder, cannot be read, or holds no such file.
+int no_archive(const std::string& folder, const char* looked_for, int error) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0)
+    return fail(EXIT_FILE, folder, std::string(errno == ENOENT ? "no such folder" : std::strerror(errno)) +
+                                       " (looked there for " + looked_for + ")");
+  if (!S_ISDIR(st.st_mode)) return fail(EXIT_FILE, folder, std::string("not a folder (looked in it for ") + looked_for + ")");
+  if (error != ENOENT && error != 0)
+    return fail(EXIT_FILE, folder, std::string("cannot be read: ") + std::strerror(error) + " (looked there for " +
+                                       looked_for + ")");
+  return fail(EXIT_FILE, folder, std::string("holds no ") + looked_for + " (is it the game's folder?)");
+}
+
+// "wrote 34 PNG files to pics/": what a batch left behind, as its last line.
+void summary(size_t written, size_t total, const std::string& what, const std::string& out_dir) {
+  std::string dir = printable(out_dir);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  std::string count = written == total ? std::to_string(written) : std::to_string(written) + " of " + std::to_string(total);
+  std::fprintf(out_stream, "wrote %s %s%s to %s\n", count.c_str(), what.c_str(), total == 1 ? "" : "s", dir.c_str());
+}
+
 // A batch that a signal stopped, between two files or by giving one up whole.
 int stopped(size_t written, size_t total, const std::string& out_dir) {
   return report_interrupted(std::to_string(written) + " of " + std::to_string(total) + " files written into " +
@@ -84,8 +125,12 @@ struct SoundArchive {
 int open_sounds(const std::string& folder, SoundArchive* archive) {
   if (!game_path(archive->path, sizeof archive->path, folder.c_str(), SOUND_ARCHIVE_NAME))
     return fail(EXIT_FILE, folder, "path too long");
+  errno = 0;
   int16_t file = dos_open(archive->path, DOS_READ);
-  if (file < 0) return fail(EXIT_FILE, folder + "/PLIM.SND", "cannot be opened");
+  if (file < 0 && (errno == ENOENT || errno == ENOTDIR)) return no_archive(folder, SOUNDS_SHOWN, errno);
+  if (file < 0)
+    return fail(EXIT_FILE, folder + "/" + SOUNDS_SHOWN,
+                std::string("cannot be opened: ") + (errno ? std::strerror(errno) : "?"));
   uint16_t count = read_sound_count(file);
   archive->directory.assign(size_t(count) * SOUND_ENTRY_SIZE, 0);
   archive->count = read_sound_directory(file, archive->directory.data(), count);
@@ -102,6 +147,14 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
 
 // ---- pictures -----------------------------------------------------------------------
 
+// The search says only that it found nothing; the folder itself says why.
+int no_pictures(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  int error = listing ? 0 : errno;
+  if (listing) ::closedir(listing);
+  return no_archive(folder, PICTURES_SHOWN, error == ENOTDIR ? 0 : error);
+}
+
 int find_pictures(const std::string& folder, std::vector<std::string>* names) {
   char pattern[PATH_BUFFER];
   if (!game_path(pattern, sizeof pattern, folder.c_str(), PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
@@ -110,6 +163,7 @@ int find_pictures(const std::string& folder, std::vector<std::string>* names) {
        found = dos_find_next(&find))
     names->push_back(find.name);
   dos_find_end(&find);
+  if (names->empty()) return no_pictures(folder);
   return EXIT_OK;
 }
 
@@ -193,8 +247,10 @@ int sounds_list(const std::string& game_dir) {
 }
 
 int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
+  int status = check_selection(options, game_dir + "/" + SOUNDS_SHOWN);
+  if (status != EXIT_OK) return status;
   SoundArchive archive;
-  int status = open_sounds(game_dir, &archive);
+  status = open_sounds(game_dir, &archive);
   if (status != EXIT_OK) return status;
   std::string where = game_dir + "/PLIM.SND";
   std::vector<size_t> chosen;
@@ -235,7 +291,9 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
     if (whole) ++written;
     else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
-  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
+  if (interrupted()) return stopped(written, chosen.size(), options.out_dir);
+  summary(written, chosen.size(), "sound file", options.out_dir);
+  return status;
 }
 
 int pictures_list(const std::string& game_dir) {
@@ -251,8 +309,10 @@ int pictures_list(const std::string& game_dir) {
 }
 
 int pictures_export(const std::string& game_dir, const ArchiveOptions& options) {
+  int status = check_selection(options, game_dir);
+  if (status != EXIT_OK) return status;
   std::vector<std::string> names;
-  int status = find_pictures(game_dir, &names);
+  status = find_pictures(game_dir, &names);
   if (status != EXIT_OK) return status;
   std::vector<size_t> chosen;
   if ((status = select_names(names, options, game_dir, &chosen)) != EXIT_OK) return status;
@@ -288,7 +348,9 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
     if (write_output(output, bytes, options.force, &reason)) ++written;
     else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
-  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
+  if (interrupted()) return stopped(written, chosen.size(), options.out_dir);
+  summary(written, chosen.size(), options.png ? "PNG file" : "TGA file", options.out_dir);
+  return status;
 }
 
 }  // namespace plimtool

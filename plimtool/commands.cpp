@@ -2,6 +2,7 @@
 // one JSON shape that show --json prints and apply reads.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,14 @@ int require_records(const std::string& save, const SaveState& state) {
                                       " bytes, " + std::to_string(SAVE_RECORDS_END) + " needed)");
 }
 
-Json state_json(const SaveState& state) {
+// An owner by name unless numeric; every other word as a number.
+Json value_json(const FieldRef& ref, int16_t value, bool numeric) {
+  std::string text = value_text(ref, value, numeric);
+  if (text == std::to_string(value)) return value;
+  return text;
+}
+
+Json state_json(const SaveState& state, bool numeric) {
   Json doc;
   doc["version"] = JSON_VERSION;
   for (int pass = 0; pass < 2; ++pass) {
@@ -59,7 +67,7 @@ Json state_json(const SaveState& state) {
       item["name"] = record_name(knight, i);
       for (int f = 0; f < field_count(knight); ++f) {
         FieldRef ref{knight, i, f};
-        item[field_name(ref)] = field_value(state, ref);
+        item[field_name(ref)] = value_json(ref, field_value(state, ref), numeric);
       }
       list.push_back(item);
     }
@@ -69,14 +77,15 @@ Json state_json(const SaveState& state) {
 }
 
 // A value for the text tables: a name beside an owner or territory number.
-std::string shown_value(const FieldRef& ref, int16_t value) {
+std::string shown_value(const FieldRef& ref, int16_t value, bool numeric) {
   FieldKind kind = field_kind(ref);
+  if (numeric) return std::to_string(value);
   if (kind == FIELD_OWNER && field_value_allowed(kind, value)) return owner_names[value + 1];
   if (kind == FIELD_TERRITORY && field_value_allowed(kind, value)) return territory_names[value];
   return std::to_string(value);
 }
 
-void print_table(const SaveState& state, bool knight) {
+void print_table(const SaveState& state, bool knight, bool numeric) {
   std::fprintf(out_stream, "%s\n", knight ? "Knights" : "Territories");
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> header{"#", "name"};
@@ -86,7 +95,7 @@ void print_table(const SaveState& state, bool knight) {
     std::vector<std::string> row{std::to_string(i), record_name(knight, i)};
     for (int f = 0; f < field_count(knight); ++f) {
       FieldRef ref{knight, i, f};
-      row.push_back(shown_value(ref, field_value(state, ref)));
+      row.push_back(shown_value(ref, field_value(state, ref), numeric));
     }
     rows.push_back(row);
   }
@@ -108,11 +117,29 @@ void print_table(const SaveState& state, bool knight) {
 
 // ---- apply's reading of the JSON shape --------------------------------------------
 
+// "line L, column C" of the byte the parser stopped at (1-based, as the
+// parser counts it), for an editor's go-to-line.
+std::string line_and_column(const std::string& text, size_t position) {
+  size_t end = std::min(position > 0 ? position - 1 : 0, text.size());
+  size_t line = 1 + size_t(std::count(text.begin(), text.begin() + long(end), '\n'));
+  size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+  size_t column = end - (newline == std::string::npos ? 0 : newline + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the parser found and expected there, from its message ("...while
+// parsing object key - unexpected '}'; expected string literal").
+std::string expectation(const std::string& what) {
+  size_t dash = what.find(" - ");
+  return dash == std::string::npos ? "" : ": " + what.substr(dash + 3);
+}
+
 // Checks nesting and syntax without building anything, so that the parser
 // never goes deep and every error has a place.
 // A member named twice in one object is refused: the parser would keep only
 // the last, and a change would be dropped without a word.
 struct SyntaxCheck : nlohmann::json_sax<Json> {
+  const std::string* text = nullptr;   // for the line and column of an error
   int depth = 0;
   std::string message;
   std::vector<std::set<std::string>> keys;   // of each open object
@@ -138,8 +165,9 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   }
   bool start_array(std::size_t) override { return enter(); }
   bool end_array() override { return --depth, true; }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
-    message = "not valid JSON at byte " + std::to_string(position);
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+    message = "not valid JSON at " + (text ? line_and_column(*text, position) : "byte " + std::to_string(position)) +
+              expectation(error.what());
     return false;
   }
   bool enter() {
@@ -223,6 +251,7 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
 
 std::string read_document(const std::string& text, std::vector<Edit>* edits) {
   SyntaxCheck check;
+  check.text = &text;
   if (!Json::sax_parse(text, &check)) return check.message.empty() ? "not valid JSON" : check.message;
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded()) return "not valid JSON";
@@ -269,47 +298,129 @@ const Region& region_of(uint32_t at) {
   return regions[std::size(regions) - 1];
 }
 
-// The bytes that some shown field is read from, as the field table places
-// them.
-std::vector<bool> shown_bytes() {
-  std::vector<bool> mask(SAVE_RECORDS_END, false);
+// What each byte of the records is to diff: a field's word, a mirror (a
+// place a record write also puts a field or a copy), or a word that nothing
+// interprets. Bytes outside every record are raw and told by their region.
+enum class ByteRole : uint8_t { RAW, FIELD, MIRROR, UNINTERPRETED };
+
+// A mirror and the place it copies: a territory's second copy of its first,
+// and for knight 1 each word that slot 0 and the knight's own record share.
+struct Mirror {
+  ByteRange source, mirror;
+  std::string record;   // the record's path, e.g. territory.york
+  const char* differs;  // the line for a mirror that disagrees
+};
+
+std::string record_path(bool knight, int16_t i) {
+  return std::string(knight ? "knight." : "territory.") + name_key(record_name(knight, i));
+}
+
+std::vector<Mirror> mirrors() {
+  std::vector<Mirror> list;
+  for (int16_t t = 0; t < TERRITORY_COUNT; ++t)
+    list.push_back({{territory_offset(t), TERRITORY_SIZE}, {territory_copy_offset(t), TERRITORY_SIZE},
+                    record_path(false, t), "second copy differs from the first"});
+  const char* slot0 = "slot 0 and the knight's own record differ";
+  for (int f = 0; f < field_count(true); ++f) {
+    FieldPlaces places = field_places(FieldRef{true, FIRST_KNIGHT, f});
+    for (uint8_t w = 0; w < places.written_count; ++w)
+      if (places.written_to[w].first != places.read_from.first)
+        list.push_back({places.read_from, places.written_to[w], record_path(true, FIRST_KNIGHT), slot0});
+  }
+  // A save of knight 1 also gives its own home-castle word slot 0's.
+  list.push_back({{SLOT0_OFFSET + KNIGHT_HOME_CASTLE, FIELD_SIZE},
+                  {knight_offset(FIRST_KNIGHT) + KNIGHT_HOME_CASTLE, FIELD_SIZE}, record_path(true, FIRST_KNIGHT),
+                  slot0});
+  return list;
+}
+
+std::vector<ByteRole> byte_roles(const std::vector<Mirror>& mirrored) {
+  std::vector<ByteRole> roles(SAVE_RECORDS_END, ByteRole::RAW);
+  auto mark = [&](uint32_t first, uint32_t count, ByteRole role) {
+    for (uint32_t at = first; at < first + count; ++at) roles[at] = role;
+  };
+  mark(SLOT0_OFFSET, KNIGHTS_END - SLOT0_OFFSET, ByteRole::UNINTERPRETED);
+  mark(TERRITORY_OFFSET, TERRITORIES_END - TERRITORY_OFFSET, ByteRole::UNINTERPRETED);
+  for (const Mirror& m : mirrored) mark(m.mirror.first, m.mirror.count, ByteRole::MIRROR);
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
     for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
       for (int f = 0; f < field_count(knight); ++f) {
         ByteRange word = field_places(FieldRef{knight, i, f}).read_from;
-        for (uint32_t at = word.first; at < word.first + word.count; ++at) mask[at] = true;
+        mark(word.first, word.count, ByteRole::FIELD);
       }
   }
-  return mask;
+  return roles;
+}
+
+// The record a byte of the records lies in, and where that record starts.
+std::string record_at(uint32_t at, uint32_t* start) {
+  if (at < knight_offset(FIRST_KNIGHT)) return *start = SLOT0_OFFSET, "slot 0";
+  if (at < KNIGHTS_END) {
+    int16_t n = int16_t((at - SLOT0_OFFSET) / KNIGHT_SIZE);
+    return *start = knight_offset(n), record_path(true, n);
+  }
+  int16_t t = int16_t((at - TERRITORY_OFFSET) / TERRITORY_SIZE);
+  return *start = territory_offset(t), record_path(false, t);
+}
+// ---- apply's arguments the wrong way round ------------------------------------------
+
+const std::string SWAPPED = "the arguments may be swapped (plimtool apply SAVE FILE.json)";
+
+// Binary, and as long as the records: what a save given as the change file
+// looks like. A change file is text.
+bool looks_like_a_save(const std::string& text) {
+  if (text.size() < SAVE_RECORDS_END) return false;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    uint8_t b = uint8_t(c);
+    return b < 9 || (b > 13 && b < 32);
+  });
+}
+
+// A file too short for the records that begins as a JSON object does: a
+// change file given as the save. Anything that cannot be read is left to the
+// save's own open to report.
+bool looks_like_json(const std::string& path) {
+  std::string head, reason;
+  if (!read_host_file(path, SAVE_RECORDS_END, &head, &reason) || head.size() >= SAVE_RECORDS_END) return false;
+  size_t first = head.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && head[first] == '{';
 }
 
 }  // namespace
 
-int show(const std::string& save, bool json) {
+int show(const std::string& save, bool json, bool numeric) {
   SaveState state;
   int status = load_save(save, &state);
   if (status != EXIT_OK) return status;
   if ((status = require_records(save, state)) != EXIT_OK) return status;
   if (json) {
-    std::fprintf(out_stream, "%s\n", state_json(state).dump(2).c_str());
+    std::fprintf(out_stream, "%s\n", state_json(state, numeric).dump(2).c_str());
     return EXIT_OK;
   }
-  print_table(state, false);
+  print_table(state, false, numeric);
   std::fprintf(out_stream, "\n");
-  print_table(state, true);
+  print_table(state, true, numeric);
   return EXIT_OK;
 }
 
-int get(const std::string& save, const std::string& path) {
+int get(const std::string& save, const std::string& path, bool numeric) {
+  // One dot names a whole record, printed a field a line.
+  bool whole = std::count(path.begin(), path.end(), '.') == 1;
   FieldRef ref;
   std::string error;
-  if (!parse_path(path, &ref, &error)) return fail(EXIT_USAGE, path, error);
+  if (!(whole ? parse_record_path(path, &ref, &error) : parse_path(path, &ref, &error)))
+    return fail(EXIT_USAGE, path, error);
   SaveState state;
   int status = load_save(save, &state);
   if (status != EXIT_OK) return status;
   if ((status = require_records(save, state)) != EXIT_OK) return status;
-  std::fprintf(out_stream, "%d\n", int(field_value(state, ref)));
+  if (!whole) {
+    std::fprintf(out_stream, "%s\n", value_text(ref, field_value(state, ref), numeric).c_str());
+    return EXIT_OK;
+  }
+  for (ref.field = 0; ref.field < field_count(ref.knight); ++ref.field)
+    std::fprintf(out_stream, "%s: %s\n", field_path(ref).c_str(), value_text(ref, field_value(state, ref), numeric).c_str());
   return EXIT_OK;
 }
 
@@ -338,7 +449,11 @@ int apply_text(const std::string& save, const std::string& json_name, const std:
     return fail(EXIT_USAGE, json_name, "larger than " + std::to_string(MAX_JSON_BYTES) + " bytes; not a change file");
   std::vector<Edit> edits;
   std::string error = read_document(text, &edits);
+  if (!error.empty() && looks_like_a_save(text))
+    return fail(EXIT_USAGE, json_name, "not JSON but a save game, it seems; " + SWAPPED);
   if (!error.empty()) return fail(EXIT_USAGE, json_name, error);
+  if (looks_like_json(save))
+    return fail(EXIT_DAMAGED, save, "holds JSON, not a save game; " + SWAPPED);
   return run_edits(save, edits, flags);
 }
 
@@ -350,7 +465,7 @@ int apply(const std::string& save, const std::string& json_file, const EditFlags
   return apply_text(save, json_file, text, flags);
 }
 
-int diff(const std::string& a, const std::string& b, bool json) {
+int diff(const std::string& a, const std::string& b, bool json, bool numeric) {
   SaveState sa, sb;
   int status = load_save(a, &sa);
   if (status != EXIT_OK) return status;
@@ -366,27 +481,61 @@ int diff(const std::string& a, const std::string& b, bool json) {
         FieldRef ref{knight, i, f};
         int16_t va = field_value(sa, ref), vb = field_value(sb, ref);
         if (va == vb) continue;
-        if (json) fields.push_back(Json{{"path", field_path(ref)}, {"a", va}, {"b", vb}});
-        else std::fprintf(out_stream, "%s: %d -> %d\n", field_path(ref).c_str(), int(va), int(vb));
+        if (json)
+          fields.push_back(Json{{"path", field_path(ref)}, {"a", value_json(ref, va, numeric)}, {"b", value_json(ref, vb, numeric)}});
+        else
+          std::fprintf(out_stream, "%s: %s -> %s\n", field_path(ref).c_str(), value_text(ref, va, numeric).c_str(),
+                       value_text(ref, vb, numeric).c_str());
       }
   }
 
-  // Bytes outside the shown fields, as ranges that never cross a region.
-  std::vector<bool> known = shown_bytes();
+  // A mirror that changed as its source did is the same edit again and not
+  // told; one left disagreeing with its source in B is told by its record.
+  const std::vector<Mirror> mirrored = mirrors();
+  Json disagreeing = Json::array();
+  std::set<std::string> told;
+  for (const Mirror& m : mirrored) {
+    bool disagrees = false;
+    for (uint16_t k = 0; k < m.mirror.count; ++k) {
+      uint32_t source = m.source.first + k, mirror = m.mirror.first + k;
+      bool changed = sa.bytes[source] != sb.bytes[source] || sa.bytes[mirror] != sb.bytes[mirror];
+      disagrees = disagrees || (changed && sb.bytes[mirror] != sb.bytes[source]);
+    }
+    if (!disagrees || !told.insert(m.record).second) continue;
+    if (json) disagreeing.push_back(Json{{"record", m.record}, {"differs", m.differs}});
+    else std::fprintf(out_stream, "%s: %s\n", m.record.c_str(), m.differs);
+  }
+
+  // The words nothing interprets, by their record; raw ranges, which never
+  // cross a region or a record, only for the bytes outside every record.
+  const std::vector<ByteRole> roles = byte_roles(mirrored);
+  auto role = [&](size_t at) { return at < roles.size() ? roles[at] : ByteRole::RAW; };
   Json ranges = Json::array();
   size_t common = std::min(sa.bytes.size(), sb.bytes.size());
   for (size_t at = 0; at < common;) {
-    if (sa.bytes[at] == sb.bytes[at] || (at < known.size() && known[at])) {
+    ByteRole kind = role(at);
+    if (sa.bytes[at] == sb.bytes[at] || kind == ByteRole::FIELD || kind == ByteRole::MIRROR) {
       ++at;
       continue;
     }
+    uint32_t start = 0;
+    std::string record = kind == ByteRole::UNINTERPRETED ? record_at(uint32_t(at), &start) : "";
     const Region& region = region_of(uint32_t(at));
     size_t end = at;
     while (end + 1 < common && end + 1 <= region.last && sa.bytes[end + 1] != sb.bytes[end + 1] &&
-           !(end + 1 < known.size() && known[end + 1]))
+           role(end + 1) == kind && (record.empty() || record_at(uint32_t(end + 1), &start) == record))
       ++end;
-    if (json) ranges.push_back(Json{{"first", at}, {"last", end}, {"region", region.what}});
-    else std::fprintf(out_stream, "bytes %zu..%zu (%s): differ\n", at, end, region.what);
+    if (!record.empty()) record_at(uint32_t(at), &start);
+    if (json) {
+      Json range{{"first", at}, {"last", end}, {"region", region.what}};
+      if (!record.empty()) range["record"] = record;
+      ranges.push_back(range);
+    } else if (!record.empty()) {
+      std::fprintf(out_stream, "%s: record bytes %zu..%zu (not interpreted): differ\n", record.c_str(), at - start,
+                   end - start);
+    } else {
+      std::fprintf(out_stream, "bytes %zu..%zu (%s): differ\n", at, end, region.what);
+    }
     at = end + 1;
   }
   bool same = sa.bytes == sb.bytes;
@@ -395,11 +544,14 @@ int diff(const std::string& a, const std::string& b, bool json) {
     doc["version"] = JSON_VERSION;
     doc["same"] = same;
     doc["fields"] = fields;
+    doc["mirrors"] = disagreeing;
     doc["bytes"] = ranges;
     if (sa.bytes.size() != sb.bytes.size()) doc["length"] = Json{{"a", sa.bytes.size()}, {"b", sb.bytes.size()}};
     std::fprintf(out_stream, "%s\n", doc.dump(2).c_str());
   } else if (sa.bytes.size() != sb.bytes.size()) {
     std::fprintf(out_stream, "length: %zu -> %zu\n", sa.bytes.size(), sb.bytes.size());
+  } else if (same) {
+    std::fprintf(out_stream, "%s and %s: the same\n", printable(a).c_str(), printable(b).c_str());
   }
   return same ? EXIT_OK : EXIT_USAGE;
 }
@@ -411,13 +563,26 @@ int check(const std::string& save) {
   bool refusing;
   std::vector<std::string> problems = save_problems(state, &refusing);
   for (const std::string& problem : problems) std::fprintf(out_stream, "%s: %s\n", save.c_str(), problem.c_str());
+  if (problems.empty()) std::fprintf(out_stream, "%s: looks like a save\n", printable(save).c_str());
   return problems.empty() ? EXIT_OK : EXIT_USAGE;
 }
+
+namespace {
+
+// Not a failure of the file: there is simply nothing yet to go back to.
+int no_backup(const std::string& save, const std::string& backup) {
+  std::fprintf(err_stream, "plimtool: %s\n",
+               printable("no backup of " + save + " yet (" + backup + "); nothing to restore").c_str());
+  return EXIT_FILE;
+}
+
+}  // namespace
 
 int restore(const std::string& save) {
   std::string backup = save + SAVE_BACKUP_SUFFIX;
   errno = 0;
   int16_t from = dos_open(backup.c_str(), DOS_READ);
+  if (from < 0 && errno == ENOENT) return no_backup(save, backup);
   if (from < 0) return fail(EXIT_FILE, backup, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "?"));
   // Whole or not at all: the save stays as it was when the copy fails.
   errno = 0;

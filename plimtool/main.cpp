@@ -28,10 +28,15 @@ struct Arguments {
   std::string format = "tga";
 };
 
+void numeric_flag(CLI::App* command, Arguments& a) {
+  command->add_flag("--numeric", a.flags.numeric, "show owners as the numbers the file holds (-1..4), not by name");
+}
+
 void edit_flags(CLI::App* command, Arguments& a) {
-  command->add_flag("--dry-run", a.flags.dry_run, "print the changes as PATH: OLD -> NEW, write nothing");
+  command->add_flag("--dry-run", a.flags.dry_run, "print the changes as would write PATH: OLD -> NEW and their count, write nothing");
   command->add_flag("--no-backup", a.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
   command->add_flag("--force", a.flags.force, "write a file that does not look like a save game");
+  numeric_flag(command, a);
 }
 
 void archive_output(CLI::App* command, Arguments& a) {
@@ -65,11 +70,15 @@ int main(int argc, char** argv) {
   CLI::App* show = app.add_subcommand("show", "every territory and knight, with names");
   show->add_option("SAVE", a.save, "the save file")->required();
   show->add_flag("--json", a.json, "print the JSON shape that apply reads");
+  numeric_flag(show, a);
 
-  CLI::App* get = app.add_subcommand("get", "one value, e.g. territory.york.peasants");
+  CLI::App* get = app.add_subcommand("get", "one value, e.g. territory.york.peasants, or a whole record");
   get->add_option("SAVE", a.save, "the save file")->required();
-  get->add_option("PATH", a.path, "territory.<index or name>.<field> or knight.<1..5 or name>.<field>")
+  get->add_option("PATH", a.path,
+                  "territory.<index or name>[.<field>] or knight.<1..5 or name>[.<field>]; without the field, "
+                  "every field of the record as PATH: VALUE")
       ->required();
+  numeric_flag(get, a);
 
   CLI::App* set = app.add_subcommand("set", "change values: PATH=VALUE...");
   set->add_option("SAVE", a.save, "the save file")->required();
@@ -85,6 +94,7 @@ int main(int argc, char** argv) {
   diff->add_option("SAVE_A", a.save, "the first save")->required();
   diff->add_option("SAVE_B", a.second, "the second save")->required();
   diff->add_flag("--json", a.json, "print the differences as JSON");
+  numeric_flag(diff, a);
 
   CLI::App* check = app.add_subcommand("check", "is this plausibly a save? (status 1 when not)");
   check->add_option("SAVE", a.save, "the file")->required();
@@ -116,11 +126,11 @@ int main(int argc, char** argv) {
   app.add_option("--write-fault", write_fault)->group("");
 
   auto run = [&] {
-    if (*show) return plimtool::show(a.save, a.json);
-    if (*get) return plimtool::get(a.save, a.path);
+    if (*show) return plimtool::show(a.save, a.json, a.flags.numeric);
+    if (*get) return plimtool::get(a.save, a.path, a.flags.numeric);
     if (*set) return plimtool::set(a.save, a.list, a.flags);
     if (*apply) return plimtool::apply(a.save, a.path, a.flags);
-    if (*diff) return plimtool::diff(a.save, a.second, a.json);
+    if (*diff) return plimtool::diff(a.save, a.second, a.json, a.flags.numeric);
     if (*check) return plimtool::check(a.save);
     if (*restore) return plimtool::restore(a.save);
     a.archive.png = a.format == "png";

@@ -205,6 +205,24 @@ bool parse_path(const std::string& path, FieldRef* ref, std::string* error) {
          parse_field(ref->knight, path.substr(second + 1), &ref->field, error);
 }
 
+bool parse_record_path(const std::string& path, FieldRef* ref, std::string* error) {
+  size_t dot = path.find('.');
+  std::string kind = path.substr(0, dot);
+  if (kind != "territory" && kind != "knight") {
+    *error = "no record kind '" + kind + "'; choose territory or knight";
+    return false;
+  }
+  ref->knight = kind == "knight";
+  ref->field = 0;
+  return parse_record(ref->knight, path.substr(dot + 1), &ref->index, error);
+}
+
+std::string value_text(const FieldRef& ref, int16_t value, bool numeric) {
+  if (numeric || field_kind(ref) != FIELD_OWNER || !field_value_allowed(FIELD_OWNER, value))
+    return std::to_string(value);
+  return name_key(owner_names[value - OWNER_NONE]);
+}
+
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error) {
   Whole whole = parse_whole(text, value);
   if (whole == Whole::FITS) return true;
@@ -223,7 +241,9 @@ bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, s
       }
   }
   *error = field_path(ref) + ": '" + text + "' is not a whole number" +
-           (kind == FIELD_OWNER ? " or an owner name" : kind == FIELD_TERRITORY ? " or a territory name" : "");
+           (kind == FIELD_OWNER       ? " or an owner name; choose -1..4 or one of: none, " + join_choices(true)
+            : kind == FIELD_TERRITORY ? " or a territory name; choose 0..17 or one of: " + join_choices(false)
+                                      : "");
   return false;
 }
 
@@ -274,6 +294,27 @@ std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
   }
   return problems;
 }
+
+namespace {
+
+// PATH: OLD -> NEW a change; a dry run says each "would write" and ends with
+// the count, so that its output is never taken for a run's.
+void print_changes(const std::string& save, const SaveState& state, const std::vector<Edit>& changes,
+                   const EditFlags& flags) {
+  if (changes.empty()) {
+    std::fprintf(out_stream, "%s: nothing to change\n", printable(save).c_str());
+    return;
+  }
+  for (const Edit& change : changes)
+    std::fprintf(out_stream, "%s%s: %s -> %s\n", flags.dry_run ? "would write " : "", field_path(change.ref).c_str(),
+                 value_text(change.ref, field_value(state, change.ref), flags.numeric).c_str(),
+                 value_text(change.ref, int16_t(change.value), flags.numeric).c_str());
+  if (flags.dry_run)
+    std::fprintf(out_stream, "%s: would write %zu field%s; nothing written (--dry-run)\n", printable(save).c_str(),
+                 changes.size(), changes.size() == 1 ? "" : "s");
+}
+
+}  // namespace
 
 int run_edits(const std::string& save, const std::vector<Edit>& edits, const EditFlags& flags) {
   // The same field named twice is most likely a mistake in a script.
@@ -333,9 +374,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   std::stable_sort(changes.begin(), changes.end(), [](const Edit& a, const Edit& b) {
     return std::tie(a.ref.knight, a.ref.index, a.ref.field) < std::tie(b.ref.knight, b.ref.index, b.ref.field);
   });
-  for (const Edit& change : changes)
-    std::fprintf(out_stream, "%s: %d -> %d\n", field_path(change.ref).c_str(),
-                 int(field_value(state, change.ref)), int(change.value));
+  print_changes(save, state, changes, flags);
   if (flags.dry_run || changes.empty()) return EXIT_OK;
 
   // The record writes make the backup before their first byte, as the

@@ -50,6 +50,12 @@ std::string name_key(const std::string& name);
 bool parse_record(bool knight, const std::string& text, int16_t* index, std::string* error);
 bool parse_field(bool knight, const std::string& text, int* field, std::string* error);
 bool parse_path(const std::string& path, FieldRef* ref, std::string* error);
+// A whole record, territory.<index or name> or knight.<1..5 or name> (one
+// dot); false with the valid choices in *error.
+bool parse_record_path(const std::string& path, FieldRef* ref, std::string* error);
+// A value as the tool prints it: an owner by its name (lancelot, none)
+// unless numeric, or when it is no owner; every other field as its word.
+std::string value_text(const FieldRef& ref, int16_t value, bool numeric);
 // A value as given on the command line: a whole number, or for an owner or a
 // territory field a name. Range is not checked here.
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error);

@@ -40,16 +40,19 @@ struct EditFlags {
   bool dry_run = false;
   bool no_backup = false;
   bool force = false;
+  bool numeric = false;   // owners as the raw words, not by name
 };
 
-int show(const std::string& save, bool json);
-int get(const std::string& save, const std::string& path);
+// numeric: owners as the raw words the file holds rather than by name.
+int show(const std::string& save, bool json, bool numeric = false);
+// PATH is a field (territory.york.peasants) or a whole record (knight.2).
+int get(const std::string& save, const std::string& path, bool numeric = false);
 int set(const std::string& save, const std::vector<std::string>& assignments, const EditFlags& flags);
 int apply(const std::string& save, const std::string& json_file, const EditFlags& flags);
 // The JSON text itself, named json_name in messages.
 int apply_text(const std::string& save, const std::string& json_name, const std::string& text,
                const EditFlags& flags);
-int diff(const std::string& a, const std::string& b, bool json);
+int diff(const std::string& a, const std::string& b, bool json, bool numeric = false);
 int check(const std::string& save);
 int restore(const std::string& save);
 

@@ -237,7 +237,7 @@ TEST_F(Tool, ShowJsonGoesBackThroughApplyUnchanged) {
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     plimtest::RunResult applied = tool(args);
     EXPECT_EQ(applied.status, 0) << applied.err;
-    EXPECT_EQ(applied.out, "");
+    EXPECT_EQ(applied.out, "GAME.SAV: nothing to change\n");
     EXPECT_EQ(differences(bytes_of("GAME.SAV"), c.save), "");
     EXPECT_FALSE(fs::exists(at("GAME.SAV.bak"))) << "a run that changes nothing needs no backup";
   }
@@ -248,7 +248,7 @@ TEST_F(Tool, JsonShapeNamesEveryRecordAndField) {
   plimtest::RunResult r = tool({"show", "GAME.SAV", "--json"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("{\n  \"version\": 1,\n  \"territories\": [\n    {\n      \"index\": 0,\n"
-                        "      \"name\": \"Ben Nevis\",\n      \"owner\": -1,\n      \"peasants\": 640,", 0),
+                        "      \"name\": \"Ben Nevis\",\n      \"owner\": \"none\",\n      \"peasants\": 640,", 0),
             0u)
       << r.out.substr(0, 300);
   EXPECT_NE(r.out.find("\"index\": 5,\n      \"name\": \"Gawain\",\n      \"knights\": 14,"), std::string::npos);
@@ -264,9 +264,9 @@ TEST_F(Tool, PartialApplyChangesOnlyWhatItNamesAsSetDoes) {
                                        "territories": [{"index": 8, "owner": "Tristram"}]})"));
   plimtest::RunResult dry = tool({"apply", "A.SAV", "edit.json", "--dry-run"});
   EXPECT_EQ(dry.status, 0) << dry.err;
-  EXPECT_EQ(dry.out, "territory.york.owner: 1 -> 3\nknight.gawain.gold: " +
+  EXPECT_EQ(dry.out, "would write territory.york.owner: parzifal -> tristram\nwould write knight.gawain.gold: " +
                          std::to_string(int16_t(uint16_t(uint8_t(original[204]) | uint8_t(original[205]) << 8))) +
-                         " -> 500\n");
+                         " -> 500\nA.SAV: would write 2 fields; nothing written (--dry-run)\n");
   EXPECT_EQ(differences(bytes_of("A.SAV"), original), "");
   EXPECT_FALSE(fs::exists(at("A.SAV.bak")));
 
@@ -291,16 +291,15 @@ TEST_F(Tool, DiffListsTheFieldsThatDifferAndOtherBytesAsRanges) {
   put("GAME.SAV", sample);
   plimtest::RunResult same = tool({"diff", "GAME.SAV", "GAME.SAV"});
   EXPECT_EQ(same.status, 0);
-  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.out, "GAME.SAV and GAME.SAV: the same\n");
   EXPECT_EQ(same.err, "");
 
   ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.peasants=2500"}).status, 0);
   plimtest::RunResult one = tool({"diff", "GAME.SAV.bak", "GAME.SAV"});
   EXPECT_EQ(one.status, 1);
-  // The second copy of York is rewritten with the same bytes, so shows as
-  // a range of its own.
-  EXPECT_EQ(one.out, "territory.york.peasants: 2210 -> 2500\n"
-                     "bytes 772..773 (second copies of the territories): differ\n");
+  // The second copy of York is rewritten with the same bytes: the same edit,
+  // not told again.
+  EXPECT_EQ(one.out, "territory.york.peasants: 2210 -> 2500\n");
 
   Bytes other = sample;
   other[10] = char(other[10] ^ 1);
@@ -311,8 +310,11 @@ TEST_F(Tool, DiffListsTheFieldsThatDifferAndOtherBytesAsRanges) {
   put("SAMPLE.SAV", sample);
   plimtest::RunResult bytes = tool({"diff", "SAMPLE.SAV", "OTHER.SAV"});
   EXPECT_EQ(bytes.status, 1);
-  EXPECT_EQ(bytes.out, "bytes 10..11 (before the records): differ\n"
-                       "bytes 288..288 (territory records): differ\n"
+  // Only the first copy of territory 3 changed, so its second copy is left
+  // disagreeing, which is told as well.
+  EXPECT_EQ(bytes.out, "territory.norham: second copy differs from the first\n"
+                       "bytes 10..11 (before the records): differ\n"
+                       "territory.norham: record bytes 0..0 (not interpreted): differ\n"
                        "length: 1024 -> 1028\n");
   plimtest::RunResult json = tool({"diff", "SAMPLE.SAV", "OTHER.SAV", "--json"});
   EXPECT_EQ(json.status, 1);
@@ -325,7 +327,7 @@ TEST_F(Tool, CheckNamesEachReasonAFileIsUnlikelyASave) {
   put("GOOD.SAV", save);
   plimtest::RunResult good = tool({"check", "GOOD.SAV"});
   EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, "");
+  EXPECT_EQ(good.out, "GOOD.SAV: looks like a save\n");
 
   put_word(save, 240 + 16 * 2 + 2, 5);     // territory 2's owner, in both copies
   put_word(save, 640 + 16 * 2 + 2, 5);
