@@ -18,7 +18,8 @@ PREFIX ?= /usr/local
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev \
                 zlib1g-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils \
-                 netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils
+                 netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils \
+                 bash-completion
 PACKAGE_PACKAGES := dpkg-dev file
 PACKAGES = $(RUN_PACKAGES)
 # Set on the targets that need them; make hands them on to deps.

@@ -92,7 +92,7 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
                            "share/doc/plimedit/changelog.gz", "share/doc/plimedit/README.md",
                            "share/applications/plimedit.desktop",
                            "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
-                           "share/plimedit/plimgfx/map_x180.pcx"})
+                           "share/plimedit/plimgfx/map_x180.pcx", "share/bash-completion/completions/plimtool"})
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   // The desktop entry as a desktop reads it: any complaint, even a hint, fails.
   std::string validate = plimtest::find_in_path("desktop-file-validate");
@@ -140,6 +140,7 @@ TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
   fs::path root = work / "root";
   plimtest::RunResult unpack = plimtest::run_program(dpkg_deb, {"-x", deb.string(), root.string()}, work.path());
   ASSERT_EQ(unpack.status, 0) << unpack.err;
+  EXPECT_TRUE(fs::is_regular_file(root / "usr/share/bash-completion/completions/plimtool"));
   expect_main_screen_from_empty_folder(root / "usr");
   expect_desktop_ways_in(root / "usr");
 }
