@@ -241,15 +241,22 @@ TEST_F(Editor, ExitButtonQuitsToo) {
   EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING) << r.out;
 }
 
-// The data lies in a folder of its own, as an installed copy does, so that
-// nothing stands in for the missing map: the console says what it always said,
-// and standard error names the file.
+// The data lies where an installed copy has it, beside a copy of the program,
+// and no other place has the map: the console says what it always said, and
+// standard error names the file, in the last place tried.
 TEST_F(Editor, MissingMapEndsWithFileNotFoundAndStatusThree) {
   use_save(distinct_bytes(1024));
-  plimtest::TempDir data;
+  plimtest::TempDir prefix;
+  const fs::path data = prefix / "share" / "plimedit";
+  fs::create_directories(data);
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(PLIM_HEADLESS_EXE, prefix / "bin" / "plimedit-headless");
   for (const char* folder : {"boxgfx", "plimgfx"}) fs::rename(at(folder), data / folder);
   fs::remove(data / "plimgfx" / "map_x180.pcx");
-  plimtest::RunResult r = run({"PLIMEDIT_DATA=" + data.path().string()});
+  plimtest::write_file(dir / "script.txt", script.str());
+  plimtest::RunResult r = plimtest::run_program(
+      (prefix / "bin" / "plimedit-headless").string(), {"--script", (dir / "script.txt").string(), "--", "GAME.SAV"},
+      dir.path(), 60, {"PLIMEDIT_DATA=", "XDG_DATA_HOME=" + prefix.path().string()});
   EXPECT_EQ(r.status, STATUS_DIALOG_FAILED) << r.err;
   EXPECT_EQ(r.out, LOADING +
                        "\nFenwy - dialogs, text and pictures on the 256-colour screen\r\n"
