@@ -59,7 +59,7 @@ TEST_F(Messages, ArchiveFoldersAreNamedWithWhatWasLookedFor) {
   const Said cases[] = {
       {"pictures of a missing folder", {"pictures", "list", "misspelt"}, 2, "",
        "plimtool: misspelt: no such folder (looked there for PLIM_DAT.*)\n"},
-      {"export from a missing folder", {"pictures", "export", "misspelt", "--all", "--out", "pics"}, 2, "",
+      {"export from a missing folder", {"pictures", "export", "misspelt", "--all", "--out", "nothing"}, 2, "",
        "plimtool: misspelt: no such folder (looked there for PLIM_DAT.*)\n"},
       {"sounds of a missing folder", {"sounds", "list", "misspelt"}, 2, "",
        "plimtool: misspelt: no such folder (looked there for PLIM.SND)\n"},
@@ -83,6 +83,7 @@ TEST_F(Messages, ArchiveFoldersAreNamedWithWhatWasLookedFor) {
   };
   for (const Said& c : cases) expect(c);
   EXPECT_FALSE(fs::exists(dir / "misspelt"));
+  EXPECT_FALSE(fs::exists(dir / "nothing")) << "an export that found nothing made its folder";
   EXPECT_TRUE(fs::exists(dir / "pics" / "PLIM002.PNG"));
 }
 
