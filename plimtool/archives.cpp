@@ -178,6 +178,7 @@ bool decode_file(const std::string& folder, const std::string& name, std::vector
   char path[PATH_BUFFER];
   if (!game_path(path, sizeof path, folder.c_str(), name.c_str())) return false;
   std::vector<uint8_t> chunk(PICTURE_CHUNK_SIZE);
+  errno = 0;
   PictureSource source{dos_open(path, DOS_READ), chunk.data()};
   if (source.file < 0) return false;
   decoded_rows.clear();
@@ -270,9 +271,11 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
       status = worse(status, fail(EXIT_DAMAGED, what, "its name cannot be a file name; skipped"));
       continue;
     }
+    errno = 0;
     int16_t file = dos_open(archive.path, DOS_READ);
     if (file < 0) {
-      status = worse(status, fail(EXIT_FILE, where, "cannot be opened"));
+      status = worse(status, fail(EXIT_FILE, where, std::string("cannot be opened: ") +
+                                                        (errno ? std::strerror(errno) : "?")));
       continue;
     }
     int16_t read = read_sound_data(file, entry, buffer.data());
@@ -332,7 +335,8 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
     if (options.png) std::strcpy(name + std::strlen(name) - 4, ".PNG");
     std::vector<uint8_t> rows;
     if (!decode_file(game_dir, picture, &rows)) {
-      status = worse(status, fail(EXIT_FILE, game_dir + "/" + printable(picture), "cannot be read"));
+      std::string reason = errno ? std::string(": ") + std::strerror(errno) : "";
+      status = worse(status, fail(EXIT_FILE, game_dir + "/" + printable(picture), "cannot be read" + reason));
       continue;
     }
     std::string bytes;

@@ -32,6 +32,8 @@ class Messages : public ::testing::Test {
     fs::copy(plimtest::source_path("samples/game"), dir / "game", fs::copy_options::recursive);
     fs::create_directories(dir / "empty");
     fs::create_directories(dir / "odd" / "PLIM.SND");   // a folder where the archive should be
+    fs::create_directories(dir / "odd" / "PLIM_DAT.001");   // and where a picture should be
+    fs::copy_file(dir / "game" / "PLIM_DAT.000", dir / "odd" / "PLIM_DAT.000");
     // An edit made by the tool itself, and a second copy changed alone.
     plimtest::write_file(dir / "E.SAV", sample);
     ASSERT_EQ(tool({"set", "E.SAV", "territory.tain.owner=gawain", "knight.1.strength=90"}).status, 0);
@@ -73,6 +75,8 @@ TEST_F(Messages, ArchiveFoldersAreNamedWithWhatWasLookedFor) {
        "plimtool: empty: holds no PLIM.SND (is it the game's folder?)\n"},
       {"an archive that cannot be opened", {"sounds", "list", "odd"}, 2, "",
        "plimtool: odd/PLIM.SND: cannot be opened: Is a directory\n"},
+      {"a picture that cannot be read", {"pictures", "export", "odd", "--all", "--out", "some"}, 2,
+       "wrote 1 of 2 TGA files to some/\n", "plimtool: odd/PLIM_DAT.001: cannot be read: Is a directory\n"},
       {"a name the archive does not hold", {"sounds", "extract", "game", "BELL.WAV"}, 1, "",
        "plimtool: game/PLIM.SND: holds no file called 'BELL.WAV'; choose one of: FANFARE.WAV, CLASH.WAV, "
        "HOOVES.WAV\n"},
