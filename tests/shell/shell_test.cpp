@@ -173,6 +173,11 @@ TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
       {{"GAME.SAV", "--help"}, {"PLIMEDIT_DATA=" + data.path().string()}, STATUS_DONE, "Usage: plimedit",
        "\n  " + data.path().string() + "\n", ""},
       {{"--help"}, {"PLIMEDIT_DATA=/no/such/folder"}, STATUS_DONE, "Usage: plimedit", "\n  " + installed + "\n", ""},
+      // The user's own folder, where a palette of theirs goes, among the places.
+      {{"--help"}, {"XDG_DATA_HOME=" + data.path().string()}, STATUS_DONE, "Usage: plimedit",
+       "\n  " + data.path().string() + "/plimedit\n  " + installed + "\n" + "To use the game's own palette, copy its plim.pal to\n  " +
+           data.path().string() + "/plimedit/plimgfx/plim.pal\n",
+       ""},
       {{"--version"}, {}, STATUS_DONE, "plimedit " PLIMEDIT_VERSION "\n", "", ""},
       {{"--bogus", "GAME.SAV"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --bogus"},
       {{"GAME.SAV", "--"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --"},
