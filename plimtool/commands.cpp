@@ -404,8 +404,11 @@ int show(const std::string& save, bool json, bool numeric) {
   return EXIT_OK;
 }
 
-int get(const std::string& save, const std::string& path, bool numeric) {
-  // One dot names a whole record, printed a field a line.
+int get(const std::string& save, const std::string& given, bool numeric) {
+  // One dot names a whole record, printed a field a line; so does a path
+  // that ends at its record's dot, as a completed record name does.
+  std::string path = given;
+  if (std::count(path.begin(), path.end(), '.') == 2 && path.back() == '.') path.pop_back();
   bool whole = std::count(path.begin(), path.end(), '.') == 1;
   FieldRef ref;
   std::string error;

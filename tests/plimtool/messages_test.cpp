@@ -96,7 +96,7 @@ TEST_F(Messages, ValuesRecordsAndRefusals) {
       {"an owner by name", {"get", "G.SAV", "territory.tain.owner"}, 0, "gareth\n", ""},
       {"no owner", {"get", "G.SAV", "territory.york.owner"}, 0, "none\n", ""},
       {"the raw word", {"get", "G.SAV", "territory.tain.owner", "--numeric"}, 0, "2\n", ""},
-      {"a whole territory", {"get", "G.SAV", "territory.tain"}, 0,
+      {"a whole territory, its path as completion leaves it", {"get", "G.SAV", "territory.tain."}, 0,
        "territory.tain.owner: gareth\nterritory.tain.peasants: 1250\nterritory.tain.castle_strength: 60\n"
        "territory.tain.knights: 4\nterritory.tain.footmen: 40\nterritory.tain.bowmen: 20\n"
        "territory.tain.catapults: 1\n",
