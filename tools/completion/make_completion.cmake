@@ -3,6 +3,10 @@
 # from the records' tables (plim_completion_names), then the completion's
 # logic (plimtool.bash.in). Run at build time, so nothing in it can go stale.
 #   cmake -DPLIMTOOL=... -DNAMES=... -DBODY=plimtool.bash.in -DOUT=... -P make_completion.cmake
+# In a sanitizer build the tool is asked only for its help; a report about
+# memory held at exit is no reason to fail the build.
+set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+
 function(run_help out)
   execute_process(COMMAND ${PLIMTOOL} ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
