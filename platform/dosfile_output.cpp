@@ -16,6 +16,21 @@
 
 using namespace dosfile;
 
+namespace {
+
+// mkostemp's pattern; the leading dot keeps it out of listings.
+constexpr const char* TEMPORARY_NAME = ".plim-XXXXXX";
+
+}  // namespace
+
+std::string dos_host_path(const char* path) { return path && *path ? resolve(path) : std::string(); }
+
+bool dos_exists(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  return lstat(resolve(path).c_str(), &st) == 0;
+}
+
 int16_t dos_create_output(const char* path) {
   if (!path || !*path) return errno = ENOENT, -1;
   std::string target = resolve(path);
@@ -35,8 +50,8 @@ int16_t dos_create_output(const char* path) {
   }
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
+  // A short name of its own, so that any target whose name fits can be made.
+  std::string temporary = folder + TEMPORARY_NAME;
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   fchmod(fd, mode);
@@ -62,6 +77,7 @@ int16_t dosfile::commit_output(int fd, const Slot& slot) {
     errno = error;
     return -1;
   }
+  note_created(slot.path);
   // The rename itself is made lasting by a flush of the folder.
   size_t slash = slot.path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);

@@ -336,6 +336,11 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   for (const Edit& change : changes)
     std::fprintf(out_stream, "%s: %d -> %d\n", field_path(change.ref).c_str(),
                  int(field_value(state, change.ref)), int(change.value));
+  // The report is the run's account of what it changes: when it cannot be
+  // told, nothing is changed.
+  std::string unreported;
+  if (!changes.empty() && !report_reached(&unreported))
+    return fail(EXIT_FILE, "standard output", unreported + "; " + save + (flags.dry_run ? "" : ": nothing written"));
   if (flags.dry_run || changes.empty()) return EXIT_OK;
 
   // The record writes make the backup before their first byte, as the
