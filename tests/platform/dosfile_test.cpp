@@ -237,8 +237,10 @@ TEST_F(DosFile, FoundEntriesCarrySizeAndAttributes) {
 }
 
 
-// The program's own data falls back to an installed copy: only read-only opens,
-// only paths under a named data folder, only what the current folder lacks.
+// The program's own data falls back to an installed copy: only its own data
+// opens (dos_open_data), only paths under a named data folder, only what the
+// current folder lacks. A save, a change file or an archive opened by
+// dos_open never does, whatever folder it names.
 class DosDataFolders : public DosFile {
  protected:
   void SetUp() override {
@@ -249,6 +251,7 @@ class DosDataFolders : public DosFile {
     plimtest::write_file(installed / "boxgfx" / "defptr.pcx", "installed pointer");
     plimtest::write_file(installed / "plimgfx" / "plim.pal", "installed palette");
     plimtest::write_file(installed / "game.sav", "installed save");
+    plimtest::write_file(installed / "boxgfx" / "G.SAV", "installed save under boxgfx");
     const char* const folders[] = {"boxgfx", "plimgfx"};
     dos_set_data_folders(folders, 2, installed.path().c_str());
     dos_set_data_notice(record_notice);
@@ -269,24 +272,27 @@ class DosDataFolders : public DosFile {
 std::vector<std::string> DosDataFolders::notices;
 
 TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
+  constexpr uint8_t OWN_DATA = 0xFF;   // dos_open_data rather than dos_open
   struct Case {
     std::string path;
     uint8_t access;
     std::string content;
   };
   const Case cases[] = {
-      {"boxgfx\\small.fnt", DOS_READ, "font"},                // the current folder's own copy wins
-      {"boxgfx\\defptr.pcx", DOS_READ, "installed pointer"},  // missing here
-      {"PLIMGFX\\PLIM.PAL", DOS_READ, "installed palette"},   // no such folder here
-      {"boxgfx/defptr.pcx", DOS_READ, "installed pointer"},
-      {"boxgfx\\defptr.pcx", DOS_READWRITE, "<missing>"},     // writes never fall back
+      {"boxgfx\\small.fnt", OWN_DATA, "font"},                // the current folder's own copy wins
+      {"boxgfx\\defptr.pcx", OWN_DATA, "installed pointer"},  // missing here
+      {"PLIMGFX\\PLIM.PAL", OWN_DATA, "installed palette"},   // no such folder here
+      {"boxgfx/defptr.pcx", OWN_DATA, "installed pointer"},
+      {"boxgfx\\defptr.pcx", DOS_READ, "<missing>"},          // any other open never falls back:
+      {"boxgfx\\G.SAV", DOS_READ, "<missing>"},               //   a save named under boxgfx/
+      {"boxgfx\\defptr.pcx", DOS_READWRITE, "<missing>"},     //   nor a write
       {"boxgfx\\defptr.pcx", DOS_WRITE, "<missing>"},
-      {"game.sav", DOS_READ, "<missing>"},                    // nor paths outside the data
-      {"plimgfx", DOS_READ, "<missing>"},
-      {dir.path().string() + "/plimgfx/plim.pal", DOS_READ, "<missing>"},
+      {"game.sav", OWN_DATA, "<missing>"},                    // nor paths outside the data
+      {"plimgfx", OWN_DATA, "<missing>"},
+      {dir.path().string() + "/plimgfx/plim.pal", OWN_DATA, "<missing>"},
   };
   for (const auto& c : cases) {
-    int16_t h = dos_open(c.path.c_str(), c.access);
+    int16_t h = c.access == OWN_DATA ? dos_open_data(c.path.c_str()) : dos_open(c.path.c_str(), c.access);
     std::string got = "<missing>";
     if (h >= 0) {
       char buffer[64];
@@ -306,12 +312,13 @@ TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
 TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
   fs::create_directories(dir / "boxgfx" / "face2.pcx");
   // Each failure keeps its reason in errno for the caller.
-  EXPECT_LT(dos_open("plimgfx\\map_x180.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open_data("plimgfx\\map_x180.pcx"), 0);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_LT(dos_open("boxgfx\\face2.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open_data("boxgfx\\face2.pcx"), 0);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_LT(dos_open("game\\missing.sav", DOS_READ), 0);   // not ours: not told
-  int16_t font = dos_open("boxgfx\\small.fnt", DOS_READ);
+  EXPECT_LT(dos_open("boxgfx\\missing.sav", DOS_READ), 0);
+  int16_t font = dos_open_data("boxgfx\\small.fnt");
   int16_t save = dos_open("game\\save.sav", DOS_READ);
   dos_refuse(font, "too short");
   dos_refuse(save, "not told");
@@ -328,7 +335,7 @@ TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
 TEST_F(DosDataFolders, WithoutADataFolderNothingFallsBack) {
   const char* const folders[] = {"boxgfx"};
   dos_set_data_folders(folders, 1, "");
-  EXPECT_EQ(read_all("boxgfx\\defptr.pcx"), "<missing>");
+  EXPECT_LT(dos_open_data("boxgfx\\defptr.pcx"), 0);
   EXPECT_EQ(notices, (std::vector<std::string>{"boxgfx/defptr.pcx: No such file or directory"}));
 }
 

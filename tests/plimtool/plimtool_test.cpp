@@ -355,7 +355,7 @@ TEST_F(Tool, CheckNamesEachReasonAFileIsUnlikelyASave) {
   EXPECT_NE(note.err.find("note: the two copies of territory bennevis differ"), std::string::npos) << note.err;
 }
 
-TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
+TEST_F(Tool, RestoreSwapsTheBackupAndTheSaveSoASecondUndoesIt) {
   const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
   put("GAME.SAV", sample);
   ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1", "--no-backup"}).status, 0);
@@ -366,20 +366,97 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
 
   put("GAME.SAV", sample);
   ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1"}).status, 0);
-  ASSERT_NE(bytes_of("GAME.SAV"), sample);
-  EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
-  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
-
-  // A save reached through a link is written through it, but a restore
-  // never replaces a link: it says why and leaves both files alone.
-  fs::create_symlink("GAME.SAV", at("LINK.SAV"));
-  ASSERT_EQ(tool({"set", "LINK.SAV", "knight.2.gold=1"}).status, 0);
   const Bytes edited = bytes_of("GAME.SAV");
+  ASSERT_NE(edited, sample);
+  plimtest::RunResult first = tool({"restore", "GAME.SAV"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "GAME.SAV: restored from GAME.SAV.bak; GAME.SAV.bak now holds the save as it was\n");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), edited), "") << "the save as it was is kept";
+  EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "") << "a second restore undoes the first";
+  EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), sample), "");
+
+  // A save reached through a link is restored where the link leads, as set
+  // writes through it; the link stays a link.
+  fs::create_symlink("GAME.SAV", at("LINK.SAV"));
+  put("LINK.SAV.bak", sample);
   plimtest::RunResult link = tool({"restore", "LINK.SAV"});
-  EXPECT_EQ(link.status, 2);
-  EXPECT_NE(link.err.find("LINK.SAV: cannot be written (is a symbolic link)"), std::string::npos) << link.err;
+  EXPECT_EQ(link.status, 0) << link.err;
   EXPECT_TRUE(fs::is_symlink(at("LINK.SAV")));
-  EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("LINK.SAV.bak"), edited), "");
+
+  // With no save at all, the backup is copied into its place and stays.
+  put("GONE.SAV.bak", sample);
+  EXPECT_EQ(tool({"restore", "GONE.SAV"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("GONE.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("GONE.SAV.bak"), sample), "");
+}
+
+// Each backup or save restore refuses: status 2, one line naming the file and
+// why, and neither file changed; --force takes only what it names.
+TEST_F(Tool, RestoreRefusesABackupOrSaveItCannotTrust) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  const Bytes edited = [&] {
+    Bytes b = sample;
+    b[200] = char(b[200] ^ 1);
+    return b;
+  }();
+  put("SECRET", "root only\n");
+  ::chmod(at("SECRET").c_str(), 0600);
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir);
+    const char* says;
+    bool forced_restores;   // with --force the restore goes ahead
+  };
+  const Case cases[] = {
+      {"a backup that is a link", [](const fs::path& d) { fs::create_symlink(d / "SECRET", d / "GAME.SAV.bak"); },
+       "GAME.SAV.bak: is a symbolic link", false},
+      {"a backup that is a folder", [](const fs::path& d) { fs::create_directory(d / "GAME.SAV.bak"); },
+       "GAME.SAV.bak: cannot be read", false},
+      {"an empty backup", [](const fs::path& d) { plimtest::write_file(d / "GAME.SAV.bak", ""); },
+       "GAME.SAV.bak: does not look like a save game (0 bytes", true},
+      {"a save with another hard link",
+       [](const fs::path& d) {
+         plimtest::write_file(d / "GAME.SAV.bak", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+         fs::create_hard_link(d / "GAME.SAV", d / "OTHER.SAV");
+       },
+       "GAME.SAV: has 1 other hard link(s)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"GAME.SAV.bak", "OTHER.SAV"}) fs::remove_all(at(name));
+    put("GAME.SAV", edited);
+    c.plant(dir.path());
+    const Bytes backup = fs::is_regular_file(at("GAME.SAV.bak")) ? bytes_of("GAME.SAV.bak") : "";
+    plimtest::RunResult r = tool({"restore", "GAME.SAV"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
+    if (fs::is_regular_file(at("GAME.SAV.bak"))) {
+      EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), backup), "");
+    }
+    plimtest::RunResult forced = tool({"restore", "GAME.SAV", "--force"});
+    EXPECT_EQ(forced.status, c.forced_restores ? 0 : 2) << forced.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), c.forced_restores ? backup : edited), "");
+  }
+  EXPECT_EQ(bytes_of("SECRET"), "root only\n");
+}
+
+// A signal while restore writes (with no save to swap, the backup is copied
+// into its place): the copy is finished whole, and the line says what the
+// save holds.
+TEST_F(Tool, ASignalDuringRestoreSaysWhatTheSaveHolds) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV.bak", sample);
+  plimtest::RunResult r = tool({"--write-fault", "write:1:sigterm", "restore", "GAME.SAV"});
+  EXPECT_EQ(r.status, 143);
+  EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: restored; it holds what GAME.SAV.bak holds\n");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
 }
 
 // Under a file size limit below a territory's second copy (ulimit -f 1: 512
