@@ -587,7 +587,11 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
       {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
       {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
-      {"unknown command", {"frobnicate"}, 1, "plimtool"},
+      {"unknown command", {"frobnicate", "GAME.SAV"}, 1, "frobnicate: no such command"},
+      {"JSON number at the top of 64 bits", {"apply", "GAME.SAV", "int64.json"}, 1,
+       "9223372036854775807 is outside -32768..32767"},
+      {"JSON number beyond 64 bits", {"apply", "GAME.SAV", "huge.json"}, 1,
+       "99999999999999999999 is outside -32768..32767"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
       {"pictures with neither names nor --all", {"pictures", "export", "."}, 1, "--all"},
@@ -609,6 +613,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"beyond.json", "{\"knights\": [{\"index\": 18446744073709551615, \"gold\": 5}]}"},
       {"control.json", "{\"knights\": [{\"name\": \"a\\nb\\u001b[31m\", \"gold\": 5}]}"},
       {"version.json", "{\"version\": 2}"},
+      {"int64.json", "{\"knights\": [{\"index\": 1, \"gold\": 9223372036854775807}]}"},
+      {"huge.json", "{\"knights\": [{\"index\": 1, \"gold\": 99999999999999999999}]}"},
   };
   for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
   auto all_files = [&] {
@@ -640,6 +646,99 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
 }
 
+// Standard output closed when the tool starts: a command whose output is
+// its result fails with one line; set, apply and restore cannot tell their
+// report, so they write nothing.
+TEST_F(Tool, ClosedStandardOutputIsAFailureForEachCommand) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("OTHER.SAV", distinct_bytes(1024));
+  plimtest::write_file(at("edit.json"), R"({"knights": [{"index": 2, "gold": 3}]})");
+  fs::create_directories(at("game"));
+  for (const auto& e : fs::directory_iterator(plimtest::source_path("samples/game")))
+    fs::copy(e.path(), at("game") / e.path().filename(), fs::copy_options::overwrite_existing);
+  const char* commands[] = {
+      "show GAME.SAV",  "show GAME.SAV --json", "get GAME.SAV knight.1.gold", "diff GAME.SAV OTHER.SAV",
+      "check GAME.SAV", "sounds list game",     "pictures list game",         "set GAME.SAV knight.2.gold=3",
+      "apply GAME.SAV edit.json", "set GAME.SAV knight.2.gold=3 --dry-run",   "restore GAME.SAV",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    put("GAME.SAV", sample);
+    put("GAME.SAV.bak", mixed_save());
+    plimtest::RunResult r = plimtest::run_program(
+        "/bin/sh", {"-c", std::string("exec '") + PLIMTOOL_EXE + "' " + command + " >&-"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: closed", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), mixed_save()), "");
+  }
+}
+
+// A save named under one of the data folders is the user's file: it never
+// answers from the installed data folder, whatever it holds.
+TEST_F(Tool, ASaveUnderADataFolderNeverFallsBackToTheInstalledData) {
+  plimtest::TempDir installed;
+  fs::create_directories(installed / "boxgfx");
+  plimtest::write_file(installed / "boxgfx" / "G.SAV",
+                       plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"get", "boxgfx/G.SAV", "knight.1.gold"},
+                                               {"set", "boxgfx/G.SAV", "knight.1.gold=1"}}) {
+    SCOPED_TRACE(args[0]);
+    plimtest::RunResult r =
+        plimtest::run_program(PLIMTOOL_EXE, args, dir.path(), 60, {"PLIMEDIT_DATA=" + installed.path().string()});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("boxgfx/G.SAV: cannot be opened"), std::string::npos) << r.err;
+  }
+}
+
+// A backup that cannot be made: nothing written, and the line says why. A
+// save whose name is as long as a name may be (250 characters and ".bak")
+// is backed up, since the temporary file's name is short.
+TEST_F(Tool, EachFailedBackupSaysWhyAndALongNameIsBackedUp) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir);
+    std::vector<std::string> fault;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "GAME.SAV.bak"); }, {}, "a folder stands at its place"},
+      {"a link", [](const fs::path& d) { fs::create_symlink("elsewhere", d / "GAME.SAV.bak"); }, {},
+       "a symbolic link stands at its place"},
+      {"a read-only backup",
+       [](const fs::path& d) {
+         plimtest::write_file(d / "GAME.SAV.bak", "old");
+         ::chmod((d / "GAME.SAV.bak").c_str(), 0444);
+       },
+       {}, "it is read-only"},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("GAME.SAV.bak"));
+    put("GAME.SAV", sample);
+    c.plant(dir.path());
+    std::vector<std::string> args = c.fault;
+    args.insert(args.end(), {"set", "GAME.SAV", "knight.1.gold=1"});
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("Can't back up save - nothing written... (" + std::string(c.reason)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  }
+
+  const std::string long_name = std::string(246, 'L') + ".SAV";
+  put(long_name, sample);
+  plimtest::RunResult r = tool({"set", long_name, "knight.1.gold=1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(differences(bytes_of(long_name + ".bak"), sample), "");
+  EXPECT_NE(bytes_of(long_name), sample);
+}
+
 // A dump or a diff redirected into a full disk is a failed run, not a short file
 // and status 0.
 TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
@@ -652,6 +751,20 @@ TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("plimtool: standard output: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // An edit whose report cannot be told is not made: no backup, no byte.
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV.bak", mixed_save());
+  for (const char* args : {"set GAME.SAV knight.1.gold=1", "restore GAME.SAV"}) {
+    SCOPED_TRACE(args);
+    put("GAME.SAV", sample);
+    plimtest::RunResult r =
+        plimtest::run_program("/bin/sh", {"-c", std::string("'") + PLIMTOOL_EXE + "' " + args + " > /dev/full"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: No space left on device", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), mixed_save()), "");
   }
 }
 
