@@ -156,9 +156,10 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
 int find_pictures(const std::string& folder, std::vector<std::string>* names) {
   char pattern[PATH_BUFFER];
   if (!game_path(pattern, sizeof pattern, folder.c_str(), PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
+  // Every picture: the dialog's limit of one 64 KB block of names is the
+  // dialog's alone, and --all never stops short.
   DosFind find;
-  for (int16_t found = dos_find_first(pattern, &find); found == 0 && names->size() < MAX_PICTURES;
-       found = dos_find_next(&find))
+  for (int16_t found = dos_find_first(pattern, &find); found == 0; found = dos_find_next(&find))
     names->push_back(find.name);
   dos_find_end(&find);
   return EXIT_OK;
