@@ -191,9 +191,10 @@ int16_t dos_create(const char* path, bool truncate) {
   if (!path || !*path) return errno = ENOENT, -1;
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
   std::string host_path = resolve(path);
+  struct timespec before = folder_time(host_path);
   int fd = open_regular(host_path, flags, 0666);
   if (fd < 0) return -1;
-  note_created(host_path);
+  note_created(host_path, before);
   return take_handle(fd, host_path);
 }
 

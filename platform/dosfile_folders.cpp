@@ -2,10 +2,12 @@
 // read once and its listing kept, so that a batch of new files (whose names
 // always miss an exact lookup) costs one reading of its folder rather than
 // one per file. A listing stays in use while the folder's modification time
-// is the one it was read at; the file layer's own creates and renames add
-// their name and take the new time, so they never make it stale.
+// is the one it was read at (and was not read in the same moment as a
+// change); the file layer's own creates and renames add their name and take
+// the new time, so they never make it stale.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -26,11 +28,24 @@ struct Listing {
   ino_t inode;
   struct timespec changed;
   std::map<std::string, std::string> names;   // folded -> first in name order
+  bool racy = false;                           // read too soon after a change to be kept
 };
 std::vector<Listing> listings;
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A folder's time comes from the coarse clock, which ticks every few
+// milliseconds, so a change made in the tick of a reading leaves the time as
+// it was. A listing read in the tick of the folder's last change is used once
+// and read again at the next lookup.
+bool changed_this_tick(const struct timespec& changed) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return nanoseconds(changed) >= nanoseconds(now);
 }
 
 void add_name(Listing& listing, const std::string& name) {
@@ -51,7 +66,7 @@ const std::string* folded_name(const std::string& dir, const std::string& name) 
   struct stat st;
   if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   Listing* listing = listing_of(st);
-  if (!listing || !same_time(listing->changed, st.st_mtim)) {
+  if (!listing || listing->racy || !same_time(listing->changed, st.st_mtim)) {
     // The time is the one from before the reading, so that a change made
     // while the folder is read is seen at the next lookup.
     DIR* d = opendir(folder);
@@ -64,21 +79,45 @@ const std::string* folded_name(const std::string& dir, const std::string& name) 
     listing->names.clear();
     while (dirent* e = readdir(d)) add_name(*listing, e->d_name);
     closedir(d);
+    listing->racy = changed_this_tick(st.st_mtim);
   }
   auto found = listing->names.find(folded(name));
   return found == listing->names.end() ? nullptr : &found->second;
 }
 
-void note_created(const std::string& host_path) {
+namespace {
+
+void split(const std::string& host_path, std::string* folder, std::string* name) {
   size_t slash = host_path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-  std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  *name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+}  // namespace
+
+struct timespec folder_time(const std::string& host_path) {
+  std::string folder, name;
+  split(host_path, &folder, &name);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 ? st.st_mtim : timespec{-1, 0};
+}
+
+void note_created(const std::string& host_path, const struct timespec& before, bool add) {
+  std::string folder, name;
+  split(host_path, &folder, &name);
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return;
   Listing* listing = listing_of(st);
-  if (!listing) return;
-  add_name(*listing, name);
+  // Only a listing that was current up to the change is kept current by it;
+  // any other change since it was read makes it be read again. (A change by
+  // another program in the very tick of this one goes unseen until the
+  // folder changes again: a name it made in another case is then not
+  // matched, so a new file of this layer stands beside it and replaces
+  // nothing.)
+  if (!listing || !same_time(listing->changed, before)) return;
+  if (add) add_name(*listing, name);
   listing->changed = st.st_mtim;
+  listing->racy = false;
 }
 
 }  // namespace dosfile

@@ -63,9 +63,13 @@ void tell_data_notice(const std::string& host_path, const char* reason);
 // without regard to case, the first in name order; null when none does. The
 // folder is read once and its listing kept while nobody else changes it.
 const std::string* folded_name(const std::string& dir, const std::string& name);
+// The time of host_path's folder, taken just before the layer changes it.
+struct timespec folder_time(const std::string& host_path);
 // Tells the kept listings of a file the layer has just made at host_path
-// (created, or renamed into place).
-void note_created(const std::string& host_path);
+// (created, or renamed into place; with add unset, a change that adds no
+// name a lookup could want, such as a temporary file), with the folder's
+// time from just before.
+void note_created(const std::string& host_path, const struct timespec& before, bool add = true);
 
 // ---- dosfile_output.cpp ----
 // Closes an output's descriptor and renames its temporary file over its path

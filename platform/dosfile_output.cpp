@@ -52,8 +52,10 @@ int16_t dos_create_output(const char* path) {
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // A short name of its own, so that any target whose name fits can be made.
   std::string temporary = folder + TEMPORARY_NAME;
+  struct timespec before = folder_time(target);
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  note_created(target, before, false);
   fchmod(fd, mode);
   return take_handle(fd, target, temporary);
 }
@@ -71,13 +73,14 @@ int16_t dosfile::commit_output(int fd, const Slot& slot) {
   bool whole = !slot.failed && fsync(fd) == 0;
   int error = slot.failed ? EIO : whole ? 0 : errno;
   if (close(fd) != 0 && whole) whole = false, error = errno;
+  struct timespec before = folder_time(slot.path);
   if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
   if (!whole) {
     unlink(slot.temporary.c_str());
     errno = error;
     return -1;
   }
-  note_created(slot.path);
+  note_created(slot.path, before);
   // The rename itself is made lasting by a flush of the folder.
   size_t slash = slot.path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);

@@ -77,6 +77,31 @@ TEST_F(DosFile, PathsMatchWhateverTheCase) {
   for (const auto& c : cases) EXPECT_EQ(read_all(c.path.c_str()), c.content) << c.path;
 }
 
+// The name search keeps each folder's listing: a file another program adds
+// or removes, in the same moment or later, is seen at the next lookup, and
+// the layer's own outputs are found in any case, and so never replaced by a
+// second file of another case.
+TEST_F(DosFile, KeptFolderListingsSeeEveryChange) {
+  EXPECT_FALSE(dos_exists("game\\new.txt"));
+  plimtest::write_file(dir / "GAME" / "NEW.TXT", "added");
+  EXPECT_EQ(read_all("game\\new.txt"), "added");
+  fs::remove(dir / "GAME" / "NEW.TXT");
+  EXPECT_FALSE(dos_exists("game\\new.txt"));
+  for (const char* name : {"Out.Wav", "OUT.WAV", "out.wav"}) {
+    int16_t out = dos_create_output((std::string("game\\") + name).c_str());
+    ASSERT_GE(out, 0) << name;
+    dos_write(out, name, 7);
+    ASSERT_EQ(dos_close(out), 0) << name;
+  }
+  std::vector<std::string> outs;
+  for (const auto& e : fs::directory_iterator(dir / "GAME"))
+    if (e.path().filename().string().find("ut") != std::string::npos) outs.push_back(e.path().filename().string());
+  EXPECT_EQ(outs, std::vector<std::string>{"Out.Wav"});
+  EXPECT_EQ(read_all("GAME\\OUT.WAV"), "out.wav");
+  EXPECT_TRUE(dos_exists("game\\OUT.wav"));
+  EXPECT_FALSE(dos_exists("game\\OUT.wa"));
+}
+
 TEST_F(DosFile, PathsHaveNoLengthLimit) {
   fs::path deep = dir.path();
   std::string dos_path = dir.path().string();
