@@ -2,10 +2,10 @@
 // closing, the report of a record write, and the two shared dialog handlers.
 #include "editor/session.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/console.h"
 #include "records/records.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {
@@ -19,8 +19,20 @@ constexpr const char* error_messages[ERR_COUNT] = {
 };
 static_assert(error_messages[ERR_COUNT - 1] != nullptr, "a line for every code");
 
+namespace {
+
+// A backup that cannot be made is named with its reason on standard error,
+// beside the status line that says only that nothing was written.
+void tell_backup_failure(const char* backup_path, const char* reason) {
+  print_error((std::string("plimedit: can't back up the save to ") + backup_path + ": " + reason).c_str());
+}
+
+}  // namespace
+
 SaveFile& session_save() {
   static SaveFile save;
+  static const bool told = (SaveFile::set_backup_notice(tell_backup_failure), true);
+  (void)told;
   return save;
 }
 
@@ -36,8 +48,8 @@ void report_record_write(int16_t code, bool knight, int16_t index) {
   // The status line keeps the system's words; where the damage is, and what
   // to do about it, goes where a terminal or a log keeps it.
   if (code == RECORD_MAY_BE_DAMAGED) {
-    std::string reason = record_damage_reason(knight, index, session_save().path());
-    std::fprintf(stderr, "plimedit: %s: %s\n", session_save().path().c_str(), reason.c_str());
+    const std::string& save = session_save().path();
+    print_error(("plimedit: " + save + ": " + record_damage_reason(knight, index, save)).c_str());
   }
 }
 
