@@ -19,6 +19,9 @@
 // and, for tests of files that change under the program:
 //   rename FROM TO      rename a host file (as another program replacing it)
 //   remove PATH         delete a host file
+//   write PATH OFFSET HEX  put the bytes HEX (two hex digits a byte) into an
+//                       existing host file from byte OFFSET (decimal), as
+//                       another program that saves into it (the game) does
 //   fault FAULT         set the write fault switch from here on (see
 //                       dos_parse_fault: write:N:KIND or bytes:N:KIND)
 #include "platform/headless.h"
@@ -45,7 +48,7 @@
 namespace headless {
 namespace {
 
-enum class Kind { move, press, release, click, key, idle, snap, rename, remove, fault };
+enum class Kind { move, press, release, click, key, idle, snap, rename, remove, write, fault };
 
 struct Step {
   Kind kind;
@@ -91,6 +94,14 @@ void deliver(Step& step) {
       if (std::remove(step.path.c_str()) != 0)
         std::fprintf(stderr, "headless: cannot remove %s: %s\n", step.path.c_str(), std::strerror(errno));
       break;
+    case Kind::write: {
+      std::fstream file(step.path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(step.a);
+      file.write(step.other.data(), std::streamsize(step.other.size()));
+      file.flush();
+      if (!file) std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
+      break;
+    }
     case Kind::fault: dos_set_fault(step.fault); break;
     case Kind::idle: break;
   }
@@ -175,6 +186,22 @@ bool parse_key(const std::string& word, uint16_t* code) {
       return true;
     }
   return false;
+}
+
+// A decimal offset into a file, within what a step holds.
+bool parse_offset(const std::string& text, int* at) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *at = std::atoi(text.c_str());
+  return true;
+}
+
+// Two hex digits a byte, at least one byte.
+bool parse_hex(const std::string& text, std::string* bytes) {
+  if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); i += 2) bytes->push_back(char(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return true;
 }
 
 bool parse_button(std::istringstream& words, int* button) {
@@ -293,6 +320,13 @@ bool load_script(const char* path, std::string* error) {
       std::string p, rest;
       if (!(words >> p) || (words >> rest)) return fail("remove wants one path");
       push({Kind::remove, 0, 0, p, {}, {}});
+    } else if (word == "write") {
+      std::string p, offset, hex, rest, bytes;
+      int at = 0;
+      if (!(words >> p >> offset >> hex) || (words >> rest) || !parse_offset(offset, &at) ||
+          !parse_hex(hex, &bytes))
+        return fail("write wants a path, a decimal offset and hex bytes");
+      push({Kind::write, at, 0, p, bytes, {}});
     } else if (word == "fault") {
       std::string text, rest;
       DosFault fault;

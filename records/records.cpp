@@ -5,8 +5,10 @@
 //
 // Every write to the save goes through write_record: a record's parts (a
 // territory's two copies, or slot 0 and knight 1) reach the file whole or not
-// at all, only while the open file is still the save at its path, and only
-// once the save's backup (when one is wanted) has been made.
+// at all, only while the open file is still the save at its path and still
+// holds what the record's read found there, under the write lock our
+// programs share, and only once the save's backup (when one is wanted) has
+// been made.
 //
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 
 #include "records/records.h"
 
@@ -22,6 +25,8 @@
 TerritoryRecord territory_record;
 KnightRecord knight_record;
 uint8_t slot0_record[KNIGHT_SIZE];
+RecordRead territory_read;
+RecordRead knight_read;
 
 namespace {
 
@@ -137,29 +142,78 @@ bool write_at(int16_t file, uint32_t offset, const uint8_t* bytes, uint16_t coun
   return dos_write(file, bytes, count) == count;
 }
 
-// One place of a record in the file, and the bytes that go there.
+// One place of a record in the file, the bytes that go there, and the bytes
+// the file must still hold there for the write to go ahead.
 struct RecordPart {
   uint32_t offset;
   const uint8_t* bytes;
   uint16_t count;
+  const uint8_t* must_hold = nullptr;
 };
-constexpr int MAX_PARTS = 2;
+constexpr int MAX_PARTS = RECORD_PARTS;
 constexpr uint16_t MAX_PART_SIZE = KNIGHT_SIZE;
 
-// Writes a record's parts in order. The file must still be the save at its
-// path, or nothing is written: another program replaced or deleted it, and a
-// write would land in a file nobody will read. When a part fails, the parts
-// before it and the failed one get back the bytes the file held, so the
-// record stays as it was; the change is then reported as lost.
+// The save's write lock, held from a write's first check to its flush and
+// let go on every way out.
+class WriteLock {
+ public:
+  explicit WriteLock(int16_t file) : file_(file), held_(dos_lock(file) == 0) {}
+  ~WriteLock() {
+    if (held_) dos_unlock(file_);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int16_t file_;
+  bool held_;
+};
+
+// Gives every part that was written, or may have been in part, the bytes the
+// file held before (the failed part and those before it, last first). True
+// when the record is as it was: every put-back went down whole, or the file
+// reads back as before where one did not.
+bool put_back(int16_t file, const RecordPart* parts, const uint8_t (*before)[MAX_PART_SIZE], int failed) {
+  bool whole = true;
+  for (int k = failed; k >= 0; --k) whole = write_at(file, parts[k].offset, before[k], parts[k].count) && whole;
+  dos_commit(file);
+  if (whole) return true;
+  for (int k = failed; k >= 0; --k) {
+    uint8_t now[MAX_PART_SIZE];
+    if (dos_seek(file, parts[k].offset) != int32_t(parts[k].offset) ||
+        dos_read(file, now, parts[k].count) != parts[k].count ||
+        std::memcmp(now, before[k], parts[k].count) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Writes a record's parts in order, holding the save's write lock, in these
+// steps (the record writes of every program take the same ones):
+//   1. the lock, so that another of our programs never writes in between;
+//   2. the record fits the file, and the file is still the save at its path:
+//      another program may have replaced or deleted it, and a write would
+//      land in a file nobody will read;
+//   3. every part still holds what the record's read found there, or another
+//      program changed the record since and nothing is written;
+//   4. the backup before the run's first write;
+//   5. (the history's entry goes here, once it is safe to write);
+//   6. the parts, in order: when one fails, it and the parts before it get
+//      back the bytes the file held, so the record stays as it was and the
+//      change is reported as lost; when that fails too, the record may be
+//      half written, and the write says so;
+//   7. the flush, then the lock is let go.
 int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
   int16_t file = save.handle();
+  WriteLock lock(file);
+  if (!lock.held()) return RECORD_WRITE_FAILED;
+
   uint32_t end = 0;
   for (int i = 0; i < count; ++i) end = std::max(end, parts[i].offset + parts[i].count);
   int16_t code = check_fits(file, end);
   if (code != RECORD_SAVED) return code;
   if (!dos_still_at_path(file)) return RECORD_FILE_REPLACED;
-  code = save.back_up_once();
-  if (code != RECORD_SAVED) return code;
 
   uint8_t before[MAX_PARTS][MAX_PART_SIZE];
   for (int i = 0; i < count; ++i) {
@@ -167,14 +221,27 @@ int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
         dos_read(file, before[i], parts[i].count) != parts[i].count)
       return RECORD_WRITE_FAILED;
   }
+  for (int i = 0; i < count; ++i)
+    if (parts[i].must_hold && std::memcmp(before[i], parts[i].must_hold, parts[i].count) != 0)
+      return RECORD_CHANGED_ON_DISK;
+
+  code = save.back_up_once();
+  if (code != RECORD_SAVED) return code;
+
   for (int i = 0; i < count; ++i) {
     if (write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) continue;
-    for (int k = i; k >= 0; --k) write_at(file, parts[k].offset, before[k], parts[k].count);
-    dos_commit(file);
-    return RECORD_WRITE_FAILED;
+    return put_back(file, parts, before, i) ? RECORD_WRITE_FAILED : RECORD_MAY_BE_DAMAGED;
   }
   // An accepted change must survive a crash once the dialog has closed.
   return dos_commit(file) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
+}
+
+// Names as plimtool takes them: lower case, without the spaces.
+std::string record_key(const char* name) {
+  std::string key;
+  for (const char* c = name; *c; ++c)
+    if (*c != ' ') key += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  return key;
 }
 
 }  // namespace
@@ -183,14 +250,26 @@ void read_territory(SaveFile& save, int16_t t) {
   uint8_t bytes[TERRITORY_SIZE];
   read_at(save.handle(), territory_offset(t), bytes, TERRITORY_SIZE);
   unpack<TerritoryRecord>(bytes, territory_record, territory_words);
+  // The second copy is never shown, but a save writes over it too.
+  territory_read.index = t;
+  std::memcpy(territory_read.parts[TERRITORY_FIRST_COPY], bytes, TERRITORY_SIZE);
+  read_at(save.handle(), territory_copy_offset(t), territory_read.parts[TERRITORY_SECOND_COPY], TERRITORY_SIZE);
 }
 
 int16_t write_territory(SaveFile& save, int16_t t) {
+  if (territory_read.index != t) return RECORD_CHANGED_ON_DISK;
   uint8_t bytes[TERRITORY_SIZE];
   pack<TerritoryRecord>(territory_record, bytes, territory_words);
-  const RecordPart parts[] = {{territory_offset(t), bytes, TERRITORY_SIZE},
-                              {territory_copy_offset(t), bytes, TERRITORY_SIZE}};
-  return write_record(save, parts, 2);
+  const RecordPart parts[] = {
+      {territory_offset(t), bytes, TERRITORY_SIZE, territory_read.parts[TERRITORY_FIRST_COPY]},
+      {territory_copy_offset(t), bytes, TERRITORY_SIZE, territory_read.parts[TERRITORY_SECOND_COPY]}};
+  int16_t code = write_record(save, parts, 2);
+  if (code == RECORD_SAVED) {
+    std::memcpy(territory_read.parts[TERRITORY_FIRST_COPY], bytes, TERRITORY_SIZE);
+    std::memcpy(territory_read.parts[TERRITORY_SECOND_COPY], bytes, TERRITORY_SIZE);
+  }
+  if (code == RECORD_CHANGED_ON_DISK) read_territory(save, t);
+  return code;
 }
 
 void read_knight(SaveFile& save, int16_t n) {
@@ -198,14 +277,18 @@ void read_knight(SaveFile& save, int16_t n) {
   read_at(save.handle(), knight_offset(n), bytes, KNIGHT_SIZE);
   unpack<KnightRecord>(bytes, knight_record, knight_words);
   std::memcpy(knight_record.tail, bytes + KNIGHT_TAIL, sizeof knight_record.tail);
+  knight_read.index = n;
+  std::memcpy(knight_read.parts[KNIGHT_OWN_PART], bytes, KNIGHT_SIZE);
   if (n != 1) return;
   // Knight 1's home castle and attributes are the ones slot 0 holds.
   read_at(save.handle(), SLOT0_OFFSET, slot0_record, KNIGHT_SIZE);
+  std::memcpy(knight_read.parts[KNIGHT_SLOT0_PART], slot0_record, KNIGHT_SIZE);
   knight_record.home_castle = get_word(slot0_record, SLOT0_HOME_CASTLE);
   unpack<KnightRecord>(slot0_record, knight_record, slot0_attributes);
 }
 
 int16_t write_knight(SaveFile& save, int16_t n) {
+  if (knight_read.index != n) return RECORD_CHANGED_ON_DISK;
   // The records in memory change only once the file has taken them.
   KnightRecord record = knight_record;
   uint8_t slot0[KNIGHT_SIZE];
@@ -220,12 +303,16 @@ int16_t write_knight(SaveFile& save, int16_t n) {
   pack<KnightRecord>(record, bytes, knight_words);
   std::memcpy(bytes + KNIGHT_TAIL, record.tail, sizeof record.tail);
   // For knight 1 slot 0 comes first, as the game keeps them.
-  const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE}, {knight_offset(n), bytes, KNIGHT_SIZE}};
+  const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE, knight_read.parts[KNIGHT_SLOT0_PART]},
+                              {knight_offset(n), bytes, KNIGHT_SIZE, knight_read.parts[KNIGHT_OWN_PART]}};
   int16_t code = n == 1 ? write_record(save, parts, 2) : write_record(save, parts + 1, 1);
   if (code == RECORD_SAVED) {
     std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
     knight_record = record;
+    if (n == 1) std::memcpy(knight_read.parts[KNIGHT_SLOT0_PART], slot0, KNIGHT_SIZE);
+    std::memcpy(knight_read.parts[KNIGHT_OWN_PART], bytes, KNIGHT_SIZE);
   }
+  if (code == RECORD_CHANGED_ON_DISK) read_knight(save, n);
   return code;
 }
 
@@ -257,6 +344,15 @@ const char* record_write_message(int16_t code) {
     case RECORD_SAVED: return "";
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
     case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
+    case RECORD_CHANGED_ON_DISK: return "Save changed on disk - not written...";
     default: return "Error writing save file - changes may be lost...";
   }
+}
+
+std::string record_damage_reason(bool knight, int16_t index, const std::string& save_path) {
+  bool known = knight ? index >= FIRST_KNIGHT && index <= LAST_KNIGHT : index >= 0 && index < TERRITORY_COUNT;
+  std::string name = known ? record_key(knight ? owner_names[index] : territory_names[index]) : std::to_string(index);
+  return std::string(knight ? "knight " : "territory ") + name +
+         " may be damaged: a write failed part of the way and putting the record back failed too; restore the "
+         "save from its backup " + save_path + SAVE_BACKUP_SUFFIX;
 }

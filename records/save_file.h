@@ -23,6 +23,8 @@ class SaveFile {
   int16_t close();
   bool is_open() const { return handle_ >= 0; }
   int16_t handle() const { return handle_; }
+  // The path open was given, for messages.
+  const std::string& path() const { return path_; }
 
   // NAME.bak beside the save, NAME as open was given it, made once before the
   // first write (see save_file.cpp); off until asked for (--no-backup, and

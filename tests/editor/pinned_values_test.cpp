@@ -88,6 +88,12 @@ static_assert(KNIGHT_KNIGHTS == 0 && KNIGHT_FOOTMEN == 2 && KNIGHT_BOWMEN == 4 &
               KNIGHT_LUCK == 18 && KNIGHT_GOLD == 20 && KNIGHT_ARMY_LOCATION == 22 &&
               KNIGHT_TAIL == 24);
 static_assert(SLOT0_HOME_CASTLE == 8);
+// The results of a record write, and the parts a read keeps for the check.
+static_assert(RECORD_SAVED == 0 && RECORD_FILE_TOO_SHORT == 1 && RECORD_WRITE_FAILED == 2 &&
+              RECORD_FILE_REPLACED == 3 && RECORD_BACKUP_FAILED == 4 && RECORD_CHANGED_ON_DISK == 5 &&
+              RECORD_MAY_BE_DAMAGED == 6);
+static_assert(RECORD_PARTS == 2 && TERRITORY_FIRST_COPY == 0 && TERRITORY_SECOND_COPY == 1 &&
+              KNIGHT_SLOT0_PART == 0 && KNIGHT_OWN_PART == 1);
 // Every field is one word; the record dialogs' number boxes and their OK and
 // Cancel.
 static_assert(FIELD_SIZE == 2);
