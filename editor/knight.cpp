@@ -133,6 +133,6 @@ EventCode knight_ok() {
   knight_record.army_location =
       int16_t(uint16_t(location_selector.current - LOCATION_ITEM_BASE));
   int16_t code = write_knight(session_save(), selected_knight);
-  if (code != RECORD_SAVED) show_status(record_write_message(code));
+  report_write(code);
   return EV_CLOSE;
 }

@@ -2,7 +2,11 @@
 // closing, and the two shared dialog handlers.
 #include "editor/session.h"
 
+#include <string>
+
 #include "platform/bios.h"
+#include "platform/console.h"
+#include "records/records.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {
     "Everything's OK!",
@@ -25,6 +29,13 @@ const char* game_dir = ".";
 // The quit callback runs once per dialog that a quit ends; the save closes
 // only the first time.
 int close_save_file() { return session_save().close(); }
+
+void report_write(int16_t code) {
+  if (code == RECORD_SAVED) return;
+  show_status(record_write_message(code));
+  if (code == RECORD_HISTORY_FAILED)
+    print_error(("plimedit: history: " + session_save().history_failure()).c_str());
+}
 
 EventCode dialog_close() { return EV_CLOSE; }
 

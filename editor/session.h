@@ -16,5 +16,9 @@ SaveFile& session_save();
 extern const char* game_dir;       // "." unless argument 2 names it
 
 int close_save_file();             // the quit callback; a second call is a harmless failure
+// Tells the user how a record write went: the status line for a failure
+// (nothing for success) and, when the history could not be kept, its reason
+// on standard error.
+void report_write(int16_t code);
 EventCode dialog_close();          // EV_CLOSE
 EventCode dialog_on_key_esc(uint16_t key);  // EV_CLOSE for Esc, else 0

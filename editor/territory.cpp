@@ -92,6 +92,6 @@ EventCode territory_ok() {
   territory_record.owner = int16_t(uint16_t(owner_selector.current - OWNER_ITEM_BASE));
   boxes.store(territory_fields, territory_record);
   int16_t code = write_territory(session_save(), selected_territory);
-  if (code != RECORD_SAVED) show_status(record_write_message(code));
+  report_write(code);
   return EV_CLOSE;
 }

@@ -5,13 +5,17 @@
 //
 // Every write to the save goes through write_record: a record's parts (a
 // territory's two copies, or slot 0 and knight 1) reach the file whole or not
-// at all, only while the open file is still the save at its path, and only
-// once the save's backup (when one is wanted) has been made.
+// at all, only while the open file is still the save at its path, only once
+// the save's backup (when one is wanted) has been made and the write is safe
+// in the save's history (when one is kept). An undo or a redo is such a write
+// too, of the bytes the history holds.
 //
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <iterator>
 #include <span>
 
@@ -137,29 +141,63 @@ bool write_at(int16_t file, uint32_t offset, const uint8_t* bytes, uint16_t coun
   return dos_write(file, bytes, count) == count;
 }
 
-// One place of a record in the file, and the bytes that go there.
+// One place of a record in the file, and the bytes that go there. An undo or
+// a redo also says what the place must hold for the step to be taken.
 struct RecordPart {
   uint32_t offset;
   const uint8_t* bytes;
   uint16_t count;
+  const uint8_t* must_hold = nullptr;
 };
 constexpr int MAX_PARTS = 2;
 constexpr uint16_t MAX_PART_SIZE = KNIGHT_SIZE;
+
+// The write entered in the history before any of its bytes reach the file:
+// every part, with the bytes the file holds there and the bytes that go
+// there. A write that changes nothing is no step anyone would undo, and is
+// left out. *entered tells whether an entry was made (its SEQ in *entry).
+int16_t enter_in_history(SaveFile& save, const RecordPart* parts, const uint8_t (*before)[MAX_PART_SIZE],
+                         int count, JournalEntry* entry, bool* entered) {
+  *entered = false;
+  if (!save.history_wanted()) return RECORD_SAVED;
+  entry->program = save.program();
+  entry->ranges.clear();
+  bool changes = false;
+  for (int i = 0; i < count; ++i) {
+    JournalRange range{.offset = parts[i].offset,
+                       .before = std::vector<uint8_t>(before[i], before[i] + parts[i].count),
+                       .after = std::vector<uint8_t>(parts[i].bytes, parts[i].bytes + parts[i].count)};
+    changes = changes || range.before != range.after;
+    entry->ranges.push_back(std::move(range));
+  }
+  if (!changes) return RECORD_SAVED;
+  if (save.journal().empty()) {
+    save.keep_history(true, nullptr);   // notes again why the journal has no path
+    return RECORD_HISTORY_FAILED;
+  }
+  int16_t code = journal_append(save.journal(), entry);
+  if (code != JOURNAL_OK) {
+    save.note_history_failure(code, journal_errno());
+    return RECORD_HISTORY_FAILED;
+  }
+  *entered = true;
+  return RECORD_SAVED;
+}
 
 // Writes a record's parts in order. The file must still be the save at its
 // path, or nothing is written: another program replaced or deleted it, and a
 // write would land in a file nobody will read. When a part fails, the parts
 // before it and the failed one get back the bytes the file held, so the
-// record stays as it was; the change is then reported as lost.
-int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
+// record stays as it was; the change is then reported as lost, and the
+// history's entry for it is undone in the history too, so that the next undo
+// is not refused on its account.
+int16_t write_record(SaveFile& save, const RecordPart* parts, int count, JournalEntry* entry) {
   int16_t file = save.handle();
   uint32_t end = 0;
   for (int i = 0; i < count; ++i) end = std::max(end, parts[i].offset + parts[i].count);
   int16_t code = check_fits(file, end);
   if (code != RECORD_SAVED) return code;
   if (!dos_still_at_path(file)) return RECORD_FILE_REPLACED;
-  code = save.back_up_once();
-  if (code != RECORD_SAVED) return code;
 
   uint8_t before[MAX_PARTS][MAX_PART_SIZE];
   for (int i = 0; i < count; ++i) {
@@ -167,14 +205,50 @@ int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
         dos_read(file, before[i], parts[i].count) != parts[i].count)
       return RECORD_WRITE_FAILED;
   }
+  // An undo or redo goes ahead only over the bytes the history left there.
+  for (int i = 0; i < count; ++i)
+    if (parts[i].must_hold && std::memcmp(before[i], parts[i].must_hold, parts[i].count) != 0)
+      return RECORD_CHANGED_SINCE;
+
+  code = save.back_up_once();
+  if (code != RECORD_SAVED) return code;
+
+  bool entered = false;
+  code = enter_in_history(save, parts, before, count, entry, &entered);
+  if (code != RECORD_SAVED) return code;
+
   for (int i = 0; i < count; ++i) {
     if (write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) continue;
     for (int k = i; k >= 0; --k) write_at(file, parts[k].offset, before[k], parts[k].count);
     dos_commit(file);
+    if (entered) {
+      JournalEntry undone = journal_step_of(*entry, JOURNAL_UNDO, save.program().c_str());
+      journal_append(save.journal(), &undone);
+    }
     return RECORD_WRITE_FAILED;
   }
   // An accepted change must survive a crash once the dialog has closed.
   return dos_commit(file) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
+}
+
+// The parts a write of the record has, as write_territory and write_knight
+// make them: the only ranges an undo or redo may write.
+int record_places(JournalKind kind, int16_t index, ByteRange* places) {
+  if (kind == JOURNAL_TERRITORY && index >= 0 && index < TERRITORY_COUNT) {
+    places[0] = {territory_offset(index), TERRITORY_SIZE};
+    places[1] = {territory_copy_offset(index), TERRITORY_SIZE};
+    return 2;
+  }
+  if (kind == JOURNAL_KNIGHT && index == 1) {
+    places[0] = {SLOT0_OFFSET, KNIGHT_SIZE};
+    places[1] = {knight_offset(1), KNIGHT_SIZE};
+    return 2;
+  }
+  if (kind == JOURNAL_KNIGHT && index > 1 && index <= LAST_KNIGHT) {
+    places[0] = {knight_offset(index), KNIGHT_SIZE};
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -190,7 +264,8 @@ int16_t write_territory(SaveFile& save, int16_t t) {
   pack<TerritoryRecord>(territory_record, bytes, territory_words);
   const RecordPart parts[] = {{territory_offset(t), bytes, TERRITORY_SIZE},
                               {territory_copy_offset(t), bytes, TERRITORY_SIZE}};
-  return write_record(save, parts, 2);
+  JournalEntry entry{.kind = JOURNAL_TERRITORY, .index = t, .label = record_label(JOURNAL_TERRITORY, t), .ranges = {}};
+  return write_record(save, parts, 2, &entry);
 }
 
 void read_knight(SaveFile& save, int16_t n) {
@@ -221,12 +296,64 @@ int16_t write_knight(SaveFile& save, int16_t n) {
   std::memcpy(bytes + KNIGHT_TAIL, record.tail, sizeof record.tail);
   // For knight 1 slot 0 comes first, as the game keeps them.
   const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE}, {knight_offset(n), bytes, KNIGHT_SIZE}};
-  int16_t code = n == 1 ? write_record(save, parts, 2) : write_record(save, parts + 1, 1);
+  JournalEntry entry{.kind = JOURNAL_KNIGHT, .index = n, .label = record_label(JOURNAL_KNIGHT, n), .ranges = {}};
+  int16_t code = n == 1 ? write_record(save, parts, 2, &entry) : write_record(save, parts + 1, 1, &entry);
   if (code == RECORD_SAVED) {
     std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
     knight_record = record;
   }
   return code;
+}
+
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit) {
+  if (!save.history_wanted()) return RECORD_HISTORY_OFF;
+  if (save.journal().empty()) {
+    save.keep_history(true, nullptr);
+    return RECORD_HISTORY_FAILED;
+  }
+  std::vector<JournalEntry> entries;
+  int16_t code = journal_read(save.journal(), &entries);
+  if (code != JOURNAL_OK) {
+    save.note_history_failure(code, journal_errno());
+    return RECORD_HISTORY_FAILED;
+  }
+  JournalState state = journal_replay(entries);
+  const JournalEntry* next =
+      action == JOURNAL_UNDO ? journal_next_undo(entries, state) : journal_next_redo(entries, state);
+  if (!next) return RECORD_NOTHING_TO_STEP;
+  *edit = *next;
+  JournalEntry step = journal_step_of(*next, action, save.program().c_str());
+  // An entry whose ranges are not the record's parts (a journal edited by
+  // hand, or of another layout) is never written anywhere.
+  ByteRange places[MAX_PARTS];
+  int count = record_places(step.kind, step.index, places);
+  if (count == 0 || size_t(count) != step.ranges.size()) return RECORD_CHANGED_SINCE;
+  // The write fills the step's ranges afresh from the file, so the parts
+  // point into a copy of them.
+  const std::vector<JournalRange> ranges = step.ranges;
+  RecordPart parts[MAX_PARTS];
+  for (int i = 0; i < count; ++i) {
+    const JournalRange& range = ranges[size_t(i)];
+    if (range.offset != places[i].first || range.after.size() != places[i].count ||
+        range.before.size() != places[i].count)
+      return RECORD_CHANGED_SINCE;
+    parts[i] = {range.offset, range.after.data(), places[i].count, range.before.data()};
+  }
+  return write_record(save, parts, count, &step);
+}
+
+std::string record_label(JournalKind kind, int16_t index) {
+  if (kind == JOURNAL_TERRITORY)
+    return "territory " + std::string(index >= 0 && index < TERRITORY_COUNT ? territory_names[index] : "?");
+  return "knight " + std::string(index >= FIRST_KNIGHT && index <= LAST_KNIGHT ? owner_names[index] : "?");
+}
+
+std::string record_short_name(const JournalEntry& entry) {
+  if (entry.kind == JOURNAL_TERRITORY && entry.index >= 0 && entry.index < TERRITORY_COUNT)
+    return territory_names[entry.index];
+  if (entry.kind == JOURNAL_KNIGHT && entry.index >= FIRST_KNIGHT && entry.index <= LAST_KNIGHT)
+    return owner_names[entry.index];
+  return entry.label;
 }
 
 FieldPlaces territory_field_places(int16_t t, const TerritoryField& field) {
@@ -257,6 +384,7 @@ const char* record_write_message(int16_t code) {
     case RECORD_SAVED: return "";
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
     case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
+    case RECORD_HISTORY_FAILED: return "Can't keep history - nothing written...";
     default: return "Error writing save file - changes may be lost...";
   }
 }
