@@ -121,6 +121,17 @@ TEST(PicturesDialog, TableMatchesTheLayout) {
   EXPECT_EQ(pictures_dialog.widgets[3].kind, WIDGET_SELECTOR);
 }
 
+// The dialog as the rules of tests/support/look.h draw it from its table,
+// with the program's font and the one picture current.
+TEST_F(Pictures, DialogLooksAsItsTableSays) {
+  write_file(game() / "PLIM_DAT.001", pairs_bytes({{9, 200}}));
+  use_program_font();
+  ASSERT_EQ(layout_dialog(&pictures_dialog), 0);
+  draw_dialog(&pictures_dialog);
+  ASSERT_EQ(picture_list().current, 1);
+  EXPECT_TRUE(plimtest::shows_dialog(plimtest::screen_of(plimtest::page_frame(DRAW_PAGE)), pictures_dialog));
+}
+
 TEST_F(Pictures, ListFindsEveryMatchWhateverItsCase) {
   write_file(game() / "PLIM_DAT.000", {});
   write_file(game() / "plim_dat.001", {});

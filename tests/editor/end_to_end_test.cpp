@@ -66,31 +66,10 @@ using plimtest::shows_text;
 
 // ---- Save files -----------------------------------------------------------------------
 
+using plimtest::differences;
+using plimtest::distinct_bytes;
 using plimtest::put_word;
 using plimtest::word_at;
-
-// "" when the files are equal, else the offsets where they differ (the first
-// few), which say far more than two dumps of a kilobyte.
-std::string differences(const Bytes& actual, const Bytes& expected) {
-  std::ostringstream out;
-  if (actual.size() != expected.size())
-    out << "length " << actual.size() << " instead of " << expected.size() << "; ";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
-    if (actual[i] != expected[i]) {
-      out << "byte " << i << " is " << int(uint8_t(actual[i])) << " not "
-          << int(uint8_t(expected[i])) << "; ";
-      ++shown;
-    }
-  return out.str();
-}
-
-// Neighbouring bytes always differ, so a stray write shows.
-Bytes distinct_bytes(size_t length) {
-  Bytes bytes(length, 0);
-  for (size_t i = 0; i < length; ++i) bytes[i] = char(uint8_t(i * 73 + 17));
-  return bytes;
-}
 
 // A save with plausible values, for the pictures of the two dialogs.
 Bytes plausible_save() {

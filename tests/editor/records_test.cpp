@@ -18,6 +18,7 @@
 #include "platform/dosfile.h"
 #include "editor/session.h"
 #include "tests/support/bytes.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -42,29 +43,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Neighbouring bytes always differ, and so do the two copies of a territory.
-Bytes distinct_bytes(size_t length) {
-  Bytes bytes(length);
-  for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 73 + 17);
-  return bytes;
-}
-
-// "" when the files are equal, else the offsets where they differ (the first few).
-std::string differences(const Bytes& actual, const Bytes& expected) {
-  std::string out;
-  if (actual.size() != expected.size())
-    out += "length " + std::to_string(actual.size()) + " instead of " +
-           std::to_string(expected.size()) + "; ";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
-    if (actual[i] != expected[i]) {
-      out += "byte " + std::to_string(i) + " is " + std::to_string(actual[i]) + " not " +
-             std::to_string(expected[i]) + "; ";
-      ++shown;
-    }
-  return out;
-}
-
+constexpr auto distinct_bytes = plimtest::distinct_bytes<Bytes>;
+using plimtest::differences;
 using plimtest::put_word;
 using plimtest::word_at;
 
@@ -98,9 +78,6 @@ bool flushed_after_last_write() {
 class SaveRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plim-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     path = dir / "GAME.SAV";
     dos_set_observer(log_call, nullptr);
   }
@@ -108,8 +85,6 @@ class SaveRecords : public ::testing::Test {
     dos_set_observer(nullptr, nullptr);
     dos_set_fault({});
     close_save_file();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // Writes the bytes as the save file and opens it as the shell does.
@@ -126,7 +101,8 @@ class SaveRecords : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir, path;
+  plimtest::TempDir dir;
+  fs::path path;
 };
 
 // ---- Territories ----------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/modex.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
+#include "tests/support/tempdir.h"
 #include "tools/common/pcx_writer.h"
 
 namespace runtime_test {
@@ -114,9 +115,6 @@ class Runtime : public ::testing::Test {
  protected:
   void SetUp() override {
     power_on();
-    char pattern[] = "/tmp/plim-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
@@ -143,8 +141,6 @@ class Runtime : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(old_dir);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     fenwy_reset_runtime();
     host_clear_break();
   }
@@ -155,7 +151,8 @@ class Runtime : public ::testing::Test {
   }
   static inline int quit_calls = 0;
 
-  std::filesystem::path dir, old_dir;
+  plimtest::TempDir dir;
+  std::filesystem::path old_dir;
 };
 
 }  // namespace runtime_test

@@ -14,8 +14,9 @@ namespace {
 // Runs f with file descriptor 1 sent to a file, and gives back what it wrote.
 std::string capture_stdout(const std::function<void()>& f) {
   std::fflush(stdout);
-  char path[] = "/tmp/plim-runtime-out-XXXXXX";
-  int fd = mkstemp(path);
+  plimtest::TempDir scratch;
+  const std::string path = (scratch / "stdout").string();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int saved = dup(1);
   dup2(fd, 1);
   f();
@@ -24,9 +25,7 @@ std::string capture_stdout(const std::function<void()>& f) {
   close(saved);
   close(fd);
   std::ifstream in(path, std::ios::binary);
-  std::string out(std::istreambuf_iterator<char>(in), {});
-  unlink(path);
-  return out;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const std::string kBanner =

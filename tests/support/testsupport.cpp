@@ -1,5 +1,5 @@
-// The shared test helpers: golden PNG comparison on decoded pixels, the
-// temporary directory, and the program runner over posix_spawn and poll.
+// The shared test helpers: golden PNG comparison on decoded pixels, files,
+// and the program runner over posix_spawn and poll.
 #include "tests/support/testsupport.h"
 
 #include <fcntl.h>
@@ -181,28 +181,6 @@ const headless::Frame& page_frame(int page) {
                 MODEX_SCREEN_WIDTH);
   std::memcpy(frame.dac, vga::dac(), sizeof frame.dac);
   return frame;
-}
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/plimtest-XXXXXX";
-  std::vector<char> buffer(templ.begin(), templ.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data())) path_ = buffer.data();
-  else ADD_FAILURE() << "cannot make a temporary directory under " << templ;
-}
-
-TempDir::~TempDir() {
-  if (path_.empty() || keep_) return;
-  std::error_code ec;
-  // Tests make files read-only on purpose; give write access back first.
-  for (auto it = fs::recursive_directory_iterator(path_, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
 }
 
 bool write_file(const fs::path& path, const std::string& bytes) {
