@@ -229,8 +229,7 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
   p.history->add_option("SAVE", p.save, "the save file")->required();
   p.history->add_flag("--json", p.json, "print it as JSON");
   p.history->add_flag("--clear", p.clear, "forget the save's history (the save is not changed)");
-  p.history->footer("The history is kept in $XDG_STATE_HOME/plimedit/ (else ~/.local/state/plimedit/), "
-                    "one file per save, named after its full path; a save moved or renamed starts a new one.");
+
   for (bool is_undo : {true, false}) {
     CLI::App* command = app.add_subcommand(is_undo ? "undo" : "redo",
                                            is_undo ? "take back the newest N changes of the history (default 1)"
@@ -240,6 +239,11 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
     command->add_flag("--no-backup", p.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
     (is_undo ? p.undo : p.redo) = command;
   }
+  for (CLI::App* command : {p.history, p.undo, p.redo})
+    command->footer("The history of every change plimtool and plimedit write is kept in "
+                    "$XDG_STATE_HOME/plimedit/ (else ~/.local/state/plimedit/), one file per save, named after "
+                    "its full path; a save moved or renamed starts a new one. An undo or redo is refused when "
+                    "the record changed since; restore puts the whole SAVE.bak back.");
 }
 
 HistoryCommands::~HistoryCommands() = default;
