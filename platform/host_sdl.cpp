@@ -243,12 +243,6 @@ void toggle_fullscreen() {
   SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-// The BIOS's shift flags of SDL's modifier state.
-uint8_t shift_flags_of(uint16_t mod) {
-  return static_cast<uint8_t>(((mod & KMOD_RSHIFT) ? SHIFT_RIGHT : 0) | ((mod & KMOD_LSHIFT) ? SHIFT_LEFT : 0) |
-                              ((mod & KMOD_CTRL) ? SHIFT_CTRL : 0) | ((mod & KMOD_ALT) ? SHIFT_ALT : 0));
-}
-
 void handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: host_request_break(); break;
@@ -480,6 +474,11 @@ void install() { host_install(&the_backend); }
 void set_icon(const uint32_t* argb, int width, int height) { icon = {argb, width, height}; }
 const HostBackend* backend() { return &the_backend; }
 uint64_t presents() { return present_counter; }
+
+uint8_t shift_flags_of(uint16_t mod) {
+  return static_cast<uint8_t>(((mod & KMOD_RSHIFT) ? SHIFT_RIGHT : 0) | ((mod & KMOD_LSHIFT) ? SHIFT_LEFT : 0) |
+                              ((mod & KMOD_CTRL) ? SHIFT_CTRL : 0) | ((mod & KMOD_ALT) ? SHIFT_ALT : 0));
+}
 
 uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
   struct Entry {
