@@ -28,6 +28,7 @@ bool SaveFile::open(const char* path, uint8_t access) {
   handle_ = handle;
   path_ = path;
   backup_wanted_ = backup_made_ = false;
+  history_wanted_ = false;
   history_failure_.clear();
   journal_.clear();
   journal_code_ = journal_path(path, &journal_);

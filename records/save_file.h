@@ -35,7 +35,8 @@ class SaveFile {
   // (then nothing may be written; the next write tries again).
   int16_t back_up_once();
 
-  // The history: off until asked for (--no-history, and the default), then
+  // The history: off until asked for after each open (--no-history, and the
+  // default), then
   // every record write that changes the file is entered in the journal, as
   // done by program, before its bytes are written. The journal's path is
   // found once, when the save is opened (its resolved path names it), so a

@@ -672,6 +672,7 @@ class RecordHistory : public SaveRecords {
     setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   }
   void TearDown() override {
+    session_save().keep_history(false, nullptr);
     if (had_state_) setenv("XDG_STATE_HOME", state_was_.c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
     SaveRecords::TearDown();
