@@ -14,10 +14,10 @@
 // records are packed and unpacked by hand rather than copied.
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
 #include <iterator>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "records/records.h"
 
