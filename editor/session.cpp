@@ -19,8 +19,20 @@ constexpr const char* error_messages[ERR_COUNT] = {
 };
 static_assert(error_messages[ERR_COUNT - 1] != nullptr, "a line for every code");
 
+namespace {
+
+// A backup that cannot be made is named with its reason on standard error,
+// beside the status line that says only that nothing was written.
+void tell_backup_failure(const char* backup_path, const char* reason) {
+  print_error((std::string("plimedit: can't back up the save to ") + backup_path + ": " + reason).c_str());
+}
+
+}  // namespace
+
 SaveFile& session_save() {
   static SaveFile save;
+  static const bool told = (SaveFile::set_backup_notice(tell_backup_failure), true);
+  (void)told;
   return save;
 }
 
@@ -34,7 +46,7 @@ void report_write(int16_t code) {
   if (code == RECORD_SAVED) return;
   show_status(record_write_message(code));
   if (code == RECORD_HISTORY_FAILED)
-    print_error(("plimedit: history: " + session_save().history_failure()).c_str());
+    print_error(("plimedit: can't keep the history: " + session_save().history_failure()).c_str());
 }
 
 EventCode dialog_close() { return EV_CLOSE; }

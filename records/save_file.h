@@ -34,6 +34,14 @@ class SaveFile {
   // exists or none is wanted, RECORD_BACKUP_FAILED when it could not be made
   // (then nothing may be written; the next write tries again).
   int16_t back_up_once();
+  // Why the last backup could not be made ("" once one has been): the host's
+  // reason, for the line beside the status text.
+  const std::string& backup_failure() const { return backup_failure_; }
+  // Hears of each backup that could not be made, with the backup's path and
+  // the reason, as it fails. The editor names it on standard error; null
+  // (the default) tells nobody.
+  using BackupNotice = void (*)(const char* backup_path, const char* reason);
+  static void set_backup_notice(BackupNotice notice);
 
   // The history: off until asked for after each open (--no-history, and the
   // default), then
@@ -58,6 +66,7 @@ class SaveFile {
   std::string path_;
   bool backup_wanted_ = false;
   bool backup_made_ = false;
+  std::string backup_failure_;
   bool history_wanted_ = false;
   std::string program_ = "plimedit";
   std::string journal_;

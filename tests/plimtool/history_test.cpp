@@ -302,7 +302,7 @@ TEST_F(History, AJournalThatCannotBeWrittenWritesNothingAndSaysSo) {
   plimtest::RunResult e = editor(edit_york() + "idle 2\nsnap " + shot(0).string() + "\n", {}, true);
   EXPECT_EQ(e.status, 0) << e.err;
   EXPECT_TRUE(status_shows(0, "Can't keep history - nothing written..."));
-  EXPECT_NE(e.err.find("plimedit: history: " + journal_folder().string() + "/GAME.SAV-"), std::string::npos)
+  EXPECT_NE(e.err.find("plimedit: can't keep the history: " + journal_folder().string() + "/GAME.SAV-"), std::string::npos)
       << e.err;
   EXPECT_NE(e.err.find("Permission denied"), std::string::npos) << e.err;
   EXPECT_EQ(differences(save(), original), "");
