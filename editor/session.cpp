@@ -51,6 +51,8 @@ void report_record_write(int16_t code, bool knight, int16_t index) {
     const std::string& save = session_save().path();
     print_error(("plimedit: " + save + ": " + record_damage_reason(knight, index, save)).c_str());
   }
+  if (code == RECORD_HISTORY_FAILED)
+    print_error(("plimedit: can't keep the history: " + session_save().history_failure()).c_str());
 }
 
 EventCode dialog_close() { return EV_CLOSE; }

@@ -12,7 +12,9 @@
 //   key CODE            a key word: decimal, 0x hex, or a name from
 //                       key_names in bios.h (enter, esc, backspace, tab, up,
 //                       down, left, right, home, end, pgup, pgdn, ins, del,
-//                       f1..f12)
+//                       f1..f12), after any of the prefixes ctrl+, shift+,
+//                       alt+ of the shift keys held with it; ctrl+ with a
+//                       letter is its control code (ctrl+z, ctrl+shift+z)
 //   type TEXT...        the rest of the line, one key per character
 //   idle N              N frames without input
 //   snap PATH.png       write the frame on screen as a PNG file
@@ -81,7 +83,7 @@ void deliver(Step& step) {
       mouse_hw_button(step.a, true);
       mouse_hw_button(step.a, false);
       break;
-    case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a)); break;
+    case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a), static_cast<uint8_t>(step.b)); break;
     case Kind::snap:
       if (!write_png(step.path.c_str(), shown_frame))
         std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
@@ -173,7 +175,23 @@ bool parse_number(const std::string& word, long* value) {
   return true;
 }
 
-bool parse_key(const std::string& word, uint16_t* code) {
+bool parse_key(std::string word, uint16_t* code, uint8_t* flags) {
+  *flags = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& p : key_prefixes) {
+      size_t length = std::strlen(p.prefix);
+      if (word.size() > length && word.compare(0, length, p.prefix) == 0) {
+        *flags = static_cast<uint8_t>(*flags | p.flag);
+        word.erase(0, length);
+        more = true;
+      }
+    }
+  }
+  if ((*flags & SHIFT_CTRL) && word.size() == 1 && word[0] >= 'a' && word[0] <= 'z') {
+    *code = ctrl_key(word[0]);
+    return true;
+  }
   long v;
   if (parse_number(word, &v)) {
     if (v < 1 || v > 0xFFFF) return false;
@@ -244,7 +262,7 @@ void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}
 void press(int button) { push({Kind::press, button, 0, {}}); }
 void release(int button) { push({Kind::release, button, 0, {}}); }
 void click(int button) { push({Kind::click, button, 0, {}}); }
-void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
+void key(uint16_t code, uint8_t shift_flags) { push({Kind::key, code, shift_flags, {}}); }
 
 void type(const char* text) {
   if (!text) return;
@@ -296,8 +314,10 @@ bool load_script(const char* path, std::string* error) {
     } else if (word == "key") {
       std::string k, rest;
       uint16_t code;
-      if (!(words >> k) || (words >> rest) || !parse_key(k, &code)) return fail("key wants a code or a key name");
-      key(code);
+      uint8_t flags;
+      if (!(words >> k) || (words >> rest) || !parse_key(k, &code, &flags))
+        return fail("key wants a code or a key name");
+      key(code, flags);
     } else if (word == "type") {
       size_t at = line.find("type") + 4;
       if (at < line.size()) ++at;  // the one blank after the word

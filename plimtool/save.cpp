@@ -393,6 +393,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   // The record writes make the backup before their first byte, as the
   // editor's do.
   file.keep_backup(!flags.no_backup);
+  file.keep_history(!flags.no_history, "plimtool");
 
   // One write per record, of the record as read at the start: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
@@ -439,7 +440,8 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
         return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
                     code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
                     std::string(knight ? "knight " : "territory ") + name_key(record_name(knight, i)) +
-                        " could not be written: " + record_write_message(code) + backup_reason(file, code) + before);
+                        " could not be written: " + record_write_message(code) + backup_reason(file, code) +
+                        (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") + before);
       }
       ++written;
     }

@@ -7,8 +7,9 @@
 // territory's two copies, or slot 0 and knight 1) reach the file whole or not
 // at all, only while the open file is still the save at its path and still
 // holds what the record's read found there, under the write lock our
-// programs share, and only once the save's backup (when one is wanted) has
-// been made.
+// programs share, only once the save's backup (when one is wanted) has been
+// made and the write is safe in the save's history (when one is kept). An
+// undo or a redo is such a write too, of the bytes the history holds.
 //
 // Words are little-endian in the file whatever the host's byte order, so the
 // records are packed and unpacked by hand rather than copied.
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "records/records.h"
 
@@ -143,7 +145,8 @@ bool write_at(int16_t file, uint32_t offset, const uint8_t* bytes, uint16_t coun
 }
 
 // One place of a record in the file, the bytes that go there, and the bytes
-// the file must still hold there for the write to go ahead.
+// the file must still hold there for the write to go ahead: what the
+// record's read found, or for an undo or a redo what the history left.
 struct RecordPart {
   uint32_t offset;
   const uint8_t* bytes;
@@ -189,6 +192,38 @@ bool put_back(int16_t file, const RecordPart* parts, const uint8_t (*before)[MAX
   return true;
 }
 
+// The write entered in the history before any of its bytes reach the file:
+// every part, with the bytes the file holds there and the bytes that go
+// there. A write that changes nothing is no step anyone would undo, and is
+// left out. *entered tells whether an entry was made (its SEQ in *entry).
+int16_t enter_in_history(SaveFile& save, const RecordPart* parts, const uint8_t (*before)[MAX_PART_SIZE],
+                         int count, JournalEntry* entry, bool* entered) {
+  *entered = false;
+  if (!save.history_wanted()) return RECORD_SAVED;
+  entry->program = save.program();
+  entry->ranges.clear();
+  bool changes = false;
+  for (int i = 0; i < count; ++i) {
+    JournalRange range{.offset = parts[i].offset,
+                       .before = std::vector<uint8_t>(before[i], before[i] + parts[i].count),
+                       .after = std::vector<uint8_t>(parts[i].bytes, parts[i].bytes + parts[i].count)};
+    changes = changes || range.before != range.after;
+    entry->ranges.push_back(std::move(range));
+  }
+  if (!changes) return RECORD_SAVED;
+  if (save.journal().empty()) {
+    save.keep_history(true, nullptr);   // notes again why the journal has no path
+    return RECORD_HISTORY_FAILED;
+  }
+  int16_t code = journal_append(save.journal(), entry);
+  if (code != JOURNAL_OK) {
+    save.note_history_failure(code, journal_errno());
+    return RECORD_HISTORY_FAILED;
+  }
+  *entered = true;
+  return RECORD_SAVED;
+}
+
 // Writes a record's parts in order, holding the save's write lock, in these
 // steps (the record writes of every program take the same ones):
 //   1. the lock, so that another of our programs never writes in between;
@@ -198,13 +233,15 @@ bool put_back(int16_t file, const RecordPart* parts, const uint8_t (*before)[MAX
 //   3. every part still holds what the record's read found there, or another
 //      program changed the record since and nothing is written;
 //   4. the backup before the run's first write;
-//   5. (the history's entry goes here, once it is safe to write);
+//   5. the history's entry, flushed, before any byte reaches the file;
 //   6. the parts, in order: when one fails, it and the parts before it get
 //      back the bytes the file held, so the record stays as it was and the
 //      change is reported as lost; when that fails too, the record may be
-//      half written, and the write says so;
+//      half written, and the write says so; either way the history's entry
+//      is undone in the history too, so that the next undo is not refused
+//      on its account;
 //   7. the flush, then the lock is let go.
-int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
+int16_t write_record(SaveFile& save, const RecordPart* parts, int count, JournalEntry* entry) {
   int16_t file = save.handle();
   WriteLock lock(file);
   if (!lock.held()) return RECORD_WRITE_FAILED;
@@ -228,9 +265,18 @@ int16_t write_record(SaveFile& save, const RecordPart* parts, int count) {
   code = save.back_up_once();
   if (code != RECORD_SAVED) return code;
 
+  bool entered = false;
+  code = enter_in_history(save, parts, before, count, entry, &entered);
+  if (code != RECORD_SAVED) return code;
+
   for (int i = 0; i < count; ++i) {
     if (write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) continue;
-    return put_back(file, parts, before, i) ? RECORD_WRITE_FAILED : RECORD_MAY_BE_DAMAGED;
+    bool as_it_was = put_back(file, parts, before, i);
+    if (entered) {
+      JournalEntry undone = journal_step_of(*entry, JOURNAL_UNDO, save.program().c_str());
+      journal_append(save.journal(), &undone);
+    }
+    return as_it_was ? RECORD_WRITE_FAILED : RECORD_MAY_BE_DAMAGED;
   }
   // An accepted change must survive a crash once the dialog has closed.
   return dos_commit(file) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
@@ -242,6 +288,26 @@ std::string record_key(const char* name) {
   for (const char* c = name; *c; ++c)
     if (*c != ' ') key += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
   return key;
+}
+
+// The parts a write of the record has, as write_territory and write_knight
+// make them: the only ranges an undo or redo may write.
+int record_places(JournalKind kind, int16_t index, ByteRange* places) {
+  if (kind == JOURNAL_TERRITORY && index >= 0 && index < TERRITORY_COUNT) {
+    places[0] = {territory_offset(index), TERRITORY_SIZE};
+    places[1] = {territory_copy_offset(index), TERRITORY_SIZE};
+    return 2;
+  }
+  if (kind == JOURNAL_KNIGHT && index == 1) {
+    places[0] = {SLOT0_OFFSET, KNIGHT_SIZE};
+    places[1] = {knight_offset(1), KNIGHT_SIZE};
+    return 2;
+  }
+  if (kind == JOURNAL_KNIGHT && index > 1 && index <= LAST_KNIGHT) {
+    places[0] = {knight_offset(index), KNIGHT_SIZE};
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -263,7 +329,8 @@ int16_t write_territory(SaveFile& save, int16_t t) {
   const RecordPart parts[] = {
       {territory_offset(t), bytes, TERRITORY_SIZE, territory_read.parts[TERRITORY_FIRST_COPY]},
       {territory_copy_offset(t), bytes, TERRITORY_SIZE, territory_read.parts[TERRITORY_SECOND_COPY]}};
-  int16_t code = write_record(save, parts, 2);
+  JournalEntry entry{.kind = JOURNAL_TERRITORY, .index = t, .label = record_label(JOURNAL_TERRITORY, t), .ranges = {}};
+  int16_t code = write_record(save, parts, 2, &entry);
   if (code == RECORD_SAVED) {
     std::memcpy(territory_read.parts[TERRITORY_FIRST_COPY], bytes, TERRITORY_SIZE);
     std::memcpy(territory_read.parts[TERRITORY_SECOND_COPY], bytes, TERRITORY_SIZE);
@@ -305,7 +372,8 @@ int16_t write_knight(SaveFile& save, int16_t n) {
   // For knight 1 slot 0 comes first, as the game keeps them.
   const RecordPart parts[] = {{SLOT0_OFFSET, slot0, KNIGHT_SIZE, knight_read.parts[KNIGHT_SLOT0_PART]},
                               {knight_offset(n), bytes, KNIGHT_SIZE, knight_read.parts[KNIGHT_OWN_PART]}};
-  int16_t code = n == 1 ? write_record(save, parts, 2) : write_record(save, parts + 1, 1);
+  JournalEntry entry{.kind = JOURNAL_KNIGHT, .index = n, .label = record_label(JOURNAL_KNIGHT, n), .ranges = {}};
+  int16_t code = n == 1 ? write_record(save, parts, 2, &entry) : write_record(save, parts + 1, 1, &entry);
   if (code == RECORD_SAVED) {
     std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
     knight_record = record;
@@ -314,6 +382,59 @@ int16_t write_knight(SaveFile& save, int16_t n) {
   }
   if (code == RECORD_CHANGED_ON_DISK) read_knight(save, n);
   return code;
+}
+
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit) {
+  if (!save.history_wanted()) return RECORD_HISTORY_OFF;
+  if (save.journal().empty()) {
+    save.keep_history(true, nullptr);
+    return RECORD_HISTORY_FAILED;
+  }
+  std::vector<JournalEntry> entries;
+  int16_t code = journal_read(save.journal(), &entries);
+  if (code != JOURNAL_OK) {
+    save.note_history_failure(code, journal_errno());
+    return RECORD_HISTORY_FAILED;
+  }
+  JournalState state = journal_replay(entries);
+  const JournalEntry* next =
+      action == JOURNAL_UNDO ? journal_next_undo(entries, state) : journal_next_redo(entries, state);
+  if (!next) return RECORD_NOTHING_TO_STEP;
+  *edit = *next;
+  JournalEntry step = journal_step_of(*next, action, save.program().c_str());
+  // An entry whose ranges are not the record's parts (a journal edited by
+  // hand, or of another layout) is never written anywhere.
+  ByteRange places[MAX_PARTS];
+  int count = record_places(step.kind, step.index, places);
+  if (count == 0 || size_t(count) != step.ranges.size()) return RECORD_CHANGED_SINCE;
+  // The write fills the step's ranges afresh from the file, so the parts
+  // point into a copy of them.
+  const std::vector<JournalRange> ranges = step.ranges;
+  RecordPart parts[MAX_PARTS];
+  for (int i = 0; i < count; ++i) {
+    const JournalRange& range = ranges[size_t(i)];
+    if (range.offset != places[i].first || range.after.size() != places[i].count ||
+        range.before.size() != places[i].count)
+      return RECORD_CHANGED_SINCE;
+    parts[i] = {range.offset, range.after.data(), places[i].count, range.before.data()};
+  }
+  // Here a part that does not hold what it must is the history's refusal.
+  code = write_record(save, parts, count, &step);
+  return code == RECORD_CHANGED_ON_DISK ? RECORD_CHANGED_SINCE : code;
+}
+
+std::string record_label(JournalKind kind, int16_t index) {
+  if (kind == JOURNAL_TERRITORY)
+    return "territory " + std::string(index >= 0 && index < TERRITORY_COUNT ? territory_names[index] : "?");
+  return "knight " + std::string(index >= FIRST_KNIGHT && index <= LAST_KNIGHT ? owner_names[index] : "?");
+}
+
+std::string record_short_name(const JournalEntry& entry) {
+  if (entry.kind == JOURNAL_TERRITORY && entry.index >= 0 && entry.index < TERRITORY_COUNT)
+    return territory_names[entry.index];
+  if (entry.kind == JOURNAL_KNIGHT && entry.index >= FIRST_KNIGHT && entry.index <= LAST_KNIGHT)
+    return owner_names[entry.index];
+  return entry.label;
 }
 
 FieldPlaces territory_field_places(int16_t t, const TerritoryField& field) {
@@ -345,6 +466,7 @@ const char* record_write_message(int16_t code) {
     case RECORD_FILE_TOO_SHORT: return "Save file too short - nothing written...";
     case RECORD_BACKUP_FAILED: return "Can't back up save - nothing written...";
     case RECORD_CHANGED_ON_DISK: return "Save changed on disk - not written...";
+    case RECORD_HISTORY_FAILED: return "Can't keep history - nothing written...";
     default: return "Error writing save file - changes may be lost...";
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "records/journal.h"
 #include "records/save_file.h"
 
 // Entry 0 is "None"; 1..5 are the knights, the owner value plus one.
@@ -121,9 +122,25 @@ void read_knight(SaveFile& save, int16_t n);
 // one last read of its kind is not written either: there is nothing to tell
 // a change by. Each write holds the save's write lock (dos_lock) from its
 // checks to its flush. The save's backup (SaveFile::keep_backup) is made
-// before the first byte is written.
+// before the first byte is written, and the write is entered in the save's
+// history (SaveFile::keep_history) before its bytes reach the file; a write
+// that changes no byte is no entry.
 int16_t write_territory(SaveFile& save, int16_t t);
 int16_t write_knight(SaveFile& save, int16_t n);
+// Undo (JOURNAL_UNDO) or redo (JOURNAL_REDO) the history's next edit of that
+// way: its before (undo) or after (redo) bytes go into the file through the
+// same write as a dialog's OK, entered in the history as that step, and only
+// while the file holds the bytes the edit left (undo) or found (redo) in
+// every range. The edit taken is copied to *edit (also when it is refused).
+// RECORD_NOTHING_TO_STEP when there is none; RECORD_HISTORY_OFF without a
+// history to take it from.
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit);
+// The label a write of the record is entered under: "territory York",
+// "knight Lancelot".
+std::string record_label(JournalKind kind, int16_t index);
+// The record's own name ("York", "Lancelot"), or the label for an index out
+// of range.
+std::string record_short_name(const JournalEntry& entry);
 // Results of the writes, and the status-line text that tells the user of each
 // ("" for success).
 constexpr int16_t RECORD_SAVED = 0;
@@ -133,6 +150,10 @@ constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind 
 constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
 constexpr int16_t RECORD_CHANGED_ON_DISK = 5; // not as read: another program changed it; nothing written
 constexpr int16_t RECORD_MAY_BE_DAMAGED = 6;  // failed part of the way, and putting it back failed too
+constexpr int16_t RECORD_HISTORY_FAILED = 7;  // the history could not be kept (or read), so nothing was written
+constexpr int16_t RECORD_CHANGED_SINCE = 8;   // undo or redo refused: the record is not as the history left it
+constexpr int16_t RECORD_NOTHING_TO_STEP = 9; // no edit to undo or redo
+constexpr int16_t RECORD_HISTORY_OFF = 10;    // undo or redo asked for with --no-history
 const char* record_write_message(int16_t code);
 // What every program says beside RECORD_MAY_BE_DAMAGED's message, after its
 // own name and the save's path: the record by its key ("territory bennevis",

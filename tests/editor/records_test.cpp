@@ -844,3 +844,97 @@ TEST_F(SaveRecords, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
 }
 
 }  // namespace
+
+// ---- The history -------------------------------------------------------------------
+// Journals go into the test's own folder, never the home.
+
+class RecordHistory : public SaveRecords {
+ protected:
+  void SetUp() override {
+    SaveRecords::SetUp();
+    const char* was = std::getenv("XDG_STATE_HOME");
+    had_state_ = was != nullptr;
+    if (was) state_was_ = was;
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  }
+  void TearDown() override {
+    session_save().keep_history(false, nullptr);
+    if (had_state_) setenv("XDG_STATE_HOME", state_was_.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+    SaveRecords::TearDown();
+  }
+  std::vector<JournalEntry> entries() {
+    std::vector<JournalEntry> read;
+    EXPECT_EQ(journal_read(session_save().journal(), &read), JOURNAL_OK);
+    return read;
+  }
+  bool had_state_ = false;
+  std::string state_was_;
+};
+
+TEST_F(RecordHistory, EveryChangingWriteIsEnteredWithItsBeforeAndAfterFirst) {
+  const Bytes original = distinct_bytes(1024);
+  open_save(original);
+  session_save().keep_history(true, "plimtool");
+  read_territory(session_save(), 4);
+  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // copies differ: a change
+  read_territory(session_save(), 4);
+  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // the same bytes again: none
+  read_knight(session_save(), 1);
+  knight_record.gold = 77;
+  ASSERT_EQ(write_knight(session_save(), 1), RECORD_SAVED);
+  std::vector<JournalEntry> read = entries();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].label, "territory Roxburg");
+  EXPECT_EQ(read[1].label, "knight Lancelot");
+  EXPECT_EQ(read[1].program, "plimtool");
+  ASSERT_EQ(read[1].ranges.size(), 2u);
+  EXPECT_EQ(read[1].ranges[0].offset, SLOT0_OFFSET);
+  EXPECT_EQ(read[1].ranges[1].offset, knight_offset(1));
+  EXPECT_EQ(read[1].ranges[1].before, Bytes(original.begin() + knight_offset(1), original.begin() + knight_offset(2)));
+  const Bytes after = file_bytes();
+  EXPECT_EQ(read[1].ranges[1].after, Bytes(after.begin() + knight_offset(1), after.begin() + knight_offset(2)));
+}
+
+TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
+  const Bytes original = distinct_bytes(1024);
+  {
+    SCOPED_TRACE("a write that fails is undone in the history too");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    read_territory(session_save(), 4);
+    territory_record.peasants = 1234;
+    dos_set_fault({DOS_FAULT_IO, 2, 0});
+    EXPECT_EQ(write_territory(session_save(), 4), RECORD_WRITE_FAILED);
+    dos_set_fault({});
+    JournalEntry edit;
+    EXPECT_EQ(step_history(session_save(), JOURNAL_UNDO, &edit), RECORD_NOTHING_TO_STEP);
+    EXPECT_EQ(differences(file_bytes(), original), "");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+  }
+  {
+    SCOPED_TRACE("an entry whose ranges are not its record's is never written");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    JournalEntry forged{.kind = JOURNAL_TERRITORY, .index = 4, .label = "territory Roxburg", .ranges = {}};
+    forged.ranges.push_back({.offset = 0, .before = Bytes(16, 0), .after = Bytes(original.begin(), original.begin() + 16)});
+    ASSERT_EQ(journal_append(session_save().journal(), &forged), JOURNAL_OK);
+    JournalEntry edit;
+    EXPECT_EQ(step_history(session_save(), JOURNAL_UNDO, &edit), RECORD_CHANGED_SINCE);
+    EXPECT_EQ(differences(file_bytes(), original), "");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+  }
+  {
+    SCOPED_TRACE("a journal of another version stops the write");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    fs::create_directories(fs::path(session_save().journal()).parent_path());
+    std::ofstream(session_save().journal()) << "plimedit-journal 2\n";
+    read_territory(session_save(), 4);
+    territory_record.peasants = 1234;
+    EXPECT_EQ(write_territory(session_save(), 4), RECORD_HISTORY_FAILED);
+    EXPECT_STREQ(record_write_message(RECORD_HISTORY_FAILED), "Can't keep history - nothing written...");
+    EXPECT_NE(session_save().history_failure().find("version"), std::string::npos) << session_save().history_failure();
+    EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}
