@@ -96,8 +96,15 @@ std::string record_path(const JournalEntry& entry) {
 
 void print_changes(const JournalEntry& entry) {
   bool other = false;
-  for (const FieldChange& change : field_changes(entry, &other))
-    std::fprintf(out_stream, "  %s: %d -> %d\n", change.path.c_str(), int(change.before), int(change.after));
+  for (const FieldChange& change : field_changes(entry, &other)) {
+    // Owners by name, as every other command prints them.
+    FieldRef ref;
+    std::string error;
+    bool named = parse_path(change.path, &ref, &error);
+    std::string before = named ? value_text(ref, change.before, false) : std::to_string(change.before);
+    std::string after = named ? value_text(ref, change.after, false) : std::to_string(change.after);
+    std::fprintf(out_stream, "  %s: %s -> %s\n", change.path.c_str(), before.c_str(), after.c_str());
+  }
   if (other) std::fprintf(out_stream, "  (bytes outside the named fields)\n");
 }
 

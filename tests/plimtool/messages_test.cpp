@@ -44,8 +44,9 @@ class Messages : public ::testing::Test {
     plimtest::write_file(dir / "same.json", "{\"territories\": [{\"name\": \"York\", \"owner\": \"none\"}]}");
     plimtest::write_file(dir / "owner.json", "{\"territories\": [{\"name\": \"York\", \"owner\": \"lancelot\"}]}");
   }
+  // The history of the edits stays in the test's folder.
   plimtest::RunResult tool(const std::vector<std::string>& args) {
-    return plimtest::run_program(PLIMTOOL_EXE, args, dir.path());
+    return plimtest::run_program(PLIMTOOL_EXE, args, dir.path(), 60, {"XDG_STATE_HOME=" + (dir / "state").string()});
   }
   void expect(const Said& c) {
     SCOPED_TRACE(c.what);
@@ -158,6 +159,10 @@ TEST_F(Messages, DiffFoldsTheMirrorsOfARecord) {
       {"equal saves", {"diff", "G.SAV", "G.SAV"}, 0, "G.SAV and G.SAV: the same\n", ""},
   };
   for (const Said& c : cases) expect(c);
+  // The history of the edit names the owners too.
+  plimtest::RunResult history = tool({"history", "E.SAV"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find("\n  territory.tain.owner: gareth -> gawain\n"), std::string::npos) << history.out;
 }
 
 }  // namespace
