@@ -24,6 +24,7 @@
 // The page's side of each call; Module.plim is set up by web/page.js.
 EM_JS(void, plim_js_open, (), { if (Module.plim) Module.plim.open(); });
 EM_JS(void, plim_js_close, (), { if (Module.plim) Module.plim.close(); });
+EM_JS(void, plim_js_ended, (int status), { if (Module.plim) Module.plim.ended(status); });
 EM_JS(void, plim_js_title, (const char* title), { if (Module.plim) Module.plim.title(UTF8ToString(title)); });
 EM_JS(void, plim_js_present, (const uint8_t* rgba, int x, int y, int w, int h), {
   if (Module.plim) Module.plim.present(HEAPU8, rgba, x, y, w, h);
@@ -210,5 +211,6 @@ void install() {
   host_install(&the_backend);
 }
 const HostBackend* backend() { return &the_backend; }
+void program_ended(int status) { plim_js_ended(status); }
 
 }  // namespace host_web

@@ -25,5 +25,7 @@ namespace host_web {
 
 void install();   // host_install of this backend
 const HostBackend* backend();
+// Tells the page that the program has ended, with its exit status.
+void program_ended(int status);
 
 }  // namespace host_web

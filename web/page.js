@@ -73,7 +73,11 @@
     constructor() {
       this.queue = [];
       this.wake = null;
+      this.waiting = 0;   // in a wait for input or for a frame
     }
+    // True while the program waits (for input or a frame) with nothing queued:
+    // it has taken in everything sent so far (tests and the benchmark wait for this).
+    get settled() { return this.waiting > 0 && this.queue.length === 0; }
     push(kind, a = 0, b = 0, c = 0, name = '') {
       this.queue.push({ kind, a, b, c, name });
       if (this.wake) this.wake();
@@ -81,16 +85,24 @@
     nextEvent() { return this.queue.shift(); }
     waitInput(ms) {
       if (this.queue.length) return Promise.resolve();
+      ++this.waiting;
       return new Promise((resolve) => {
-        const done = () => { clearTimeout(timer); this.wake = null; resolve(); };
+        const done = () => { clearTimeout(timer); this.wake = null; --this.waiting; resolve(); };
         const timer = setTimeout(done, ms);
         this.wake = done;
       });
     }
     waitFrame() {
+      ++this.waiting;
       return new Promise((resolve) => {
-        let timer = 0;
-        const done = () => { clearTimeout(timer); resolve(); };
+        let timer = 0, over = false;
+        const done = () => {
+          if (over) return;
+          over = true;
+          clearTimeout(timer);
+          --this.waiting;
+          resolve();
+        };
         requestAnimationFrame(done);
         timer = setTimeout(done, FRAME_TIMEOUT_MS);
       });
@@ -102,6 +114,7 @@
       canvas.focus();
     }
     close() {}
+    ended(status) { if (this.onEnd) this.onEnd(status); }
     title(text) { document.title = text; }
     present(heap, address, x, y, w, h) {
       const pixels = new Uint8ClampedArray(heap.buffer, address, W * H * 4);
@@ -337,6 +350,7 @@
       }
       ended(status);
     };
+    bridge.onEnd = finish;
     createPlimedit({
       arguments: [work.saveName, 'game'],
       plim: bridge,
@@ -532,6 +546,7 @@
   // For tests and the benchmark: the state of the run, read-only.
   window.plimPage = {
     running: () => run !== null,
+    settled: () => run !== null && run.bridge.settled,
     exitStatus: () => (run ? null : lastStatus),
     work,
   };
