@@ -1,7 +1,12 @@
-// The web backend. Every call that waits (a retrace, an idle input wait)
-// suspends the program through Asyncify and resumes it from the page's event
-// loop, at the next animation frame or when input or the timeout comes; the
-// page itself never blocks. Input waits in the page's queue (web/page.js)
+// The web backend. The program's waits (a retrace, an idle input wait) are
+// time it owes: the backend sleeps it out, suspending the program through
+// Asyncify and resuming it from the page's event loop when the time has
+// passed or input comes, before the program next shows something (so each
+// change appears at its own time), or once it is half a second ahead.
+// A loop that waits a refresh at a time with nothing to show (an edit box
+// between two blinks) so wakes the page a few times a second, not sixty; the
+// page itself never blocks. A timer, not the page's animation frames, paces
+// it: each of those makes the browser render a frame, even of nothing. Input waits in the page's queue (web/page.js)
 // until a pump drains it, so the program sees input only where it polls, as
 // on DOS. A frame is compared with the last one shown and only the changed
 // rectangles are converted and put into the canvas.
@@ -9,6 +14,8 @@
 
 #include <emscripten.h>
 
+#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,8 +48,6 @@ EM_JS(int, plim_js_next_event, (int32_t* out, char* name, int name_size), {
   stringToUTF8(e.name, name, name_size);
   return 1;
 });
-// Resolves at the next animation frame (or after a timeout, for a hidden page).
-EM_ASYNC_JS(void, plim_js_wait_frame, (), { if (Module.plim) await Module.plim.waitFrame(); });
 // Resolves when input is queued or ms have passed.
 EM_ASYNC_JS(void, plim_js_wait_input, (int ms), { if (Module.plim) await Module.plim.waitInput(ms); });
 
@@ -55,6 +60,10 @@ constexpr double PERIOD_MS = 1000.0 / 60;
 // About a tenth of a second of idle polls, then four refreshes a wait.
 constexpr int IDLE_WAITS_BEFORE_LONGER = 6;
 constexpr int LONGER_WAIT_REFRESHES = 4;
+// How far the program may run ahead of the clock through waits in which it
+// shows nothing and no input comes, before it sleeps the time out: what it
+// does meanwhile shows nowhere, and input ends the sleep at once.
+constexpr double LONGEST_AHEAD_MS = 500;
 // A program that neither retraces nor waits for this long still yields once,
 // so that the page stays responsive through any loop.
 constexpr double LONGEST_WITHOUT_YIELD_MS = 100;
@@ -77,10 +86,13 @@ struct State {
   uint32_t rgba[W * H] = {};
   double last_refresh = 0;
   double last_yield = 0;
+  double due = 0;   // when the waits the program owes are over
   int idle_waits = 0;
 };
 
 State* state = nullptr;
+
+bool sleep_out();
 
 void convert(const frame_diff::Rect& r) {
   const uint8_t* dac = state->shown.dac();
@@ -95,9 +107,14 @@ void convert(const frame_diff::Rect& r) {
 
 void present(const uint8_t* page, const uint8_t* dac) {
   if (!state->open) return;
-  state->last_refresh = emscripten_get_now();
   frame_diff::Change change = state->shown.update(page, dac);
-  if (!change.any() && state->painted) return;
+  if (!change.any() && state->painted) {
+    state->last_refresh = emscripten_get_now();
+    return;
+  }
+  // What the program drew shows at its own time: the waits it owes come first.
+  if (state->due > emscripten_get_now()) sleep_out();
+  state->last_refresh = emscripten_get_now();
   const frame_diff::Rect all{0, 0, W, H};
   bool whole = change.whole || !state->painted;
   const frame_diff::Rect* rects = whole ? &all : change.rects;
@@ -149,6 +166,27 @@ bool drain_events() {
 
 void yielded() { state->last_yield = emscripten_get_now(); }
 
+// Sleeps until the time owed has passed or input comes; true when input came.
+// Input ends the sleep at once, and the rest of the time owed is let go.
+bool sleep_out() {
+  double now = emscripten_get_now();
+  if (state->due > now && !host_break_requested()) {
+    plim_js_wait_input(static_cast<int>(std::ceil(state->due - now)));
+    yielded();
+  }
+  state->due = emscripten_get_now();
+  return drain_events();
+}
+
+// Owes ms more of waiting, and sleeps the time owed out once the program is
+// far enough ahead of the clock. True when input came.
+bool wait_for(double ms) {
+  double now = emscripten_get_now();
+  state->due = std::max(state->due, now) + ms;
+  if (state->due - now >= LONGEST_AHEAD_MS) return sleep_out();
+  return false;   // no input can have come: the page has not run since the last drain
+}
+
 void pump(bool may_wait) {
   if (!may_wait || host_break_requested()) {
     if (emscripten_get_now() - state->last_yield >= LONGEST_WITHOUT_YIELD_MS) {
@@ -159,22 +197,16 @@ void pump(bool may_wait) {
     state->idle_waits = 0;
     return;
   }
-  // Nothing pending and nothing flipped since the last poll: wait until input
-  // arrives or one refresh has passed; after a run of such waits with nothing
-  // arriving, four refreshes, since input still ends the wait at once.
+  // Nothing pending and nothing flipped since the last poll: a wait of one
+  // refresh; after a run of such waits with nothing arriving, four.
   int refreshes = state->idle_waits >= IDLE_WAITS_BEFORE_LONGER ? LONGER_WAIT_REFRESHES : 1;
-  plim_js_wait_input(static_cast<int>(PERIOD_MS * refreshes + 0.5));
-  yielded();
-  if (drain_events()) state->idle_waits = 0;
+  if (wait_for(PERIOD_MS * refreshes)) state->idle_waits = 0;
   else ++state->idle_waits;
 }
 
 void wait_retrace() {
-  if (!host_break_requested()) {
-    plim_js_wait_frame();
-    yielded();
-  }
-  drain_events();
+  if (host_break_requested()) drain_events();
+  else wait_for(PERIOD_MS);
   state->idle_waits = 0;
 }
 
@@ -183,7 +215,7 @@ bool open_screen() {
   state->open = true;
   state->painted = false;
   state->shown.forget();
-  state->last_refresh = state->last_yield = emscripten_get_now();
+  state->last_refresh = state->last_yield = state->due = emscripten_get_now();
   plim_js_title(*host_title() ? host_title() : "PLIM Save Game Editor");
   plim_js_open();
   return true;

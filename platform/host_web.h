@@ -6,8 +6,10 @@
 //   [x] the changed rectangles of the screen, through the DAC, into the canvas
 //       (the page scales it by whole multiples, letterboxed)
 //   [x] nothing drawn when nothing changed
-//   [x] retraces at the page's animation frames; idle input waits sleep until
-//       input arrives or a refresh (later four) has passed: no loop spins
+//   [x] retraces at 60 Hz, idle input waits of a refresh (later four); their
+//       time is slept out in one, until input comes, before the next change
+//       is shown or half a second ahead: no loop spins, an idle page
+//       wakes a few times a second
 //   [x] pointer events in screen pixels; keys through the table the SDL
 //       backend uses (host_keys), typed text in code page 437
 //   [x] a refresh clock: drawing shows between polls, once per refresh

@@ -15,8 +15,6 @@
   const POINTER_ONE = 1 << 20;
   const WORK = '/work', GAME = '/work/game';
   const GAME_FILE = /^(plim\.snd|plim_dat\..*)$/i;
-  // A hidden page gets no animation frames; a retrace then comes by timer.
-  const FRAME_TIMEOUT_MS = 100;
   const DB_NAME = 'plimedit', DB_STORE = 'work';
 
   const $ = (id) => document.getElementById(id);
@@ -36,6 +34,8 @@
   };
   let lastStatus = null;   // the exit status of the last run that ended
   let runningFS = null;    // the running program's file system
+  let presents = 0, firstFrame = null, lastFrame = null;   // for the benchmark
+  const waits = { input: 0 };
   let compiled = null;     // the program's WebAssembly.Module, fetched once
   let run = null;          // the program running now
 
@@ -73,9 +73,9 @@
     constructor() {
       this.queue = [];
       this.wake = null;
-      this.waiting = 0;   // in a wait for input or for a frame
+      this.waiting = 0;   // in a sleep
     }
-    // True while the program waits (for input or a frame) with nothing queued:
+    // True while the program sleeps with nothing queued:
     // it has taken in everything sent so far (tests and the benchmark wait for this).
     get settled() { return this.waiting > 0 && this.queue.length === 0; }
     push(kind, a = 0, b = 0, c = 0, name = '') {
@@ -84,27 +84,13 @@
     }
     nextEvent() { return this.queue.shift(); }
     waitInput(ms) {
+      ++waits.input;
       if (this.queue.length) return Promise.resolve();
       ++this.waiting;
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); this.wake = null; --this.waiting; resolve(); };
         const timer = setTimeout(done, ms);
         this.wake = done;
-      });
-    }
-    waitFrame() {
-      ++this.waiting;
-      return new Promise((resolve) => {
-        let timer = 0, over = false;
-        const done = () => {
-          if (over) return;
-          over = true;
-          clearTimeout(timer);
-          --this.waiting;
-          resolve();
-        };
-        requestAnimationFrame(done);
-        timer = setTimeout(done, FRAME_TIMEOUT_MS);
       });
     }
     open() {
@@ -117,6 +103,9 @@
     ended(status) { if (this.onEnd) this.onEnd(status); }
     title(text) { document.title = text; }
     present(heap, address, x, y, w, h) {
+      ++presents;
+      lastFrame = performance.now();
+      if (firstFrame === null) firstFrame = lastFrame;
       const pixels = new Uint8ClampedArray(heap.buffer, address, W * H * 4);
       context.putImageData(new ImageData(pixels, W, H), 0, 0, x, y, w, h);
     }
@@ -335,6 +324,7 @@
     const exited = new Promise((resolve) => { ended = resolve; });
     const thisRun = { bridge, exited, status: null };
     run = thisRun;
+    performance.mark('plim-run');
     consoleLine(`plimedit ${work.saveName} game`, 'note');
     document.title = 'PLIM Save Game Editor';
     const finish = (status) => {
@@ -514,26 +504,25 @@
   // --- start-up ---
 
   async function start() {
-    try {
-      compiled = await WebAssembly.compileStreaming(fetch('plimedit.wasm'));
-    } catch (e) {
-      const response = await fetch('plimedit.wasm');
-      compiled = await WebAssembly.compile(await response.arrayBuffer());
-    }
+    // The program compiles while the kept work is read.
+    const kept = openStore().then((store) => { db = store; return restore(); });
+    compiled = await window.plimBoot.compiled;
+    performance.mark('plim-compiled');
     // Everything is loaded: from here on the page reaches no server at all.
     const policy = document.createElement('meta');
     policy.httpEquiv = 'Content-Security-Policy';
     policy.content = "connect-src 'none'";
     document.head.append(policy);
 
-    db = await openStore();
-    const kept = await restore();
-    if (kept && kept.save) {
+    const saved = await kept;
+    performance.mark('plim-restored');
+    if (saved && saved.save) {
+      const k = saved;
       Object.assign(work, {
-        saveName: kept.saveName, save: kept.save, backup: kept.backup, original: kept.original,
-        dirty: kept.dirty, game: new Map(kept.game), outputs: new Map(kept.outputs),
+        saveName: k.saveName, save: k.save, backup: k.backup, original: k.original,
+        dirty: k.dirty, game: new Map(k.game), outputs: new Map(k.outputs),
       });
-      consoleLine(`Brought back ${kept.saveName} from the last visit.`, 'note');
+      consoleLine(`Brought back ${k.saveName} from the last visit.`, 'note');
       updateButtons();
       showDownloads();
       await startRun();
@@ -547,6 +536,10 @@
   window.plimPage = {
     running: () => run !== null,
     settled: () => run !== null && run.bridge.settled,
+    presents: () => presents,
+    waits: () => ({ ...waits }),
+    firstFrame: () => firstFrame,
+    lastFrame: () => lastFrame,
     exitStatus: () => (run ? null : lastStatus),
     work,
   };
