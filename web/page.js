@@ -41,13 +41,20 @@
 
   // --- the console panel ---
 
+  let scrolling = false;
   function consoleLine(text, kind) {
     const line = document.createElement('span');
     if (kind) line.className = kind;
     line.textContent = text.replace(/\r/g, '') + '\n';
     const panel = $('console');
     panel.append(line);
-    panel.scrollTop = panel.scrollHeight;
+    // Once a frame, not a layout for every line.
+    if (scrolling) return;
+    scrolling = true;
+    requestAnimationFrame(() => {
+      scrolling = false;
+      panel.scrollTop = panel.scrollHeight;
+    });
   }
 
   // --- the screen's size: whole multiples, letterboxed in the stage ---
@@ -266,16 +273,7 @@
 
   // --- keeping the work in IndexedDB ---
 
-  let db = null;
-  function openStore() {
-    return new Promise((resolve) => {
-      if (!window.indexedDB) return resolve(null);
-      const request = indexedDB.open(DB_NAME, 1);
-      request.onupgradeneeded = () => request.result.createObjectStore(DB_STORE);
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => resolve(null);
-    });
-  }
+  let db = null;   // opened by boot.js
 
   let keeping = Promise.resolve();
   function keep() {
@@ -291,15 +289,6 @@
       tx.oncomplete = tx.onerror = tx.onabort = () => resolve();
     }));
     return keeping;
-  }
-
-  function restore() {
-    return new Promise((resolve) => {
-      if (!db) return resolve(null);
-      const request = db.transaction(DB_STORE).objectStore(DB_STORE).get('current');
-      request.onsuccess = () => resolve(request.result || null);
-      request.onerror = () => resolve(null);
-    });
   }
 
   window.addEventListener('beforeunload', (event) => {
@@ -504,8 +493,7 @@
   // --- start-up ---
 
   async function start() {
-    // The program compiles while the kept work is read.
-    const kept = openStore().then((store) => { db = store; return restore(); });
+    // boot.js has begun the program's compile and the read of the kept work.
     compiled = await window.plimBoot.compiled;
     performance.mark('plim-compiled');
     // Everything is loaded: from here on the page reaches no server at all.
@@ -514,7 +502,8 @@
     policy.content = "connect-src 'none'";
     document.head.append(policy);
 
-    const saved = await kept;
+    let saved;
+    ({ db, saved } = await window.plimBoot.kept);
     performance.mark('plim-restored');
     if (saved && saved.save) {
       const k = saved;

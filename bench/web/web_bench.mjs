@@ -14,7 +14,8 @@
 //   bytes        everything the page loads: under 2 MB
 //
 // CPU is the renderer's main-thread busy time (the browser's TaskDuration
-// metric) over a stretch of wall time; times are the middle of three loads.
+// metric) over a stretch of wall time; times are the middle of five loads,
+// each a reload (a player coming back), served with no caching.
 // Prints one table; exits 1 when a target is missed. --smoke runs every step
 // briefly and checks no target. BENCH_SECONDS sets each CPU stretch (default 5).
 import fs from 'node:fs';
@@ -26,7 +27,7 @@ const smoke = args.includes('--smoke');
 const webBuild = path.resolve(args[args.indexOf('--web-build') + 1] || 'build-web');
 const source = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
 const seconds = smoke ? 0.5 : Number(process.env.BENCH_SECONDS || 5);
-const loads = smoke ? 1 : 3;
+const loads = smoke ? 1 : 5;
 for (const need of ['site/index.html', 'bench-site/bare.html', 'node/node_modules/puppeteer-core']) {
   if (!fs.existsSync(path.join(webBuild, need))) {
     console.error(`web_bench: ${path.join(webBuild, need)} is missing (make web web-test-tools)`);

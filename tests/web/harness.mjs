@@ -32,8 +32,9 @@ export function serve(root) {
       res.end();
       return;
     }
+    // Never from the browser's cache: every load is the site as built now.
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
+                         'Content-Length': fs.statSync(target).size, 'Cache-Control': 'no-store' });
     fs.createReadStream(target).pipe(res);
   });
   return new Promise((resolve) => {
