@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "editor/editor.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "editor/game_folder.h"
-#include "editor/picture_archive.h"
-#include "editor/records.h"
 #include "fenwy/fenwy.h"
+#include "records/game_folder.h"
+#include "records/picture_archive.h"
+#include "records/records.h"
 
 // ---- Main screen and about box ---------------------------------------------
 extern Dialog main_dialog;

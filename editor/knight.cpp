@@ -4,8 +4,9 @@
 #include <iterator>
 
 #include "editor/editor.h"
+#include "editor/record_dialog.h"
+#include "editor/session.h"
 #include "editor/title.h"
-#include "shell/session.h"
 
 namespace {
 
@@ -22,44 +23,26 @@ char location_names[TERRITORY_COUNT][SHORT_NAME_LENGTH + 2];
 const char* location_items[TERRITORY_COUNT];
 const char* home_castle_items[TERRITORY_COUNT];
 
-char gold_text[8];
-char strength_text[8];
-char charisma_text[8];
-char honor_text[8];
-char luck_text[8];
-char knights_text[8];
-char footmen_text[8];
-char bowmen_text[8];
-char catapults_text[8];
-
-Button ok_button = {
-    .dx = 40, .dy = 99, .width = 50, .label = "OK", .help = "Accept changes",
-    .on_click = knight_ok,
-};
-Button cancel_button = {
-    .dx = 95, .dy = 99, .width = 50, .label = "Cancel", .help = "Ignore changes",
-    .on_click = dialog_close,
-};
 Selector location_selector = {.dx = 140, .dy = 5, .width = 40};
 // Kept complete and filled at every opening, but its entry is inert: the home
 // castle is never shown and never edited.
 Selector home_castle_selector = {.dx = 95, .dy = 80, .width = 85};
 
-constexpr EditBox number_box(int16_t dx, int16_t dy, char* text) {
-  return EditBox{
-      .dx = dx, .dy = dy, .width = 40, .text = text, .max_len = 5, .numeric = 1,
-  };
-}
+OkCancel buttons = ok_cancel(40, 99, knight_ok);
 
-EditBox gold_box = number_box(45, 5, gold_text);
-EditBox strength_box = number_box(45, 20, strength_text);
-EditBox charisma_box = number_box(45, 35, charisma_text);
-EditBox honor_box = number_box(45, 50, honor_text);
-EditBox luck_box = number_box(45, 65, luck_text);
-EditBox knights_box = number_box(140, 20, knights_text);
-EditBox footmen_box = number_box(140, 35, footmen_text);
-EditBox bowmen_box = number_box(140, 50, bowmen_text);
-EditBox catapults_box = number_box(140, 65, catapults_text);
+consteval int field(const char* name) { return field_index(knight_fields, name); }
+enum Box { GOLD, STRENGTH, CHARISMA, HONOR, LUCK, KNIGHTS, FOOTMEN, BOWMEN, CATAPULTS, BOX_COUNT };
+FieldBoxes<BOX_COUNT> boxes = {.places = {{
+    {.field = field("gold"), .dx = 45, .dy = 5},
+    {.field = field("strength"), .dx = 45, .dy = 20},
+    {.field = field("charisma"), .dx = 45, .dy = 35},
+    {.field = field("honor"), .dx = 45, .dy = 50},
+    {.field = field("luck"), .dx = 45, .dy = 65},
+    {.field = field("knights"), .dx = 140, .dy = 20},
+    {.field = field("footmen"), .dx = 140, .dy = 35},
+    {.field = field("bowmen"), .dx = 140, .dy = 50},
+    {.field = field("catapults"), .dx = 140, .dy = 65},
+}}};
 
 Label gold_label = {.dx = 5, .dy = 8, .text = "Gold:"};
 Label strength_label = {.dx = 5, .dy = 23, .text = "Strenght:"};
@@ -74,19 +57,19 @@ Label catapults_label = {.dx = 95, .dy = 68, .text = "Catapults:"};
 Label home_castle_label = {.dx = 5, .dy = 83, .text = "Home Castle position:"};
 
 WidgetEntry knight_widgets[] = {
-    {.kind = WIDGET_BUTTON, .data = &ok_button},
-    {.kind = WIDGET_BUTTON, .data = &cancel_button},
+    {.kind = WIDGET_BUTTON, .data = &buttons.ok},
+    {.kind = WIDGET_BUTTON, .data = &buttons.cancel},
     {.kind = WIDGET_SELECTOR, .data = &location_selector},
-    {.kind = WIDGET_EDITBOX, .data = &gold_box},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[GOLD]},
     {.kind = WIDGET_INERT, .data = &home_castle_selector},
-    {.kind = WIDGET_EDITBOX, .data = &strength_box},
-    {.kind = WIDGET_EDITBOX, .data = &charisma_box},
-    {.kind = WIDGET_EDITBOX, .data = &honor_box},
-    {.kind = WIDGET_EDITBOX, .data = &luck_box},
-    {.kind = WIDGET_EDITBOX, .data = &knights_box},
-    {.kind = WIDGET_EDITBOX, .data = &footmen_box},
-    {.kind = WIDGET_EDITBOX, .data = &bowmen_box},
-    {.kind = WIDGET_EDITBOX, .data = &catapults_box},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[STRENGTH]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[CHARISMA]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[HONOR]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[LUCK]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[KNIGHTS]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[FOOTMEN]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[BOWMEN]},
+    {.kind = WIDGET_EDITBOX, .data = &boxes.boxes[CATAPULTS]},
     {.kind = WIDGET_LABEL, .data = &gold_label},
     {.kind = WIDGET_LABEL, .data = &strength_label},
     {.kind = WIDGET_LABEL, .data = &charisma_label},
@@ -128,16 +111,8 @@ Dialog knight_dialog = {
 ErrorCode knight_init() {
   put_title_name(knight_title, TITLE_NAME_AT, owner_names[selected_knight]);
 
-  read_knight(selected_knight);
-  format_number(knight_record.knights, knights_text);
-  format_number(knight_record.footmen, footmen_text);
-  format_number(knight_record.bowmen, bowmen_text);
-  format_number(knight_record.catapults, catapults_text);
-  format_number(knight_record.strength, strength_text);
-  format_number(knight_record.charisma, charisma_text);
-  format_number(knight_record.honor, honor_text);
-  format_number(knight_record.luck, luck_text);
-  format_number(knight_record.gold, gold_text);
+  read_knight(session_save(), selected_knight);
+  boxes.show(knight_fields, knight_record);
 
   build_location_names();
   location_selector.items = location_items;
@@ -154,18 +129,10 @@ ErrorCode knight_init() {
 }
 
 EventCode knight_ok() {
-  knight_record.knights = edit_text_value(knights_text);
-  knight_record.footmen = edit_text_value(footmen_text);
-  knight_record.bowmen = edit_text_value(bowmen_text);
-  knight_record.catapults = edit_text_value(catapults_text);
-  knight_record.strength = edit_text_value(strength_text);
-  knight_record.charisma = edit_text_value(charisma_text);
-  knight_record.honor = edit_text_value(honor_text);
-  knight_record.luck = edit_text_value(luck_text);
-  knight_record.gold = edit_text_value(gold_text);
+  boxes.store(knight_fields, knight_record);
   knight_record.army_location =
       int16_t(uint16_t(location_selector.current - LOCATION_ITEM_BASE));
-  int16_t code = write_knight(selected_knight);
+  int16_t code = write_knight(session_save(), selected_knight);
   if (code != RECORD_SAVED) show_status(record_write_message(code));
   return EV_CLOSE;
 }

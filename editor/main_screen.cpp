@@ -6,7 +6,7 @@
 #include "editor/editor.h"
 #include "platform/bios.h"
 #include "platform/modex.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 int16_t selected_territory;
 int16_t selected_knight;

@@ -3,19 +3,19 @@
 // A TGA replaces a file of its name only once it is complete; a failed write
 // is told on the status line and leaves the older file as it was.
 //
-// The format, its decoder and the TGA name are in editor/picture_archive.h;
+// The format, its decoder and the TGA name are in records/picture_archive.h;
 // one decoder serves both uses.
 #include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "editor/editor.h"
-#include "editor/picture_archive.h"
+#include "records/picture_archive.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/modex.h"
-#include "shell/console.h"
-#include "shell/session.h"
+#include "platform/console.h"
+#include "editor/session.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int16_t open_picture(PictureSource* source) {
   if (picture_list.current == 0) return PICTURE_UNREADABLE;
   const char* name = picture_list.items[picture_list.current - 1];
   char path[128];
-  if (!game_path(path, sizeof path, name)) return PICTURE_UNREADABLE;
+  if (!game_path(path, sizeof path, game_dir, name)) return PICTURE_UNREADABLE;
   source->file = dos_open(path, DOS_READ);
   if (source->file < 0) return PICTURE_UNREADABLE;
   source->chunk = far_alloc(PICTURE_CHUNK_SIZE);
@@ -107,7 +107,7 @@ ErrorCode list_picture_archives() {
   // A game directory too long for the pattern holds no pictures.
   uint16_t count = 0;
   DosFind find;
-  if (game_path(picture_pattern, sizeof picture_pattern, PICTURE_PATTERN)) {
+  if (game_path(picture_pattern, sizeof picture_pattern, game_dir, PICTURE_PATTERN)) {
     for (int16_t found = dos_find_first(picture_pattern, &find); found == 0 && count < MAX_PICTURES;
          found = dos_find_next(&find))
       ++count;
@@ -168,7 +168,7 @@ void write_tga_row(int16_t, const uint8_t* pixels) {
 
 EventCode view_picture() {
   if (picture_list.current == 0) return 0;
-  modex_set_active_page(1 - back_page);
+  modex_set_active_page(1 - fenwy.back_page);
   show_status("Loading palette...");
   uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;
@@ -180,19 +180,19 @@ EventCode view_picture() {
     report_unreadable();
     return 0;
   }
-  modex_set_active_page(back_page);
+  modex_set_active_page(fenwy.back_page);
   decode_opened(source, draw_picture_row);
 
   uint8_t saved_dac[PALETTE_SIZE];
   modex_read_dac(saved_dac, 0, 255);
-  modex_set_display_page(back_page);
+  modex_set_display_page(fenwy.back_page);
   modex_load_dac(palette, 0, 255, 0);
   // Any key ends the view; so does the host's break request, which the
   // dialog loop then turns into a quit.
   while (poll_key() == 0 && !host_break_requested()) {
   }
   modex_load_dac(saved_dac, 0, 255, 1);
-  modex_set_display_page(1 - back_page);
+  modex_set_display_page(1 - fenwy.back_page);
   return 0;
 }
 
@@ -205,7 +205,7 @@ EventCode save_picture_tga() {
   std::strcat(status, name);
   std::strcat(status, "...");
 
-  modex_set_active_page(1 - back_page);
+  modex_set_active_page(1 - fenwy.back_page);
   show_status("Loading palette...");
   uint8_t palette[PALETTE_SIZE];
   if (!load_palette(palette)) return EV_ERROR;

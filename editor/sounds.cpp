@@ -3,16 +3,16 @@
 // copy replaces a file of its name only once it is complete; it may never be
 // the archive itself or the open save.
 //
-// The archive's layout and reading are in editor/sound_archive.h. Only the
+// The archive's layout and reading are in records/sound_archive.h. Only the
 // directory stays in memory while the dialog is open; each Extract opens the
 // archive afresh.
 #include <cstring>
 #include <iterator>
 
 #include "editor/editor.h"
-#include "editor/sound_archive.h"
+#include "records/sound_archive.h"
 #include "platform/dosfile.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ ErrorCode open_sound_archive() {
   close_sound_archive();
   // A game directory too long for the path holds no archive.
   int16_t archive = -1;
-  if (game_path(sound_archive_path, sizeof sound_archive_path, SOUND_ARCHIVE_NAME))
+  if (game_path(sound_archive_path, sizeof sound_archive_path, game_dir, SOUND_ARCHIVE_NAME))
     archive = dos_open(sound_archive_path, DOS_READ);
   if (archive < 0) {
     show_status("Can't open PLIM.SND...");

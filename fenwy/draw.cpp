@@ -73,9 +73,9 @@ void draw_button(Button* button, int16_t pressed) {
 void draw_selector(WidgetEntry* entry) {
   const Selector* selector = static_cast<const Selector*>(entry->data);
   draw_bevel(entry->x1, entry->y1, entry->x2, entry->y2, BEVEL_SUNKEN);
-  static const char step_mark[2] = {22, 0};
-  draw_text(step_mark, static_cast<int16_t>(entry->x2 - 7), static_cast<int16_t>(entry->y1 + 2),
-            COLOUR_INK);
+  static const char step_mark[2] = {STEP_MARK_GLYPH, 0};
+  draw_text(step_mark, static_cast<int16_t>(entry->x2 - STEP_MARK_LEFT),
+            static_cast<int16_t>(entry->y1 + STEP_MARK_DROP), COLOUR_INK);
   // A current read from a file may lie above count; it then shows no item
   // rather than reading past the item array.
   if (selector->current != 0 && selector->current <= selector->count) {
@@ -86,7 +86,7 @@ void draw_selector(WidgetEntry* entry) {
 
 void draw_edit_box(WidgetEntry* entry) {
   const EditBox* box = static_cast<const EditBox*>(entry->data);
-  draw_bevel(entry->x1, entry->y1, entry->x2, entry->y2, static_cast<int16_t>(1 - box->raised));
+  draw_bevel(entry->x1, entry->y1, entry->x2, entry->y2, box->raised ? BEVEL_RAISED : BEVEL_SUNKEN);
   draw_text(box->text, static_cast<int16_t>(entry->x1 + BOX_TEXT_INDENT),
             static_cast<int16_t>(entry->y1 + TEXT_DROP), COLOUR_INK);
 }

@@ -36,12 +36,27 @@ constexpr int16_t TEXT_INDENT = 5;        // title and status text from the bar'
 constexpr int16_t TEXT_DROP = 3;          // text's top row below its bar's or widget's top
 constexpr int16_t BOX_TEXT_INDENT = 3;    // a selector's or edit box's text from its left edge
 
+// A selector's step mark, the glyph at its right end, and the strip of
+// columns under it whose clicks step it (up in the top half, down below).
+constexpr uint8_t STEP_MARK_GLYPH = 22;
+constexpr int16_t STEP_MARK_LEFT = 7;     // the mark's left column, back from the right edge
+constexpr int16_t STEP_MARK_DROP = 2;     // its top row below the selector's top
+constexpr int16_t STEP_STRIP_LEFT = 8;    // the strip's columns, back from the right edge
+constexpr int16_t STEP_STRIP_RIGHT = 2;
+
+// The edit cursor: a short line just after the text. It blinks by the passes
+// of the entry loop: after each turn on, and each turn off, the loop counts
+// down so many passes before the next.
+constexpr int16_t CURSOR_DROP = 8;        // its row below the box's top
+constexpr int16_t CURSOR_LENGTH = 4;      // columns
+constexpr int16_t CURSOR_ON_PASSES = 30;
+constexpr int16_t CURSOR_OFF_PASSES = 10;
+
 // ---- Font, text and status line -----------------------------------------
 struct FontGlyph {
   uint8_t width;       // columns drawn and pen advance
   uint8_t rows[7];     // top to bottom; bit 7 is the leftmost column
 };
-extern FontGlyph font_table[128];
 
 ErrorCode load_font();
 uint16_t text_width(const char* text);
@@ -50,9 +65,12 @@ void draw_text(const char* text, int16_t x, int16_t y, uint8_t colour);
 void show_status(const char* text);
 
 // ---- Bevels -------------------------------------------------------------
-constexpr int16_t BEVEL_RAISED = 0;
-constexpr int16_t BEVEL_SUNKEN = 1;
+enum BevelStyle : int16_t {
+  BEVEL_RAISED = 0,
+  BEVEL_SUNKEN = 1,
+};
 extern const uint8_t bevel_colours[2][2];   // [style][0 near, 1 far]
+// A style other than the two is drawn raised.
 void draw_bevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t style);
 void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 
@@ -157,16 +175,21 @@ struct EditBox {
   int16_t raised = 0;
 };
 
+// How a pressed widget is to look: held while the button is down over it.
+enum PressLook : int16_t {
+  LOOK_NORMAL = 1,
+  LOOK_HELD = 2,
+};
+
 struct CustomWidgetOps {
   void (*op_init)(WidgetEntry* entry, Dialog* dialog) = nullptr;
   void (*op_draw)(WidgetEntry* entry) = nullptr;
   void (*op_release)(WidgetEntry* entry) = nullptr;
-  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look) = nullptr;  // 1 normal, 2 held
+  void (*op_pressed)(WidgetEntry* entry, int16_t x, int16_t y, int16_t look) = nullptr;  // a PressLook
   void (*op_click)(WidgetEntry* entry, int16_t x, int16_t y) = nullptr;
   void (*op_move)(WidgetEntry* entry, int16_t x, int16_t y, int16_t buttons) = nullptr;
 };
 
-extern const CustomWidgetOps* widget_kinds[128];
 int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops);
 int16_t signal_event(EventCode code);
 int16_t point_in_rect(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
@@ -186,11 +209,46 @@ int16_t edit_text_value(const char* text);
 void format_number(int16_t value, char* text);
 
 // ---- Pointer ---------------------------------------------------------------
-extern int16_t back_page;
-
 void redraw_pointer();
 
 // ---- Start-up and shutdown -------------------------------------------------
 using QuitCallback = int (*)();
 ErrorCode fenwy_init(QuitCallback callback);
 ErrorCode fenwy_shutdown();
+
+// ---- The library's state ---------------------------------------------------
+// The pending mouse state: one slot that the driver's handler overwrites at
+// any moment and the loops copy and clear.
+struct MouseState {
+  volatile uint16_t x = 0;         // 0..639
+  volatile uint16_t y = 0;         // 0..239
+  volatile int16_t buttons = 0;    // MOUSE_BUTTON_* bits
+  volatile int16_t events = 0;     // MOUSE_* event bits; 0 none pending
+};
+
+// Everything the library keeps between calls, in one object, so that the
+// library at power-on is one assignment away (fenwy = FenwyState{}).
+// Applications read back_page alone; the rest is the library's own.
+struct FenwyState {
+  // Loaded by fenwy_init and kept for the run: the font, the pointer picture
+  // with the copies of its pixels and size that redraw_pointer draws from,
+  // and the function a quit calls.
+  FontGlyph font_table[128] = {};
+  Image pointer_image = {};
+  FarBlock pointer_pixels = nullptr;
+  int16_t pointer_width = 0, pointer_height = 0;
+  QuitCallback quit_callback = nullptr;
+  // The modal loop: the widget that took the last left press (an index into
+  // the running dialog's widgets, -1 none), the flags signal_event sets, the
+  // first dialog ever run, and the registered custom kinds.
+  int16_t pressed_widget = -1;
+  int16_t close_flag = 0, quit_flag = 0, error_flag = 0;
+  Dialog* root_dialog = nullptr;
+  const CustomWidgetOps* widget_kinds[128] = {};
+  // The mouse: the pending state, the snapshot one pass works on (screen
+  // coordinates), and the display page (0 or 1) the next redraw composes.
+  MouseState mouse_state = {};
+  int16_t cur_x = 0, cur_y = 0, cur_buttons = 0, cur_events = 0;
+  int16_t back_page = 0;
+};
+extern FenwyState fenwy;

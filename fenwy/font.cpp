@@ -5,9 +5,7 @@
 #include "platform/dosfile.h"
 #include "platform/modex.h"
 
-FontGlyph font_table[128];
-
-static_assert(sizeof(font_table) == 1024, "the font file is the table byte for byte");
+static_assert(sizeof(FenwyState::font_table) == 1024, "the font file is the table byte for byte");
 
 constexpr uint8_t CODE_HALF_LINE = 10;
 constexpr uint8_t CODE_COLOUR = 11;
@@ -18,7 +16,7 @@ ErrorCode load_font() {
   int16_t handle = dos_open("boxgfx\\small.fnt", DOS_READ);
   if (handle < 0) return ERR_FILE;
   // A short file leaves the rest of the table as it was.
-  dos_read(handle, font_table, sizeof(font_table));
+  dos_read(handle, fenwy.font_table, sizeof(fenwy.font_table));
   dos_close(handle);
   return ERR_NONE;
 }
@@ -29,14 +27,14 @@ uint16_t text_width(const char* text) {
   // Every byte counts with its record's width, control codes and the colour
   // byte after 11 included; bytes 128..255 have no record and count 0.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p < 128) width = static_cast<uint16_t>(width + font_table[*p].width);
+    if (*p < 128) width = static_cast<uint16_t>(width + fenwy.font_table[*p].width);
   }
   return width;
 }
 
 void draw_glyph(int16_t& pen_x, int16_t y, uint8_t code, uint8_t colour) {
   if (code >= 128) return;   // no record; draw_text never passes these
-  const FontGlyph& glyph = font_table[code];
+  const FontGlyph& glyph = fenwy.font_table[code];
   // Columns past the eighth have no bits: they are blank but still advance.
   int columns = glyph.width < 8 ? glyph.width : 8;
   for (int r = 0; r < 7; ++r) {

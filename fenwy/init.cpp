@@ -5,9 +5,9 @@
 #include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
-QuitCallback quit_callback = nullptr;
+FenwyState fenwy;
 
 ErrorCode fenwy_init(QuitCallback callback) {
   print_line("\nFenwy - dialogs, text and pictures on the 256-colour screen");
@@ -15,11 +15,11 @@ ErrorCode fenwy_init(QuitCallback callback) {
   if (!callback) return ERR_PARAMETER;
   print_line("Initiating...");
 
-  ErrorCode code = load_pcx("boxgfx\\defptr.pcx", &pointer_image);
+  ErrorCode code = load_pcx("boxgfx\\defptr.pcx", &fenwy.pointer_image);
   if (code != 0) return code;
-  pointer_pixels = pointer_image.pixels;
-  pointer_width = static_cast<int16_t>(pointer_image.width);
-  pointer_height = static_cast<int16_t>(pointer_image.height);
+  fenwy.pointer_pixels = fenwy.pointer_image.pixels;
+  fenwy.pointer_width = static_cast<int16_t>(fenwy.pointer_image.width);
+  fenwy.pointer_height = static_cast<int16_t>(fenwy.pointer_image.height);
 
   code = load_font();
   if (code != 0) return code;
@@ -31,7 +31,7 @@ ErrorCode fenwy_init(QuitCallback callback) {
   }
   print_line("OK");
   mouse_set_handler(MOUSE_ALL_EVENTS, mouse_event_handler);
-  quit_callback = callback;
+  fenwy.quit_callback = callback;
 
   if (modex_set_mode(MODEX_320X240, 340, 260, 3) != -1) {
     // The program ends on this road without a shutdown; the driver must not
@@ -53,7 +53,7 @@ ErrorCode fenwy_shutdown() {
   set_video_mode(3);
   print_text("Cleaning...");
   mouse_set_handler(0, nullptr);
-  far_free(pointer_image.pixels);
+  far_free(fenwy.pointer_image.pixels);
   print_line("Ready!");
   return ERR_NONE;
 }

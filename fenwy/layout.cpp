@@ -6,17 +6,15 @@
 #include "fenwy/fenwy_internal.h"
 #include "platform/modex.h"
 
-const CustomWidgetOps* widget_kinds[128] = {};
-
 int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops) {
-  widget_kinds[kind & 127] = ops;
+  fenwy.widget_kinds[kind & 127] = ops;
   return 0;
 }
 
 int16_t signal_event(EventCode code) {
-  if (code == EV_CLOSE) close_flag = 1;
-  else if (code == EV_QUIT) quit_flag = 1;
-  else if (code == EV_ERROR) error_flag = 1;
+  if (code == EV_CLOSE) fenwy.close_flag = 1;
+  else if (code == EV_QUIT) fenwy.quit_flag = 1;
+  else if (code == EV_ERROR) fenwy.error_flag = 1;
   return 0;
 }
 

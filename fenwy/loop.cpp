@@ -7,14 +7,10 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
-
-int16_t pressed_widget = -1;
-int16_t close_flag = 0, quit_flag = 0, error_flag = 0;
-Dialog* root_dialog = nullptr;
+#include "platform/console.h"
 
 static bool pointer_in(const WidgetEntry& entry) {
-  return point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+  return point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),
                        static_cast<uint16_t>(entry.x1), static_cast<uint16_t>(entry.y1),
                        static_cast<uint16_t>(entry.x2), static_cast<uint16_t>(entry.y2)) != 0;
 }
@@ -31,16 +27,16 @@ static void signal_nonzero(EventCode code) {
 }
 
 static ErrorCode run_dialog_passes(Dialog* dialog) {
-  if (!root_dialog) root_dialog = dialog;
+  if (!fenwy.root_dialog) fenwy.root_dialog = dialog;
   ErrorCode code = layout_dialog(dialog);
   if (code != 0) return code;
   draw_dialog(dialog);
 
   uint16_t x = 0, y = 0, buttons = 0;
   mouse_read_state(&x, &y, &buttons);
-  mouse_state.x = x;
-  mouse_state.y = y;
-  mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+  fenwy.mouse_state.x = x;
+  fenwy.mouse_state.y = y;
+  fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
 
   for (;;) {
     uint16_t key = poll_key();
@@ -52,74 +48,74 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
     }
     if (key != 0 && dialog->on_key) {
       signal_nonzero(dialog->on_key(key));
-      mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+      fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
     }
-    if (mouse_state.events == 0) continue;
+    if (fenwy.mouse_state.events == 0) continue;
     take_mouse_event();
     modex_set_active_page(DRAW_PAGE);
-    if (point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+    if (point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),
                       static_cast<uint16_t>(dialog->x1), static_cast<uint16_t>(dialog->y1),
                       static_cast<uint16_t>(dialog->x2), static_cast<uint16_t>(dialog->y2))) {
       dispatch_event(dialog);
     }
     redraw_pointer();
-    if (close_flag || quit_flag || error_flag) break;
+    if (fenwy.close_flag || fenwy.quit_flag || fenwy.error_flag) break;
   }
 
   close_dialog(dialog);
-  if (error_flag) return ERR_EVENT;
-  if (quit_flag && quit_callback) quit_callback();
-  close_flag = 0;
-  if (dialog != root_dialog) draw_dialog(root_dialog);
+  if (fenwy.error_flag) return ERR_EVENT;
+  if (fenwy.quit_flag && fenwy.quit_callback) fenwy.quit_callback();
+  fenwy.close_flag = 0;
+  if (dialog != fenwy.root_dialog) draw_dialog(fenwy.root_dialog);
   return ERR_NONE;
 }
 
 ErrorCode run_dialog(Dialog* dialog) {
-  // pressed_widget indexes the running dialog's widgets. A dialog run from a
+  // fenwy.pressed_widget indexes the running dialog's widgets. A dialog run from a
   // key or motion handler may end with one of its own widgets held, and that
   // index could lie past the end of the enclosing dialog's array; so the
   // enclosing dialog gets back the value it had.
-  const int16_t enclosing_pressed = pressed_widget;
-  pressed_widget = -1;
+  const int16_t enclosing_pressed = fenwy.pressed_widget;
+  fenwy.pressed_widget = -1;
   ErrorCode code = run_dialog_passes(dialog);
-  pressed_widget = enclosing_pressed;
+  fenwy.pressed_widget = enclosing_pressed;
   return code;
 }
 
 void dispatch_event(Dialog* dialog) {
   WidgetEntry* widgets = dialog->widgets;
-  const int16_t p = pressed_widget;
+  const int16_t p = fenwy.pressed_widget;
   const bool in_p = p != -1 && pointer_in(widgets[p]);
 
-  if ((cur_events & MOUSE_MOVED) && p != -1 && !in_p) {
+  if ((fenwy.cur_events & MOUSE_MOVED) && p != -1 && !in_p) {
     set_widget_look(widgets, p, 0);
     return;
   }
-  if ((cur_events & MOUSE_LEFT_RELEASED) && p != -1) {
+  if ((fenwy.cur_events & MOUSE_LEFT_RELEASED) && p != -1) {
     set_widget_look(widgets, p, 0);
     if (in_p) click_widget(widgets, p);
-    pressed_widget = -1;
+    fenwy.pressed_widget = -1;
     return;
   }
-  if (cur_events & MOUSE_LEFT_PRESSED) {
+  if (fenwy.cur_events & MOUSE_LEFT_PRESSED) {
     int16_t hit = widget_under_pointer(dialog);
     if (hit != -1) {
-      pressed_widget = hit;
+      fenwy.pressed_widget = hit;
       set_widget_look(widgets, hit, 1);
       return;
     }
   }
-  if ((cur_buttons & MOUSE_BUTTON_LEFT) && p != -1 && in_p) {
+  if ((fenwy.cur_buttons & MOUSE_BUTTON_LEFT) && p != -1 && in_p) {
     set_widget_look(widgets, p, 1);
     return;
   }
-  if (cur_events & MOUSE_MOVED) {
+  if (fenwy.cur_events & MOUSE_MOVED) {
     int16_t hit = widget_under_pointer(dialog);
     if (hit != -1) {
-      pressed_widget = -1;
+      fenwy.pressed_widget = -1;
       hover_widget(widgets, hit);
     } else if (dialog->on_move) {
-      signal_nonzero(dialog->on_move(cur_x, cur_y, cur_buttons));
+      signal_nonzero(dialog->on_move(fenwy.cur_x, fenwy.cur_y, fenwy.cur_buttons));
     }
   }
 }
@@ -133,7 +129,8 @@ void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held) {
     return;
   }
   const CustomWidgetOps* ops = custom_ops(entry.kind);
-  if (ops && ops->op_pressed) ops->op_pressed(&entry, cur_x, cur_y, static_cast<int16_t>(held + 1));
+  if (ops && ops->op_pressed)
+    ops->op_pressed(&entry, fenwy.cur_x, fenwy.cur_y, held ? LOOK_HELD : LOOK_NORMAL);
 }
 
 void click_widget(WidgetEntry* widgets, int16_t index) {
@@ -146,7 +143,7 @@ void click_widget(WidgetEntry* widgets, int16_t index) {
     }
     case WIDGET_PICTURE: {
       const Picture* picture = static_cast<const Picture*>(entry.data);
-      if (picture->on_click) signal_nonzero(picture->on_click(cur_x, cur_y));
+      if (picture->on_click) signal_nonzero(picture->on_click(fenwy.cur_x, fenwy.cur_y));
       break;
     }
     case WIDGET_SELECTOR:
@@ -157,7 +154,7 @@ void click_widget(WidgetEntry* widgets, int16_t index) {
       break;
     default: {
       const CustomWidgetOps* ops = custom_ops(entry.kind);
-      if (ops && ops->op_click) ops->op_click(&entry, cur_x, cur_y);
+      if (ops && ops->op_click) ops->op_click(&entry, fenwy.cur_x, fenwy.cur_y);
       break;
     }
   }
@@ -167,11 +164,11 @@ void hover_widget(WidgetEntry* widgets, int16_t index) {
   WidgetEntry& entry = widgets[index];
   if (entry.kind == WIDGET_PICTURE) {
     const Picture* picture = static_cast<const Picture*>(entry.data);
-    if (picture->on_move) signal_nonzero(picture->on_move(cur_x, cur_y, cur_buttons));
+    if (picture->on_move) signal_nonzero(picture->on_move(fenwy.cur_x, fenwy.cur_y, fenwy.cur_buttons));
     return;
   }
   const CustomWidgetOps* ops = custom_ops(entry.kind);
-  if (ops && ops->op_move) ops->op_move(&entry, cur_x, cur_y, cur_buttons);
+  if (ops && ops->op_move) ops->op_move(&entry, fenwy.cur_x, fenwy.cur_y, fenwy.cur_buttons);
 }
 
 void release_widgets(Dialog* dialog) {
@@ -192,15 +189,4 @@ void close_dialog(Dialog* dialog) {
   if (dialog->on_close) dialog->on_close();
 }
 
-void fenwy_reset_runtime() {
-  pressed_widget = -1;
-  close_flag = quit_flag = error_flag = 0;
-  root_dialog = nullptr;
-  mouse_state.x = 0;
-  mouse_state.y = 0;
-  mouse_state.buttons = 0;
-  mouse_state.events = 0;
-  cur_x = cur_y = cur_buttons = cur_events = 0;
-  back_page = 0;
-  for (auto& ops : widget_kinds) ops = nullptr;
-}
+void fenwy_reset_runtime() { fenwy = FenwyState{}; }

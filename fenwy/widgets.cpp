@@ -10,14 +10,14 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
-#include "shell/console.h"
+#include "platform/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);
   if (selector->count == 0) return;
-  if (cur_x < entry->x2 - 8 || cur_x > entry->x2 - 2) return;
+  if (fenwy.cur_x < entry->x2 - STEP_STRIP_LEFT || fenwy.cur_x > entry->x2 - STEP_STRIP_RIGHT) return;
   int half = (entry->y2 - entry->y1 + 1) / 2;
-  if (cur_y - entry->y1 < half) {
+  if (fenwy.cur_y - entry->y1 < half) {
     if (selector->current > 1) --selector->current;
   } else {
     if (selector->current < selector->count) ++selector->current;
@@ -66,9 +66,8 @@ static void redraw_face(WidgetEntry* entry) {
 
 void edit_box_input(WidgetEntry* entry) {
   EditBox* box = static_cast<EditBox*>(entry->data);
-  static const uint8_t cursor_colours[2] = {COLOUR_FACE, COLOUR_INK};
   int16_t countdown = 0;
-  int16_t phase = 1;
+  bool cursor_on = true;   // what the next blink step draws
 
   for (;;) {
     uint16_t key = poll_key();
@@ -98,19 +97,20 @@ void edit_box_input(WidgetEntry* entry) {
     if (countdown == 0) {
       modex_set_active_page(DRAW_PAGE);
       int16_t x = static_cast<int16_t>(entry->x1 + BOX_TEXT_INDENT + text_width(box->text));
-      int16_t y = static_cast<int16_t>(entry->y1 + 8);
-      modex_line(x, y, static_cast<int16_t>(x + 3), y, cursor_colours[phase]);
-      countdown = static_cast<int16_t>(20 * phase + 10);
-      phase = static_cast<int16_t>(1 - phase);
+      int16_t y = static_cast<int16_t>(entry->y1 + CURSOR_DROP);
+      modex_line(x, y, static_cast<int16_t>(x + CURSOR_LENGTH - 1), y,
+                 cursor_on ? COLOUR_INK : COLOUR_FACE);
+      countdown = cursor_on ? CURSOR_ON_PASSES : CURSOR_OFF_PASSES;
+      cursor_on = !cursor_on;
     } else {
       --countdown;
     }
-    if ((cur_events & MOUSE_LEFT_PRESSED) &&
-        !point_in_rect(static_cast<uint16_t>(cur_x), static_cast<uint16_t>(cur_y),
+    if ((fenwy.cur_events & MOUSE_LEFT_PRESSED) &&
+        !point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),
                        static_cast<uint16_t>(entry->x1), static_cast<uint16_t>(entry->y1),
                        static_cast<uint16_t>(entry->x2), static_cast<uint16_t>(entry->y2))) {
       // The dialog loop takes the same press again, where the pointer is now.
-      mouse_state.events = cur_events;
+      fenwy.mouse_state.events = fenwy.cur_events;
       break;
     }
     redraw_pointer();

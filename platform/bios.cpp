@@ -3,6 +3,7 @@
 #include "platform/bios.h"
 
 #include "platform/host.h"
+#include "platform/mouse.h"
 #include "platform/vga.h"
 
 namespace {
@@ -36,6 +37,9 @@ constexpr uint16_t cp437_high[128] = {
 
 uint16_t bios_read_key() {
   host_poll_input(vga::screen(), count > 0);
+  // The program looks at the mouse after this read too: what the driver held
+  // back behind a change the program has now seen may follow.
+  mouse_hw_polled();
   if (count == 0) return 0;
   uint16_t key = ring[head];
   head = (head + 1) % BUFFER_KEYS;

@@ -26,7 +26,24 @@ int bios_keys_from_utf8(const char* text, uint16_t* keys, int max_keys);
 constexpr uint16_t KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_RUBOUT = 127;
 
 // PC scan codes of the keys without a character, as bios_read_key gives them.
-constexpr uint16_t KEY_F1 = 0x3B00, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;
+constexpr uint16_t KEY_F1 = 0x3B00, KEY_F2 = 0x3C00, KEY_F3 = 0x3D00, KEY_F4 = 0x3E00;
+constexpr uint16_t KEY_F5 = 0x3F00, KEY_F6 = 0x4000, KEY_F7 = 0x4100, KEY_F8 = 0x4200;
+constexpr uint16_t KEY_F9 = 0x4300, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 = 0x8600;
 constexpr uint16_t KEY_HOME = 0x4700, KEY_UP = 0x4800, KEY_PGUP = 0x4900, KEY_LEFT = 0x4B00;
 constexpr uint16_t KEY_RIGHT = 0x4D00, KEY_END = 0x4F00, KEY_DOWN = 0x5000, KEY_PGDN = 0x5100;
 constexpr uint16_t KEY_INS = 0x5200, KEY_DEL = 0x5300;
+
+// The names by which scripts of input (the headless runner's) call the keys.
+struct KeyName {
+  const char* name;
+  uint16_t code;
+};
+constexpr KeyName key_names[] = {
+    {"enter", KEY_ENTER}, {"esc", KEY_ESC},   {"backspace", KEY_BACKSPACE}, {"tab", KEY_TAB},
+    {"up", KEY_UP},       {"down", KEY_DOWN}, {"left", KEY_LEFT},           {"right", KEY_RIGHT},
+    {"home", KEY_HOME},   {"end", KEY_END},   {"pgup", KEY_PGUP},           {"pgdn", KEY_PGDN},
+    {"ins", KEY_INS},     {"del", KEY_DEL},   {"f1", KEY_F1},               {"f2", KEY_F2},
+    {"f3", KEY_F3},       {"f4", KEY_F4},     {"f5", KEY_F5},               {"f6", KEY_F6},
+    {"f7", KEY_F7},       {"f8", KEY_F8},     {"f9", KEY_F9},               {"f10", KEY_F10},
+    {"f11", KEY_F11},     {"f12", KEY_F12},
+};

@@ -10,6 +10,11 @@
 // written whole or not at all, a check that an open file is still the one at
 // its path, the standard descriptors kept taken, and, for tests, an observer
 // of the calls and a switch that makes writes fail.
+//
+// One interface, one file per part: the DOS calls (dosfile.cpp), the outputs
+// and the still-at-path check (dosfile_output.cpp), the descriptor claim
+// (dosfile_claim.cpp), the observer and the faults (dosfile_faults.cpp), the
+// data folders (dosfile_data.cpp) and the name search (dosfile_find.cpp).
 #pragma once
 #include <cstdint>
 

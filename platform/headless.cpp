@@ -7,9 +7,12 @@
 //   move X Y            pointer to screen position X, Y
 //   press [left|right]  button down (left when not named)
 //   release [left|right]
-//   key CODE            a key word: decimal, 0x hex, or a name (enter, esc,
-//                       backspace, tab, up, down, left, right, home, end,
-//                       pgup, pgdn, ins, del, f1..f12)
+//   click [left|right]  press and release in the same frame, as a quick
+//                       click or tap reaches the driver
+//   key CODE            a key word: decimal, 0x hex, or a name from
+//                       key_names in bios.h (enter, esc, backspace, tab, up,
+//                       down, left, right, home, end, pgup, pgdn, ins, del,
+//                       f1..f12)
 //   type TEXT...        the rest of the line, one key per character
 //   idle N              N frames without input
 //   snap PATH.png       write the frame on screen as a PNG file
@@ -42,7 +45,7 @@
 namespace headless {
 namespace {
 
-enum class Kind { move, press, release, key, idle, snap, rename, remove, fault };
+enum class Kind { move, press, release, click, key, idle, snap, rename, remove, fault };
 
 struct Step {
   Kind kind;
@@ -71,6 +74,10 @@ void deliver(Step& step) {
     case Kind::move: mouse_hw_move_to(step.a * 2, step.b); break;
     case Kind::press: mouse_hw_button(step.a, true); break;
     case Kind::release: mouse_hw_button(step.a, false); break;
+    case Kind::click:
+      mouse_hw_button(step.a, true);
+      mouse_hw_button(step.a, false);
+      break;
     case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a)); break;
     case Kind::snap:
       if (!write_png(step.path.c_str(), shown_frame))
@@ -125,25 +132,25 @@ void pump(bool may_wait) {
 }
 bool open_screen() { return state.display; }
 
+// A message box has no window to show in here; standard error is where a
+// test (or a script's runner) reads what the user would have been shown.
+bool show_message(const char* title, const char* text) {
+  if (!state.display) return false;
+  std::fprintf(stderr, "[message box] %s\n%s\n", title, text);
+  return true;
+}
+
 // Nothing to close, and no refresh clock: those slots stay null.
-const HostBackend the_backend = {
-    .present = present, .wait_retrace = wait_retrace, .pump = pump, .open_screen = open_screen};
+const HostBackend the_backend = {.present = present,
+                                 .wait_retrace = wait_retrace,
+                                 .pump = pump,
+                                 .open_screen = open_screen,
+                                 .show_message = show_message};
 
 void push(Step step) {
   state.script.push_back(std::move(step));
   state.ran_out_at = 0;
 }
-
-struct NamedKey {
-  const char* name;
-  uint16_t code;
-};
-constexpr NamedKey named_keys[] = {
-    {"enter", KEY_ENTER}, {"esc", KEY_ESC},     {"backspace", KEY_BACKSPACE}, {"tab", KEY_TAB},
-    {"up", KEY_UP},      {"down", KEY_DOWN},    {"left", KEY_LEFT},   {"right", KEY_RIGHT},
-    {"home", KEY_HOME},  {"end", KEY_END},      {"pgup", KEY_PGUP},   {"pgdn", KEY_PGDN},
-    {"ins", KEY_INS},    {"del", KEY_DEL},      {"f11", KEY_F11},     {"f12", KEY_F12},
-};
 
 bool parse_number(const std::string& word, long* value) {
   if (word.empty()) return false;
@@ -162,15 +169,11 @@ bool parse_key(const std::string& word, uint16_t* code) {
     *code = static_cast<uint16_t>(v);
     return true;
   }
-  for (const auto& k : named_keys)
+  for (const auto& k : key_names)
     if (word == k.name) {
       *code = k.code;
       return true;
     }
-  if (word.size() >= 2 && word[0] == 'f' && parse_number(word.substr(1), &v) && v >= 1 && v <= 10) {
-    *code = static_cast<uint16_t>(KEY_F1 + (v - 1) * 0x100);
-    return true;
-  }
   return false;
 }
 
@@ -213,6 +216,7 @@ void set_max_frames(uint64_t max_frames) { state.max_frames = max_frames; }
 void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}}); }
 void press(int button) { push({Kind::press, button, 0, {}}); }
 void release(int button) { push({Kind::release, button, 0, {}}); }
+void click(int button) { push({Kind::click, button, 0, {}}); }
 void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
 
 void type(const char* text) {
@@ -255,11 +259,13 @@ bool load_script(const char* path, std::string* error) {
           vx < -32768 || vx > 32767 || vy < -32768 || vy > 32767)
         return fail("move wants X Y");
       move(static_cast<int>(vx), static_cast<int>(vy));
-    } else if (word == "press" || word == "release") {
+    } else if (word == "press" || word == "release" || word == "click") {
       int button;
       std::string rest;
       if (!parse_button(words, &button) || (words >> rest)) return fail(word + " wants left or right");
-      word == "press" ? press(button) : release(button);
+      if (word == "press") press(button);
+      else if (word == "release") release(button);
+      else click(button);
     } else if (word == "key") {
       std::string k, rest;
       uint16_t code;

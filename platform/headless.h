@@ -7,6 +7,8 @@
 //   [x] a virtual clock: a frame per retrace wait and per idle input wait
 //   [x] the break request when the script is used up or a frame cap is reached
 //   [x] "no display": the graphics mode can be refused
+//   [x] message boxes, written to standard error ("[message box] TITLE", then
+//       the text); refused with no display
 //   [ ] a window, or any real display
 //   [ ] a refresh clock: drawing between polls shows at the next retrace or idle wait
 //   [ ] real time: nothing ever sleeps
@@ -47,6 +49,7 @@ void set_max_frames(uint64_t max_frames);
 void move(int screen_x, int screen_y);
 void press(int button = 0);     // 0 left, 1 right
 void release(int button = 0);
+void click(int button = 0);     // press and release in one frame
 void key(uint16_t code);
 void type(const char* text);    // UTF-8; one key step per character, in code page 437
 void idle(int frames);          // frames with no input

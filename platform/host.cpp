@@ -49,6 +49,11 @@ std::string window_title;
 void host_set_title(const char* title) { window_title = title ? title : ""; }
 const char* host_title() { return window_title.c_str(); }
 
+bool host_show_message(const char* title, const char* text) {
+  const HostBackend* backend = host_backend();
+  return backend->show_message && backend->show_message(title, text);
+}
+
 bool host_break_requested() { return break_flag != 0; }
 int host_break_signal() { return break_flag > 0 ? int(break_flag) : 0; }
 void host_request_break() {

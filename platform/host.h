@@ -34,6 +34,10 @@ struct HostBackend {
   // since the last present), so that drawing on the page on screen shows even
   // while the program neither flips nor polls. Null: only at retraces and polls.
   bool (*refresh_due)() = nullptr;
+  // Optional: shows a message to a user who may have no terminal (a program
+  // started from a desktop menu) and waits until it is dismissed. False when
+  // it could not be shown.
+  bool (*show_message)(const char* title, const char* text) = nullptr;
 };
 
 void host_install(const HostBackend* backend);
@@ -56,6 +60,10 @@ void host_catch_signals();
 // it. Empty until set: the backend then uses its own.
 void host_set_title(const char* title);
 const char* host_title();
+
+// The backend's message box; false when it has none or could not show it
+// (no display), so that the caller says it another way.
+bool host_show_message(const char* title, const char* text);
 
 // Called by the emulated hardware; the glue that drives the backend.
 // What the screen shows at the moment of a call.

@@ -355,10 +355,26 @@ bool wants_texture() {
   return choice && !std::strcmp(choice, "texture");
 }
 
+const char* window_title() { return *host_title() ? host_title() : "PLIM Save Game Editor"; }
+
+struct Icon {
+  const uint32_t* argb = nullptr;
+  int width = 0, height = 0;
+} icon;
+
 SDL_Window* create_window(int scale) {
-  const char* title = *host_title() ? host_title() : "PLIM Save Game Editor";
-  return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale,
-                          H * scale, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        W * scale, H * scale, SDL_WINDOW_RESIZABLE);
+  if (window && icon.argb) {
+    // SDL copies the pixels into the window's property; the surface only lends them.
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.argb), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (picture) {
+      SDL_SetWindowIcon(window, picture);
+      SDL_FreeSurface(picture);
+    }
+  }
+  return window;
 }
 
 // The window surface, in a pixel format the drawing writes (2 or 4 bytes).
@@ -436,6 +452,13 @@ bool open_screen() {
   return true;
 }
 
+// SDL shows it without a window of ours and without SDL_Init; it fails where
+// there is no display.
+bool show_message(const char* title, const char* text) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, win.window) == 0;
+}
+
 const HostBackend the_backend = {
     .present = present,
     .wait_retrace = wait_retrace,
@@ -443,11 +466,13 @@ const HostBackend the_backend = {
     .open_screen = open_screen,
     .close_screen = close_screen,
     .refresh_due = refresh_due,
+    .show_message = show_message,
 };
 
 }  // namespace
 
 void install() { host_install(&the_backend); }
+void set_icon(const uint32_t* argb, int width, int height) { icon = {argb, width, height}; }
 const HostBackend* backend() { return &the_backend; }
 uint64_t presents() { return present_counter; }
 

@@ -8,6 +8,8 @@
 //       surface, or whole changed frames through a texture (the fallback)
 //   [x] a refresh clock: drawing shows between polls, once per refresh
 //   [x] the break request when the window is closed
+//   [x] the window's icon, when the program gives one
+//   [x] a message box, for a program started with no terminal
 //   [ ] captured frames or scripted input (the headless backend has them)
 //   [ ] a run without a display: the graphics mode is then refused
 //
@@ -32,6 +34,11 @@ namespace host_sdl {
 
 void install();                  // host_install of this backend
 const HostBackend* backend();
+
+// The icon of every window opened from now on: width x height pixels, rows
+// top to bottom, each 0xAARRGGBB. The pixels are read, never copied, so they
+// must outlive the program's windows (the program's is built into it).
+void set_icon(const uint32_t* argb, int width, int height);
 
 // Frames sent to the window since the process started (not the repaints for
 // expose, resize and the full-screen switch); for tests.

@@ -1,18 +1,13 @@
-// The editor's command line and the folder of its own data. The options and
-// the help text are Unix-style and go to standard output with plain line
-// ends; the console's own DOS-style lines are printed elsewhere.
+// The editor's command line. The options and the help text are Unix-style
+// and go to standard output with plain line ends; the console's own DOS-style
+// lines are printed elsewhere.
 #include "shell/command_line.h"
-
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/dosfile.h"
-#include "shell/console.h"
+#include "platform/console.h"
+#include "platform/data_folder.h"
 
 #ifndef PLIMEDIT_VERSION
 #define PLIMEDIT_VERSION "unknown"
@@ -20,67 +15,39 @@
 
 namespace {
 
-const char* const DATA_FOLDERS[] = {"boxgfx", "plimgfx"};
-constexpr const char* DATA_ENV = "PLIMEDIT_DATA";
-constexpr const char* SHARE_BESIDE_BIN = "/../share/plimedit";
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string absolute(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-std::string executable_folder() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = 0;
-  char* slash = std::strrchr(exe, '/');
-  if (!slash) return "";
-  *slash = 0;
-  return exe;
-}
-
-std::string find_data_folder() {
-  const char* env = getenv(DATA_ENV);
-  if (env && is_directory(env)) return absolute(env);
-  std::string bin = executable_folder();
-  if (!bin.empty() && is_directory(bin + SHARE_BESIDE_BIN)) return absolute(bin + SHARE_BESIDE_BIN);
-  return "";
-}
+constexpr const char* USAGE =
+    "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n"
+    "       plimedit [--no-backup] --choose\n"
+    "       plimedit --help | --version\n";
 
 void print_help() {
   std::string data = data_folder();
   std::string text =
-      "Usage: plimedit [--no-backup] SAVEFILE [GAMEDIR]\n"
-      "       plimedit --help | --version\n"
+      std::string(USAGE) +
       "\n"
       "Edits a PLIM save game: its territories and its knights. Every change\n"
       "accepted with OK is written into SAVEFILE at once.\n"
       "\n"
       "  SAVEFILE     the save game to edit; it must exist and be writable\n"
       "  GAMEDIR      the folder where the game is installed (PLIM.SND, PLIM_DAT.*);\n"
-      "               the current folder when not given\n"
+      "               when not given, the current folder, or the save's own folder\n"
+      "               if the current one holds neither and the save's does\n"
       "  --no-backup  keep no SAVEFILE.bak\n"
+      "  --choose     as from a desktop: without SAVEFILE, ask for one with the\n"
+      "               desktop's file chooser (zenity or kdialog); work in the\n"
+      "               save's folder\n"
       "  --help       show this text\n"
       "  --version    show the program's version\n"
       "\n"
       "A save file whose name begins with -- is opened as ./--NAME.\n"
       "\n"
       "Program data: boxgfx/ and plimgfx/ in the current folder, else in\n"
-      "  " + (data.empty() ? std::string("(no data folder found; set ") + DATA_ENV + ")" : data) + "\n"
+      "  " + (data.empty() ? std::string("(no data folder found; set ") + DATA_FOLDER_VARIABLE + ")" : data) + "\n"
       "Outputs: before the first change, SAVEFILE.bak beside SAVEFILE keeps the\n"
       "  save as it was (copy it back to undo the run's changes); extracted\n"
-      "  sounds and TGA pictures go into the current folder.\n";
+      "  sounds and TGA pictures go into the current folder (with --choose, the\n"
+      "  save's folder).\n";
   print_text(text.c_str());
-}
-
-void tell_data_failure(const char* path, const char* reason) {
-  print_error((std::string("plimedit: can't load ") + path + ": " + reason).c_str());
 }
 
 }  // namespace
@@ -101,6 +68,8 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       return STATUS_DONE;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       line->backup = false;
+    } else if (std::strcmp(arg, "--choose") == 0) {
+      line->choose = true;
     } else {
       print_error((std::string("plimedit: unknown option ") + arg + " (see plimedit --help)").c_str());
       return STATUS_NOT_STARTED;
@@ -109,12 +78,4 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
   return COMMAND_LINE_GO_ON;
 }
 
-const char* data_folder() {
-  static const std::string folder = find_data_folder();
-  return folder.c_str();
-}
-
-void use_data_folder() {
-  dos_set_data_folders(DATA_FOLDERS, 2, data_folder());
-  dos_set_data_notice(tell_data_failure);
-}
+const char* usage_text() { return USAGE; }

@@ -1,6 +1,6 @@
-// The editor's command line: its options (--help, --version, --no-backup),
-// the save file and game folder it names, and the folder of the program's own
-// data, which the platform's file layer is told of before anything loads.
+// The editor's command line: its options (--help, --version, --no-backup,
+// --choose), and the save file and game folder it names. The folder of the
+// program's own data is platform/data_folder.h.
 #pragma once
 
 #include "shell/exit_status.h"
@@ -9,6 +9,7 @@ struct CommandLine {
   const char* save = nullptr;       // null when none is named
   const char* game_dir = nullptr;   // null: the current folder
   bool backup = true;               // --no-backup clears it
+  bool choose = false;              // --choose: the desktop's way in (shell/launch.h)
 };
 
 constexpr int COMMAND_LINE_GO_ON = -1;
@@ -20,11 +21,5 @@ constexpr int COMMAND_LINE_GO_ON = -1;
 // option (told on standard error).
 int parse_command_line(int argc, char** argv, CommandLine* line);
 
-// The installed copy of boxgfx/ and plimgfx/: the first folder that exists of
-// $PLIMEDIT_DATA and share/plimedit beside the executable's bin/ folder, as an
-// absolute path; "" when neither exists.
-const char* data_folder();
-
-// Names the data folders to the file layer, with data_folder() as their
-// fallback, and has every data file that fails named on standard error.
-void use_data_folder();
+// The usage lines that open the --help text.
+const char* usage_text();

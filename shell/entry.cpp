@@ -1,18 +1,21 @@
-// The program entry: command line, save file, library start-up, the main
-// dialog, shutdown, and the exit status of each stage.
+// The program entry: command line (and, with --choose, the desktop's way in),
+// save file, game folder, library start-up, the main dialog, shutdown, and
+// the exit status of each stage.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/session.h"
 #include "fenwy/fenwy.h"
+#include "platform/console.h"
+#include "platform/data_folder.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
 #include "shell/command_line.h"
-#include "shell/console.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
-#include "shell/session.h"
+#include "shell/launch.h"
 
 // A player with two saves open tells the windows apart by their titles.
 static void name_window(const char* save_path) {
@@ -27,22 +30,26 @@ int plimedit_main(int argc, char** argv) {
   int status = parse_command_line(argc, argv, &line);
   if (status != COMMAND_LINE_GO_ON) return status;
   use_data_folder();
+  if (line.choose) {
+    status = use_desktop_way_in(&line);
+    if (status != COMMAND_LINE_GO_ON) return status;
+  }
   print_line("\nPLIM Save game editor loading...");
   if (!line.save) {
     print_line("Put a file name on the cmd line, please...\r\n"
                "Any file will do, but the best results are on PLIM save games =)");
     return STATUS_NOT_STARTED;
   }
-  save_handle = dos_open(line.save, DOS_READWRITE);
-  if (save_handle < 0) {
+  SaveFile& save = session_save();
+  if (!save.open(line.save, DOS_READWRITE)) {
     int reason = errno;
     print_text("Can't open file: ");
     print_line(line.save);
     print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
     return STATUS_NOT_STARTED;
   }
-  if (line.game_dir) game_dir = line.game_dir;
-  set_save_backup(line.backup ? line.save : nullptr);
+  game_dir = line.game_dir ? line.game_dir : game_folder_beside(line.save);
+  save.keep_backup(line.backup);
   name_window(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);

@@ -2,6 +2,7 @@
 //
 //   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
 //                     [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]
+//   plimedit-headless --help | --version
 //
 // The options set up the emulated machine; everything after "--" is the
 // editor's own command line. Without a script the run ends at its first frame.
@@ -25,11 +26,30 @@ namespace {
 
 constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
 
+#ifndef PLIMEDIT_VERSION
+#define PLIMEDIT_VERSION "unknown"
+#endif
+
+constexpr const char* USAGE =
+    "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
+    "[--no-display] [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
-               "[--no-display] [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]\n");
+  std::fputs(USAGE, stderr);
   return STATUS_HARNESS_USAGE;
+}
+
+// --help, as plimedit's: on standard output, status 0.
+int help() {
+  std::fputs(USAGE, stdout);
+  std::fputs("       plimedit-headless --help | --version\n"
+             "\n"
+             "Runs plimedit with no window, taking its input from the script and writing\n"
+             "the screen into PNG files where the script says snap. Everything after --\n"
+             "is plimedit's own command line (plimedit-headless -- --help shows it).\n"
+             "See man plimedit-headless for the script's steps.\n",
+             stdout);
+  return STATUS_DONE;
 }
 
 bool parse_count(const char* text, unsigned long long* value) {
@@ -55,6 +75,11 @@ int main(int argc, char** argv) {
     if (arg == "--") {
       ++i;
       break;
+    } else if (arg == "--help") {
+      return help();
+    } else if (arg == "--version") {
+      std::fputs("plimedit-headless " PLIMEDIT_VERSION "\n", stdout);
+      return STATUS_DONE;
     } else if (arg == "--script" && i + 1 < argc) {
       script = argv[++i];
     } else if (arg == "--mem" && i + 1 < argc) {

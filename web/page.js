@@ -14,6 +14,9 @@
   const MOD = { ALT: 1, CTRL: 2, NUM_LOCK: 4 };
   const POINTER_ONE = 1 << 20;
   const WORK = '/work', GAME = '/work/game';
+  // Where the program keeps a save's history (its journal): under the home
+  // folder the program's environment names.
+  const STATE = '/home/web_user/.local/state/plimedit';
   const GAME_FILE = /^(plim\.snd|plim_dat\..*)$/i;
   const DB_NAME = 'plimedit', DB_STORE = 'work';
 
@@ -31,6 +34,7 @@
     dirty: false,          // written since the last Download save
     game: new Map(),       // name -> bytes
     outputs: new Map(),    // name -> bytes
+    history: new Map(),    // the journal's files: name -> bytes
   };
   let lastStatus = null;   // the exit status of the last run that ended
   let runningFS = null;    // the running program's file system
@@ -168,6 +172,8 @@
     for (const [name, bytes] of work.game) FS.writeFile(`${GAME}/${name}`, bytes);
     FS.writeFile(savePath(), work.save);
     if (work.backup) FS.writeFile(savePath() + '.bak', work.backup);
+    FS.mkdirTree(STATE);
+    for (const [name, bytes] of work.history) FS.writeFile(`${STATE}/${name}`, bytes, { mode: 0o600 });
     FS.chdir(WORK);
     runningFS = FS;
 
@@ -193,9 +199,20 @@
     setTimeout(() => {
       saveTaken = false;
       try { work.save = FS.readFile(savePath()); } catch (e) { return; }
+      takeHistory(FS);
       updateButtons();
       keep();
     }, 0);
+  }
+
+  // The journal is written before each record: it is taken with the save.
+  function takeHistory(FS) {
+    let names;
+    try { names = FS.readdir(STATE).filter((n) => n !== '.' && n !== '..'); } catch (e) { return; }
+    work.history.clear();
+    for (const name of names) {
+      try { work.history.set(name, FS.readFile(`${STATE}/${name}`)); } catch (e) { /* not a file */ }
+    }
   }
 
   function fileWritten(FS, path) {
@@ -212,6 +229,8 @@
     } else if (folder === WORK) {
       work.outputs.set(name, bytes);
       showDownloads();
+    } else if (folder === STATE) {
+      takeHistory(FS);
     } else {
       return;
     }
@@ -280,7 +299,7 @@
     if (!db) return keeping;
     const record = work.save === null ? null : {
       saveName: work.saveName, save: work.save, backup: work.backup, original: work.original,
-      dirty: work.dirty, game: [...work.game], outputs: [...work.outputs],
+      dirty: work.dirty, game: [...work.game], outputs: [...work.outputs], history: [...work.history],
     };
     keeping = keeping.then(() => new Promise((resolve) => {
       const tx = db.transaction(DB_STORE, 'readwrite');
@@ -363,6 +382,8 @@
     work.backup = null;
     work.dirty = false;
     work.outputs.clear();
+    // Another file under the same name is another save: its history starts afresh.
+    work.history.clear();
     updateButtons();
     showDownloads();
     await keep();
@@ -450,6 +471,7 @@
     work.saveName = work.save = work.backup = work.original = null;
     work.dirty = false;
     work.outputs.clear();
+    work.history.clear();
     updateButtons();
     showDownloads();
     await keep();
@@ -509,7 +531,7 @@
       const k = saved;
       Object.assign(work, {
         saveName: k.saveName, save: k.save, backup: k.backup, original: k.original,
-        dirty: k.dirty, game: new Map(k.game), outputs: new Map(k.outputs),
+        dirty: k.dirty, game: new Map(k.game), outputs: new Map(k.outputs), history: new Map(k.history || []),
       });
       consoleLine(`Brought back ${k.saveName} from the last visit.`, 'note');
       updateButtons();

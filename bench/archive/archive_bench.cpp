@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/session.h"
 #include "fenwy/fenwy.h"
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "platform/modex.h"
-#include "shell/session.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +23,9 @@ namespace {
 
 // A scratch current directory holding the palette and one sample picture.
 struct Scratch {
-  fs::path dir, old_dir;
+  plimtest::TempDir dir;
+  fs::path old_dir;
   Scratch() {
-    char pattern[] = "/tmp/plim-archive-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir = pattern;
     old_dir = fs::current_path();
     fs::create_directories(dir / "game");
     fs::create_directories(dir / "plimgfx");
@@ -39,11 +38,7 @@ struct Scratch {
     modex_set_mode(MODEX_320X240, 340, 260, 3);
     modex_set_active_page(DRAW_PAGE);
   }
-  ~Scratch() {
-    fs::current_path(old_dir);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Scratch() { fs::current_path(old_dir); }
 };
 
 void BM_DecodeAndExportTga(benchmark::State& state) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_support.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/tool.h"
 
 namespace {
 

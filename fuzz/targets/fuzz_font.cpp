@@ -34,18 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::write_file(folder + "/boxgfx/small.fnt", data, size);
   // Before the load the table holds a known pattern, so that what a short
   // file leaves alone can be told.
-  std::memset(font_table, 0xA5, sizeof font_table);
+  std::memset(fenwy.font_table, 0xA5, sizeof fenwy.font_table);
   require(load_font() == 0, "an existing font file was refused");
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(font_table);
-  size_t loaded = size < sizeof font_table ? size : sizeof font_table;
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(fenwy.font_table);
+  size_t loaded = size < sizeof fenwy.font_table ? size : sizeof fenwy.font_table;
   require(std::memcmp(table, data, loaded) == 0, "the table differs from the file");
-  for (size_t i = loaded; i < sizeof font_table; ++i)
+  for (size_t i = loaded; i < sizeof fenwy.font_table; ++i)
     require(table[i] == 0xA5, "a short file changed the table beyond its end");
 
   // The widths text_width adds must be those of the records, modulo 65536.
   uint32_t expected = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(every_code); *p; ++p)
-    if (*p < 128) expected += font_table[*p].width;
+    if (*p < 128) expected += fenwy.font_table[*p].width;
   require(text_width(every_code) == uint16_t(expected), "text_width is not the sum of widths");
 
   modex_set_active_page(DRAW_PAGE);

@@ -61,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   draw_dialog(&dialog);
   // The same picture as the pointer, drawn at the top left and bottom right.
-  pointer_pixels = image.pixels;
-  pointer_width = int16_t(image.width);
-  pointer_height = int16_t(image.height);
+  fenwy.pointer_pixels = image.pixels;
+  fenwy.pointer_width = int16_t(image.width);
+  fenwy.pointer_height = int16_t(image.height);
   for (int16_t corner = 0; corner < 2; ++corner) {
-    cur_x = corner ? 319 : 0;
-    cur_y = corner ? 239 : 0;
+    fenwy.cur_x = corner ? 319 : 0;
+    fenwy.cur_y = corner ? 239 : 0;
     redraw_pointer();
   }
-  pointer_pixels = nullptr;
+  fenwy.pointer_pixels = nullptr;
 
   close_dialog(&dialog);
   require(dos_mem_used_blocks() == 0, "closing the dialog left a far block");

@@ -18,7 +18,7 @@
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/bios.h"
 #include "platform/dosmem.h"
-#include "shell/session.h"
+#include "editor/session.h"
 
 namespace {
 

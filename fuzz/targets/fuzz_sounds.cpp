@@ -13,7 +13,7 @@
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/dosmem.h"
-#include "shell/session.h"
+#include "editor/session.h"
 #include "tests/support/bytes.h"
 
 namespace {

@@ -70,9 +70,9 @@ void power_on() {
 void load_real_font() {
   std::string font;
   if (!read_file(std::string(PLIM_SOURCE_DIR) + "/boxgfx/small.fnt", &font) ||
-      font.size() != sizeof font_table)
+      font.size() != sizeof fenwy.font_table)
     fail("cannot read the library's font");
-  std::memcpy(font_table, font.data(), sizeof font_table);
+  std::memcpy(fenwy.font_table, font.data(), sizeof fenwy.font_table);
 }
 
 void make_dir(const std::string& dir) { mkdir(dir.c_str(), 0777); }

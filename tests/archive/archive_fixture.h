@@ -27,7 +27,9 @@
 #include "platform/host.h"
 #include "platform/modex.h"
 #include "platform/vga.h"
-#include "shell/session.h"
+#include "editor/session.h"
+#include "tests/support/look.h"
+#include "tests/support/testsupport.h"
 
 namespace archive_test {
 
@@ -35,16 +37,16 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 inline void load_test_font() {
-  std::memset(font_table, 0, sizeof font_table);
+  std::memset(fenwy.font_table, 0, sizeof fenwy.font_table);
   for (int code = 33; code < 128; ++code) {
-    FontGlyph& g = font_table[code];
+    FontGlyph& g = fenwy.font_table[code];
     g.width = 6;
     g.rows[0] = 0xF8;
     g.rows[1] = uint8_t(0x80 | (code & 15) << 3);
     g.rows[2] = uint8_t(0x80 | (code >> 4 & 7) << 4);
     g.rows[3] = 0xF8;
   }
-  font_table[32].width = 3;
+  fenwy.font_table[32].width = 3;
 }
 
 inline Bytes read_file(const fs::path& path) {
@@ -94,9 +96,6 @@ class ArchiveTest : public ::testing::Test {
     load_test_font();
     show_status("");
 
-    char pattern[] = "/tmp/plim-archive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     old_dir = fs::current_path();
     // The tools write into the current directory; a folder "work" inside the
     // scratch one lets a test see that nothing lands beside it.
@@ -110,12 +109,19 @@ class ArchiveTest : public ::testing::Test {
     close_sound_archive();
     release_picture_list();
     fs::current_path(old_dir);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     game_dir = ".";
     fenwy_reset_runtime();
     host_clear_break();
     dos_mem_reset();
+  }
+
+  // The program's own font in place of the test font, as the rule checks of
+  // tests/support/look.h read text; loaded as the program loads it.
+  void use_program_font() {
+    fs::create_directories(work() / "boxgfx");
+    fs::copy_file(plimtest::source_path("boxgfx/small.fnt"), work() / "boxgfx" / "small.fnt",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(load_font(), 0);
   }
 
   // Takes every unit of DOS memory that is left, until free_memory().
@@ -176,7 +182,8 @@ class ArchiveTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir, old_dir;
+  plimtest::TempDir dir;
+  fs::path old_dir;
   std::vector<void*> hogged;
 };
 

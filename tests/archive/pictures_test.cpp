@@ -121,6 +121,17 @@ TEST(PicturesDialog, TableMatchesTheLayout) {
   EXPECT_EQ(pictures_dialog.widgets[3].kind, WIDGET_SELECTOR);
 }
 
+// The dialog as the rules of tests/support/look.h draw it from its table,
+// with the program's font and the one picture current.
+TEST_F(Pictures, DialogLooksAsItsTableSays) {
+  write_file(game() / "PLIM_DAT.001", pairs_bytes({{9, 200}}));
+  use_program_font();
+  ASSERT_EQ(layout_dialog(&pictures_dialog), 0);
+  draw_dialog(&pictures_dialog);
+  ASSERT_EQ(picture_list().current, 1);
+  EXPECT_TRUE(plimtest::shows_dialog(plimtest::screen_of(plimtest::page_frame(DRAW_PAGE)), pictures_dialog));
+}
+
 TEST_F(Pictures, ListFindsEveryMatchWhateverItsCase) {
   write_file(game() / "PLIM_DAT.000", {});
   write_file(game() / "plim_dat.001", {});
@@ -333,7 +344,7 @@ TEST_F(Pictures, TgaNameComesFromTheExtension) {
     ASSERT_EQ(save_picture_tga(), 0);
     // The status text is drawn on the page on screen.
     std::string status = std::string("Saving ") + c.tga + "...";
-    EXPECT_TRUE(status_shows(1 - back_page, status.c_str()));
+    EXPECT_TRUE(status_shows(1 - fenwy.back_page, status.c_str()));
     EXPECT_EQ(work_files(), std::vector<std::string>{c.tga});
     fs::remove(work() / c.tga);
     fs::remove(game() / c.picture);
@@ -367,7 +378,7 @@ TEST_F(Pictures, UnreadablePictureIsReportedAndChangesNothing) {
     else exhaust_memory();
     Bytes dac(vga::dac(), vga::dac() + 768);
     int shown = vga::display_page();
-    Bytes hidden(vga::page(back_page), vga::page(back_page) + MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT);
+    Bytes hidden(vga::page(fenwy.back_page), vga::page(fenwy.back_page) + MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT);
     for (auto handler : {view_picture, save_picture_tga}) {
       modex_set_active_page(DRAW_PAGE);
       show_status("");
@@ -375,7 +386,7 @@ TEST_F(Pictures, UnreadablePictureIsReportedAndChangesNothing) {
       EXPECT_TRUE(status_shows(DRAW_PAGE, "Can't read picture..."));
       EXPECT_EQ(Bytes(vga::dac(), vga::dac() + 768), dac);
       EXPECT_EQ(vga::display_page(), shown);
-      EXPECT_EQ(Bytes(vga::page(back_page), vga::page(back_page) + hidden.size()), hidden);
+      EXPECT_EQ(Bytes(vga::page(fenwy.back_page), vga::page(fenwy.back_page) + hidden.size()), hidden);
       EXPECT_TRUE(work_files().empty());
     }
     free_memory();

@@ -80,6 +80,17 @@ TEST(SoundsDialog, TableMatchesTheLayout) {
   EXPECT_EQ(sounds_dialog.on_close, close_sound_archive);
 }
 
+// The dialog as the rules of tests/support/look.h draw it from its table,
+// with the program's font and the archive's first entry current.
+TEST_F(Sounds, DialogLooksAsItsTableSays) {
+  put_archive(build_archive({{"FANFARE.WAV", pattern_bytes(40)}, {"DRUM.WAV", pattern_bytes(9)}}));
+  use_program_font();
+  ASSERT_EQ(layout_dialog(&sounds_dialog), 0);
+  draw_dialog(&sounds_dialog);
+  ASSERT_EQ(sound_list().current, 1);
+  EXPECT_TRUE(plimtest::shows_dialog(plimtest::screen_of(plimtest::page_frame(DRAW_PAGE)), sounds_dialog));
+}
+
 // The status checks below mean something only if they tell texts apart.
 TEST_F(Sounds, StatusCheckTellsMessagesApart) {
   show_status("File extracted...");

@@ -66,31 +66,10 @@ using plimtest::shows_text;
 
 // ---- Save files -----------------------------------------------------------------------
 
+using plimtest::differences;
+using plimtest::distinct_bytes;
 using plimtest::put_word;
 using plimtest::word_at;
-
-// "" when the files are equal, else the offsets where they differ (the first
-// few), which say far more than two dumps of a kilobyte.
-std::string differences(const Bytes& actual, const Bytes& expected) {
-  std::ostringstream out;
-  if (actual.size() != expected.size())
-    out << "length " << actual.size() << " instead of " << expected.size() << "; ";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
-    if (actual[i] != expected[i]) {
-      out << "byte " << i << " is " << int(uint8_t(actual[i])) << " not "
-          << int(uint8_t(expected[i])) << "; ";
-      ++shown;
-    }
-  return out.str();
-}
-
-// Neighbouring bytes always differ, so a stray write shows.
-Bytes distinct_bytes(size_t length) {
-  Bytes bytes(length, 0);
-  for (size_t i = 0; i < length; ++i) bytes[i] = char(uint8_t(i * 73 + 17));
-  return bytes;
-}
 
 // A save with plausible values, for the pictures of the two dialogs.
 Bytes plausible_save() {
@@ -129,9 +108,7 @@ class Editor : public ::testing::Test {
   fs::path at(const std::string& name) const { return dir / name; }
 
   // Script helpers: one line per step. A click holds the button for a few
-  // frames, as a hand does: the mouse driver reports only the latest event,
-  // so a release in the very next frame could hide the press from a loop that
-  // has not yet looked.
+  // frames, as a hand does; quicker clicks have a test of their own.
   void move(int x, int y) { script << "move " << x << " " << y << "\n"; }
   void click(int x, int y) {
     move(x, y);
@@ -396,6 +373,27 @@ TEST_F(Editor, ClickingEachTerritoryOpensItsDialog) {
     EXPECT_TRUE(shows_text(load_shot(at("dialog" + std::to_string(t) + ".png")), T_TITLE_X,
                            T_TITLE_Y, T_TITLE_END, "TERRITORY INFORMATION: " + name));
   }
+}
+
+// A press and its release in one frame (a click without delay, a touchpad
+// tap) and in two frames in a row open the dialog as a held click does.
+TEST_F(Editor, QuickClicksOpenATerritory) {
+  use_save(distinct_bytes(1024));
+  const char* clicks[] = {"click\n", "press\nrelease\n"};
+  for (size_t i = 0; i < std::size(clicks); ++i) {
+    auto [x, y] = territory_point(int(4 + i));
+    move(x, y);
+    script << clicks[i];
+    move(5, 5);
+    snap("quick" + std::to_string(i) + ".png");
+    key("esc");
+  }
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(shows_text(load_shot(at("quick0.png")), T_TITLE_X, T_TITLE_Y, T_TITLE_END,
+                         "TERRITORY INFORMATION: ROXBURG"));
+  EXPECT_TRUE(shows_text(load_shot(at("quick1.png")), T_TITLE_X, T_TITLE_Y, T_TITLE_END,
+                         "TERRITORY INFORMATION: DUMFRIES"));
 }
 
 // One run opens London and then Gareth; each dialog is compared whole.

@@ -3,10 +3,14 @@
 // out once, as the screen, the keyboard, the mouse driver, the messages, the
 // save file and the scripts that run the editor have it. Nothing runs: a
 // wrong value stops the build.
+#include <iterator>
+
 #include "editor/editor.h"
+#include "editor/record_dialog.h"
 #include "fenwy/fenwy.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
+#include "records/journal.h"
 #include "shell/exit_status.h"
 
 // Colour roles in the power-on palette.
@@ -16,9 +20,52 @@ static_assert(COLOUR_INK == 0 && COLOUR_FACE == 7 && COLOUR_SHADE == 8 && COLOUR
 static_assert(TITLE_BAR_HEIGHT == 11 && WIDGET_HEIGHT == 11);
 static_assert(STATUS_TOP == 228 && TEXT_INDENT == 5 && TEXT_DROP == 3 && BOX_TEXT_INDENT == 3);
 
+// The selector's step mark and the strip that steps it; the edit cursor's
+// place and blink.
+static_assert(STEP_MARK_GLYPH == 22 && STEP_MARK_LEFT == 7 && STEP_MARK_DROP == 2);
+static_assert(STEP_STRIP_LEFT == 8 && STEP_STRIP_RIGHT == 2);
+static_assert(CURSOR_DROP == 8 && CURSOR_LENGTH == 4 && CURSOR_ON_PASSES == 30 &&
+              CURSOR_OFF_PASSES == 10);
+
+// Bevel styles, and the look a custom widget is told to take when pressed.
+static_assert(BEVEL_RAISED == 0 && BEVEL_SUNKEN == 1);
+static_assert(LOOK_NORMAL == 1 && LOOK_HELD == 2);
+
 // Keys with a character code, as the keyboard read gives them.
 static_assert(KEY_BACKSPACE == 8 && KEY_TAB == 9 && KEY_ENTER == 13 && KEY_ESC == 27 &&
               KEY_RUBOUT == 127);
+
+// Scan codes of the keys without a character.
+static_assert(KEY_F1 == 0x3B00 && KEY_F2 == 0x3C00 && KEY_F3 == 0x3D00 && KEY_F4 == 0x3E00 &&
+              KEY_F5 == 0x3F00 && KEY_F6 == 0x4000 && KEY_F7 == 0x4100 && KEY_F8 == 0x4200 &&
+              KEY_F9 == 0x4300 && KEY_F10 == 0x4400 && KEY_F11 == 0x8500 && KEY_F12 == 0x8600);
+static_assert(KEY_HOME == 0x4700 && KEY_UP == 0x4800 && KEY_PGUP == 0x4900 && KEY_LEFT == 0x4B00 &&
+              KEY_RIGHT == 0x4D00 && KEY_END == 0x4F00 && KEY_DOWN == 0x5000 &&
+              KEY_PGDN == 0x5100 && KEY_INS == 0x5200 && KEY_DEL == 0x5300);
+
+// The key names that scripts use: each one once, with its code.
+constexpr bool same_text(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+constexpr int named_code(const char* name) {
+  int found = -1;
+  for (const KeyName& k : key_names)
+    if (same_text(k.name, name)) found = found == -1 ? k.code : -2;
+  return found;
+}
+static_assert(std::size(key_names) == 26);
+static_assert(named_code("enter") == 13 && named_code("esc") == 27 && named_code("backspace") == 8 &&
+              named_code("tab") == 9);
+static_assert(named_code("up") == 0x4800 && named_code("down") == 0x5000 &&
+              named_code("left") == 0x4B00 && named_code("right") == 0x4D00 &&
+              named_code("home") == 0x4700 && named_code("end") == 0x4F00 &&
+              named_code("pgup") == 0x4900 && named_code("pgdn") == 0x5100 &&
+              named_code("ins") == 0x5200 && named_code("del") == 0x5300);
+static_assert(named_code("f1") == 0x3B00 && named_code("f2") == 0x3C00 && named_code("f3") == 0x3D00 &&
+              named_code("f4") == 0x3E00 && named_code("f5") == 0x3F00 && named_code("f6") == 0x4000 &&
+              named_code("f7") == 0x4100 && named_code("f8") == 0x4200 && named_code("f9") == 0x4300 &&
+              named_code("f10") == 0x4400 && named_code("f11") == 0x8500 && named_code("f12") == 0x8600);
 
 // The mouse driver's event and button bits.
 static_assert(MOUSE_MOVED == 1 && MOUSE_LEFT_PRESSED == 2 && MOUSE_LEFT_RELEASED == 4 &&
@@ -41,7 +88,19 @@ static_assert(KNIGHT_KNIGHTS == 0 && KNIGHT_FOOTMEN == 2 && KNIGHT_BOWMEN == 4 &
               KNIGHT_LUCK == 18 && KNIGHT_GOLD == 20 && KNIGHT_ARMY_LOCATION == 22 &&
               KNIGHT_TAIL == 24);
 static_assert(SLOT0_HOME_CASTLE == 8);
+// Every field is one word; the record dialogs' number boxes and their OK and
+// Cancel.
+static_assert(FIELD_SIZE == 2);
+static_assert(NUMBER_DIGITS == 5 && NUMBER_TEXT_SIZE == 8 && OK_CANCEL_WIDTH == 50 && OK_CANCEL_STEP == 55);
 
 // The exit status of each stage, as scripts that run the editor test them.
 static_assert(STATUS_DONE == 0 && STATUS_NOT_STARTED == 1 && STATUS_INIT_FAILED == 2 &&
               STATUS_DIALOG_FAILED == 3 && STATUS_SHUTDOWN_FAILED == 4 && STATUS_HARNESS_USAGE == 64);
+
+// The history journal: its codes, its version and how many entries it keeps.
+static_assert(JOURNAL_OK == 0 && JOURNAL_NO_HOME == 1 && JOURNAL_CANT_RESOLVE == 2 &&
+              JOURNAL_CANT_CREATE == 3 && JOURNAL_CANT_WRITE == 4 && JOURNAL_CANT_READ == 5 &&
+              JOURNAL_BAD_VERSION == 6 && JOURNAL_NOT_JOURNAL == 7 && JOURNAL_BAD_ENTRY == 8 &&
+              JOURNAL_CANT_REMOVE == 9);
+static_assert(JOURNAL_VERSION == 1 && JOURNAL_KEEP == 1000 && JOURNAL_COMPACT_AT == 1100 &&
+              JOURNAL_NAME_BYTES == 64);

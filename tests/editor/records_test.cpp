@@ -16,8 +16,9 @@
 
 #include "editor/editor.h"
 #include "platform/dosfile.h"
-#include "shell/session.h"
+#include "editor/session.h"
 #include "tests/support/bytes.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -42,29 +43,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Neighbouring bytes always differ, and so do the two copies of a territory.
-Bytes distinct_bytes(size_t length) {
-  Bytes bytes(length);
-  for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 73 + 17);
-  return bytes;
-}
-
-// "" when the files are equal, else the offsets where they differ (the first few).
-std::string differences(const Bytes& actual, const Bytes& expected) {
-  std::string out;
-  if (actual.size() != expected.size())
-    out += "length " + std::to_string(actual.size()) + " instead of " +
-           std::to_string(expected.size()) + "; ";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
-    if (actual[i] != expected[i]) {
-      out += "byte " + std::to_string(i) + " is " + std::to_string(actual[i]) + " not " +
-             std::to_string(expected[i]) + "; ";
-      ++shown;
-    }
-  return out;
-}
-
+constexpr auto distinct_bytes = plimtest::distinct_bytes<Bytes>;
+using plimtest::differences;
 using plimtest::put_word;
 using plimtest::word_at;
 
@@ -95,12 +75,9 @@ bool flushed_after_last_write() {
   return flushed;
 }
 
-class SaveFile : public ::testing::Test {
+class SaveRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plim-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     path = dir / "GAME.SAV";
     dos_set_observer(log_call, nullptr);
   }
@@ -108,8 +85,6 @@ class SaveFile : public ::testing::Test {
     dos_set_observer(nullptr, nullptr);
     dos_set_fault({});
     close_save_file();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // Writes the bytes as the save file and opens it as the shell does.
@@ -117,8 +92,7 @@ class SaveFile : public ::testing::Test {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     close_save_file();
-    save_handle = dos_open(path.c_str(), access);
-    ASSERT_GE(save_handle, 0);
+    ASSERT_TRUE(session_save().open(path.c_str(), access));
     file_calls.clear();
   }
 
@@ -127,16 +101,17 @@ class SaveFile : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir, path;
+  plimtest::TempDir dir;
+  fs::path path;
 };
 
 // ---- Territories ----------------------------------------------------------------
 
-TEST_F(SaveFile, TerritoryReadTakesEveryWordOfItsFirstCopy) {
+TEST_F(SaveRecords, TerritoryReadTakesEveryWordOfItsFirstCopy) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
   for (int16_t t : {0, 9, 17}) {
-    read_territory(t);
+    read_territory(session_save(), t);
     size_t at = territory_place(t);
     EXPECT_EQ(territory_record.word0, word_at(original, at + TERRITORY_WORD0)) << t;
     EXPECT_EQ(territory_record.owner, word_at(original, at + TERRITORY_OWNER)) << t;
@@ -150,12 +125,12 @@ TEST_F(SaveFile, TerritoryReadTakesEveryWordOfItsFirstCopy) {
   EXPECT_TRUE(writes().empty());
 }
 
-TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
+TEST_F(SaveRecords, TerritorySaveTouchesExactlyItsTwoCopies) {
   for (int16_t t : {0, 17}) {
     SCOPED_TRACE(t);
     Bytes original = distinct_bytes(1024);
     open_save(original);
-    read_territory(t);
+    read_territory(session_save(), t);
     territory_record.owner = 4;
     territory_record.peasants = -12;
     territory_record.castle_strength = 300;
@@ -163,7 +138,7 @@ TEST_F(SaveFile, TerritorySaveTouchesExactlyItsTwoCopies) {
     territory_record.footmen = 2;
     territory_record.bowmen = 3;
     territory_record.catapults = int16_t(0x8000);
-    ASSERT_EQ(write_territory(t), RECORD_SAVED);
+    ASSERT_EQ(write_territory(session_save(), t), RECORD_SAVED);
 
     uint32_t first = territory_place(t), second = territory_copy_place(t);
     EXPECT_EQ(writes(), (std::vector<Write>{{first, TERRITORY_SIZE}, {second, TERRITORY_SIZE}}));
@@ -210,18 +185,18 @@ void edit_knight() {
   for (const auto& edit : attribute_edits) knight_record.*edit.member = edit.value;
 }
 
-TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
+TEST_F(SaveRecords, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
   for (int16_t n : {2, 3, 5}) {
     SCOPED_TRACE(n);
     Bytes original = distinct_bytes(1024);
     open_save(original);
     uint32_t at = knight_place(n);
-    read_knight(n);
+    read_knight(session_save(), n);
     EXPECT_EQ(knight_record.home_castle, word_at(original, at + KNIGHT_HOME_CASTLE));
     EXPECT_EQ(knight_record.strength, word_at(original, at + KNIGHT_STRENGTH));
     EXPECT_EQ(knight_record.army_location, word_at(original, at + KNIGHT_ARMY_LOCATION));
     edit_knight();
-    ASSERT_EQ(write_knight(n), RECORD_SAVED);
+    ASSERT_EQ(write_knight(session_save(), n), RECORD_SAVED);
 
     EXPECT_EQ(writes(), (std::vector<Write>{{at, KNIGHT_SIZE}}));
     EXPECT_TRUE(flushed_after_last_write());
@@ -233,10 +208,10 @@ TEST_F(SaveFile, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes) {
   }
 }
 
-TEST_F(SaveFile, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
+TEST_F(SaveRecords, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
-  read_knight(1);
+  read_knight(session_save(), 1);
   const size_t own = knight_place(1);
   EXPECT_EQ(knight_record.knights, word_at(original, own + KNIGHT_KNIGHTS));
   EXPECT_EQ(knight_record.catapults, word_at(original, own + KNIGHT_CATAPULTS));
@@ -251,12 +226,12 @@ TEST_F(SaveFile, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
   EXPECT_NE(word_at(original, SLOT0_OFFSET + KNIGHT_STRENGTH), word_at(original, own + KNIGHT_STRENGTH));
 }
 
-TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
+TEST_F(SaveRecords, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
-  read_knight(1);
+  read_knight(session_save(), 1);
   edit_knight();
-  ASSERT_EQ(write_knight(1), RECORD_SAVED);
+  ASSERT_EQ(write_knight(session_save(), 1), RECORD_SAVED);
 
   const size_t own = knight_place(1);
   EXPECT_EQ(writes(), (std::vector<Write>{{SLOT0_OFFSET, KNIGHT_SIZE}, {uint32_t(own), KNIGHT_SIZE}}));
@@ -276,6 +251,102 @@ TEST_F(SaveFile, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   EXPECT_EQ(differences(file_bytes(), expected), "");
 }
 
+// ---- The open save ----------------------------------------------------------------
+
+TEST_F(SaveRecords, ASaveFileBacksUpOnceBeforeItsFirstWriteAndClosesWhenItGoes) {
+  Bytes original = distinct_bytes(1024);
+  open_save(original);
+  close_save_file();
+  fs::path backup = path.string() + SAVE_BACKUP_SUFFIX;
+  int16_t number;
+  {
+    SaveFile save;
+    ASSERT_TRUE(save.open(path.c_str(), DOS_READWRITE));
+    number = save.handle();
+    read_territory(save, 2);
+    territory_record.peasants = 1;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    EXPECT_FALSE(fs::exists(backup)) << "no backup unless one is asked for";
+    Bytes as_found = file_bytes();
+
+    save.keep_backup(true);
+    territory_record.peasants = 2;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    Bytes before_second = file_bytes();
+    territory_record.peasants = 3;
+    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    std::ifstream in(backup, std::ios::binary);
+    Bytes held(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(differences(held, as_found), "") << "the backup is the file as the first wanted write found it";
+    EXPECT_NE(held, before_second);
+  }
+  // Gone, it left its number free: DOS hands out the lowest one again.
+  int16_t other = dos_open(path.c_str(), DOS_READ);
+  EXPECT_EQ(other, number);
+  EXPECT_EQ(dos_close(other), 0);
+}
+
+// ---- The field table's places -----------------------------------------------------
+// A save of each field, alone, on a file of distinct_bytes, where a byte is
+// followed by itself plus 73: the bytes 00 01 of MARK then stand exactly where
+// the save wrote the field, and nowhere else. A word put at the place the
+// table reads from comes back in the field.
+constexpr int16_t MARK = 0x0100;
+
+std::vector<uint32_t> marked_words(const Bytes& bytes) {
+  std::vector<uint32_t> at;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0x00 && bytes[i + 1] == 0x01) at.push_back(uint32_t(i));
+  return at;
+}
+
+std::vector<uint32_t> starts(const FieldPlaces& places) {
+  std::vector<uint32_t> at;
+  for (int i = 0; i < places.written_count; ++i) {
+    EXPECT_EQ(places.written_to[i].count, FIELD_SIZE);
+    at.push_back(places.written_to[i].first);
+  }
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+constexpr int16_t PUT_WORD = 0x0707;
+
+TEST_F(SaveRecords, EachFieldIsWrittenAndReadWhereTheFieldTableSays) {
+  for (int16_t t : {0, 9, 17})
+    for (const TerritoryField& field : territory_fields) {
+      SCOPED_TRACE(std::string("territory ") + std::to_string(t) + " " + field.name);
+      FieldPlaces places = territory_field_places(t, field);
+      open_save(distinct_bytes(1024));
+      read_territory(session_save(), t);
+      territory_record.*field.member = MARK;
+      ASSERT_EQ(write_territory(session_save(), t), RECORD_SAVED);
+      EXPECT_EQ(marked_words(file_bytes()), starts(places));
+
+      Bytes put = distinct_bytes(1024);
+      put_word(put, places.read_from.first, PUT_WORD);
+      open_save(put);
+      read_territory(session_save(), t);
+      EXPECT_EQ(territory_record.*field.member, PUT_WORD);
+    }
+  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n)
+    for (const KnightField& field : knight_fields) {
+      SCOPED_TRACE(std::string("knight ") + std::to_string(n) + " " + field.name);
+      FieldPlaces places = knight_field_places(n, field);
+      open_save(distinct_bytes(1024));
+      read_knight(session_save(), n);
+      knight_record.*field.member = MARK;
+      ASSERT_EQ(write_knight(session_save(), n), RECORD_SAVED);
+      EXPECT_EQ(marked_words(file_bytes()), starts(places));
+
+      Bytes put = distinct_bytes(1024);
+      put_word(put, places.read_from.first, PUT_WORD);
+      open_save(put);
+      read_knight(session_save(), n);
+      EXPECT_EQ(knight_record.*field.member, PUT_WORD);
+    }
+}
+
 // ---- Files too short, and files that can't be written ------------------------------
 
 struct ShortCase {
@@ -288,7 +359,7 @@ struct ShortCase {
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
-class ShortFile : public SaveFile, public ::testing::WithParamInterface<ShortCase> {};
+class ShortFile : public SaveRecords, public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
   const ShortCase& c = GetParam();
@@ -306,7 +377,7 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
     return b;
   };
   if (c.knight) {
-    read_knight(c.index);
+    read_knight(session_save(), c.index);
     Bytes own = padded(knight_place(c.index), KNIGHT_SIZE);
     EXPECT_EQ(knight_record.knights, word_at(own, KNIGHT_KNIGHTS));
     EXPECT_EQ(knight_record.gold, word_at(own, KNIGHT_GOLD));
@@ -318,15 +389,15 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
       EXPECT_EQ(knight_record.luck, word_at(slot, KNIGHT_LUCK));
     }
     edit_knight();
-    EXPECT_EQ(write_knight(c.index), c.expect);
+    EXPECT_EQ(write_knight(session_save(), c.index), c.expect);
   } else {
-    read_territory(c.index);
+    read_territory(session_save(), c.index);
     Bytes own = padded(territory_place(c.index), TERRITORY_SIZE);
     EXPECT_EQ(territory_record.word0, word_at(own, TERRITORY_WORD0));
     EXPECT_EQ(territory_record.knights, word_at(own, TERRITORY_KNIGHTS));
     EXPECT_EQ(territory_record.catapults, word_at(own, TERRITORY_CATAPULTS));
     territory_record.peasants = 1;
-    EXPECT_EQ(write_territory(c.index), c.expect);
+    EXPECT_EQ(write_territory(session_save(), c.index), c.expect);
   }
   if (c.expect == RECORD_FILE_TOO_SHORT) {
     EXPECT_TRUE(writes().empty());
@@ -353,15 +424,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"LastKnightExactlyLongEnough", true, 5, 212, RECORD_SAVED}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
+TEST_F(SaveRecords, FailedWritesAreReportedAndChangeNothing) {
   Bytes original = distinct_bytes(1024);
   open_save(original, DOS_READ);
-  read_territory(3);
+  read_territory(session_save(), 3);
   territory_record.peasants = 7;
-  EXPECT_EQ(write_territory(3), RECORD_WRITE_FAILED);
-  read_knight(1);
+  EXPECT_EQ(write_territory(session_save(), 3), RECORD_WRITE_FAILED);
+  read_knight(session_save(), 1);
   knight_record.gold = 7;
-  EXPECT_EQ(write_knight(1), RECORD_WRITE_FAILED);
+  EXPECT_EQ(write_knight(session_save(), 1), RECORD_WRITE_FAILED);
   EXPECT_EQ(differences(file_bytes(), original), "");
   EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED), "");
   EXPECT_STRNE(record_write_message(RECORD_FILE_TOO_SHORT), "");
@@ -371,7 +442,7 @@ TEST_F(SaveFile, FailedWritesAreReportedAndChangeNothing) {
 
 // A record of two parts whose second write fails, or the save no longer at its
 // path: the file keeps every byte it had, and the save is reported lost.
-TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
+TEST_F(SaveRecords, ARecordIsWrittenWholeOrPutBack) {
   struct Case {
     const char* name;
     bool knight;
@@ -393,15 +464,15 @@ TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
     open_save(original);
     int16_t code;
     if (c.knight) {
-      read_knight(1);
+      read_knight(session_save(), 1);
       edit_knight();
       dos_set_fault({c.kind, c.nth_write, c.after_bytes});
-      code = write_knight(1);
+      code = write_knight(session_save(), 1);
     } else {
-      read_territory(4);
+      read_territory(session_save(), 4);
       territory_record.peasants = 1234;
       dos_set_fault({c.kind, c.nth_write, c.after_bytes});
-      code = write_territory(4);
+      code = write_territory(session_save(), 4);
     }
     EXPECT_EQ(dos_faults_injected(), 1u);
     dos_set_fault({});
@@ -411,7 +482,7 @@ TEST_F(SaveFile, ARecordIsWrittenWholeOrPutBack) {
   }
 }
 
-TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
+TEST_F(SaveRecords, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
   const Bytes original = distinct_bytes(1024);
   struct Case {
     const char* name;
@@ -420,8 +491,8 @@ TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open_save(original);
-    read_territory(2);
-    read_knight(1);
+    read_territory(session_save(), 2);
+    read_knight(session_save(), 1);
     fs::path other = dir / "NEW.SAV";
     if (c.replaced) {
       std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
@@ -431,16 +502,16 @@ TEST_F(SaveFile, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
       fs::remove(path);
     }
     territory_record.peasants = 99;
-    EXPECT_EQ(write_territory(2), RECORD_FILE_REPLACED);
+    EXPECT_EQ(write_territory(session_save(), 2), RECORD_FILE_REPLACED);
     edit_knight();
-    EXPECT_EQ(write_knight(1), RECORD_FILE_REPLACED);
+    EXPECT_EQ(write_knight(session_save(), 1), RECORD_FILE_REPLACED);
     EXPECT_TRUE(writes().empty());
     EXPECT_STREQ(record_write_message(RECORD_FILE_REPLACED),
                  "Error writing save file - changes may be lost...");
     // What the open (unlinked) file holds is as read, too.
     uint8_t held[16];
-    ASSERT_EQ(dos_seek(save_handle, 240 + 32), 272);
-    ASSERT_EQ(dos_read(save_handle, held, 16), 16);
+    ASSERT_EQ(dos_seek(session_save().handle(), 240 + 32), 272);
+    ASSERT_EQ(dos_read(session_save().handle(), held, 16), 16);
     EXPECT_EQ(Bytes(held, held + 16), Bytes(original.begin() + 272, original.begin() + 288));
     if (c.replaced) {
       EXPECT_EQ(differences(file_bytes(), original), "");
@@ -457,7 +528,7 @@ char* box_text(Dialog& dialog, int slot) {
   return static_cast<EditBox*>(dialog.widgets[slot].data)->text;
 }
 
-TEST_F(SaveFile, TerritoryDialogTitlesAndFieldsComeFromTheRecord) {
+TEST_F(SaveRecords, TerritoryDialogTitlesAndFieldsComeFromTheRecord) {
   struct {
     int16_t t;
     const char* title;
@@ -482,7 +553,7 @@ TEST_F(SaveFile, TerritoryDialogTitlesAndFieldsComeFromTheRecord) {
   }
 }
 
-TEST_F(SaveFile, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
+TEST_F(SaveRecords, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
   struct {
     int16_t owner;
     uint16_t current;   // 0 or above 6: no item shown
@@ -507,7 +578,7 @@ TEST_F(SaveFile, TerritoryOwnerShowsAsItsItemAndComesBackAsRead) {
   }
 }
 
-TEST_F(SaveFile, TerritoryOkConvertsTextsModulo65536IntoBothCopies) {
+TEST_F(SaveRecords, TerritoryOkConvertsTextsModulo65536IntoBothCopies) {
   open_save(distinct_bytes(1024));
   selected_territory = 12;
   territory_init();
@@ -531,7 +602,7 @@ TEST_F(SaveFile, TerritoryOkConvertsTextsModulo65536IntoBothCopies) {
   }
 }
 
-TEST_F(SaveFile, KnightDialogTitleFieldsAndShortenedLocations) {
+TEST_F(SaveRecords, KnightDialogTitleFieldsAndShortenedLocations) {
   Bytes original = distinct_bytes(1024);
   put_word(original, SLOT0_OFFSET + KNIGHT_STRENGTH, 1234);   // knight 1's strength lives in slot 0
   put_word(original, knight_place(1) + KNIGHT_GOLD, -5);      // knight 1's gold
@@ -558,7 +629,7 @@ TEST_F(SaveFile, KnightDialogTitleFieldsAndShortenedLocations) {
   EXPECT_STREQ(selector(knight_dialog, 4)->items[17], "Darthmouth");
 }
 
-TEST_F(SaveFile, KnightArmyLocationShowsAsItsItemAndComesBackAsRead) {
+TEST_F(SaveRecords, KnightArmyLocationShowsAsItsItemAndComesBackAsRead) {
   struct {
     int16_t location;
     uint16_t current;
@@ -576,7 +647,7 @@ TEST_F(SaveFile, KnightArmyLocationShowsAsItsItemAndComesBackAsRead) {
   }
 }
 
-TEST_F(SaveFile, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
+TEST_F(SaveRecords, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
   selected_knight = 3;

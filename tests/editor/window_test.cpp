@@ -3,9 +3,11 @@
 // opens a territory, types a number into the peasants box, accepts with OK
 // and leaves with Exit; the save file must then hold the number in both of
 // the territory's copies and nothing else changed, and the window must show
-// the same main screen as the headless golden frame.
+// the same main screen as the headless golden frame, and carry the installed
+// icon.
 #include <fcntl.h>
 #include <signal.h>
+#include <png.h>
 #include <spawn.h>
 
 #include <chrono>
@@ -111,15 +113,21 @@ class RealWindow : public ::testing::Test {
     return search.status == 0;
   }
 
+  // Whether the territory dialog's black border shows at its top-left corner,
+  // once within the time given.
+  bool territory_dialog_shows(bool shows, std::chrono::milliseconds within) {
+    std::vector<uint8_t> got;
+    return plimtest::eventually([&] {
+      if (!capture(&got)) return false;
+      const size_t corner = (size_t(2 * 64) * 640 + 2 * 47) * 3;
+      return (got[corner] == 0 && got[corner + 1] == 0) == shows;
+    }, within, 100ms);
+  }
+
   // Opens territory t's dialog and waits for its black border.
   bool open_territory(int t) {
     auto [tx, ty] = territory_point(t);
-    std::vector<uint8_t> got;
-    return tx >= 0 && click(tx, ty) && plimtest::eventually([&] {
-      // The territory dialog's black border at its top-left corner.
-      return capture(&got) && got[(size_t(2 * 64) * 640 + 2 * 47) * 3] == 0 &&
-             got[(size_t(2 * 64) * 640 + 2 * 47) * 3 + 1] == 0;
-    }, 10s, 100ms);
+    return tx >= 0 && click(tx, ty) && territory_dialog_shows(true, 10s);
   }
 
   plimtest::TempDir dir;
@@ -182,6 +190,74 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   for (size_t i = 0; i < std::min(after.size(), expected.size()); ++i)
     if (after[i] != expected[i]) wrong.push_back(i);
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " bytes differ, the first at " << (wrong.empty() ? 0 : wrong[0]);
+  server.stop(SIGTERM);
+}
+
+// Clicks quicker than a pass of the program: xdotool's click sends the press
+// and the release back to back, and a tap of 5 ms ends inside one refresh.
+// Each opens the territory's dialog; Esc closes it again.
+TEST_F(RealWindow, QuickClicksOpenATerritory) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  const std::vector<std::vector<std::string>> clicks = {
+      {"click", "1"},
+      {"mousedown", "1", "sleep", "0.005", "mouseup", "1"},
+  };
+  for (const auto& quick : clicks) {
+    // After a pause, so that the program is in its longest idle wait.
+    auto [tx, ty] = territory_point(5);
+    ASSERT_TRUE(move(tx, ty));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdotool(quick)) << quick[0];
+    EXPECT_TRUE(territory_dialog_shows(true, 5s)) << quick[0] << " did not open the dialog";
+    ASSERT_TRUE(move(200, 40));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(territory_dialog_shows(false, 5s)) << "Esc did not close the dialog";
+  }
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(editor.wait_for(15s), 0);
+  EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), original);
+  server.stop(SIGTERM);
+}
+
+// The window carries the installed icon's picture (its _NET_WM_ICON, as a
+// taskbar reads it): width, height, then every pixel as 0xAARRGGBB.
+TEST_F(RealWindow, CarriesTheInstalledIcon) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  std::string xprop = plimtest::find_in_path("xprop");
+  ASSERT_FALSE(xprop.empty()) << "xprop is needed beside Xvfb";
+  plimtest::RunResult r = plimtest::run_program(
+      xprop, {"-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}, dir.path(), 20, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string head = "_NET_WM_ICON = ";
+  ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out.substr(0, 200);
+  std::vector<uint32_t> got;
+  for (const char* p = r.out.c_str() + head.size(); *p;) {
+    char* end = nullptr;
+    got.push_back(uint32_t(std::strtoul(p, &end, 10)));
+    if (end == p) break;
+    p = end;
+    while (*p == ',' || *p == ' ' || *p == '\n') ++p;
+  }
+
+  png_image icon = {};
+  icon.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&icon, plimtest::source_path("dist/plimedit.png").c_str()));
+  icon.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(icon));
+  ASSERT_TRUE(png_image_finish_read(&icon, nullptr, rgba.data(), 0, nullptr));
+  std::vector<uint32_t> want = {icon.width, icon.height};
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    want.push_back(uint32_t(rgba[i + 3]) << 24 | uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
+  ASSERT_EQ(got.size(), want.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < want.size(); ++i) wrong += got[i] != want[i];
+  EXPECT_EQ(wrong, 0u) << "of " << want.size() - 2 << " pixels";
   server.stop(SIGTERM);
 }
 

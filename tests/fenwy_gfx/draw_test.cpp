@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, BevelTest,
 // must count in widths but never draw.
 void load_marker_font() {
   auto set = [](int code, uint8_t width, uint8_t a, uint8_t b) {
-    font_table[code].width = width;
-    for (int r = 0; r < 7; ++r) font_table[code].rows[r] = (r % 2) ? b : a;
+    fenwy.font_table[code].width = width;
+    for (int r = 0; r < 7; ++r) fenwy.font_table[code].rows[r] = (r % 2) ? b : a;
   };
   set('A', 4, 0xE0, 0xE0);
   set('B', 4, 0xA0, 0x40);
@@ -114,7 +114,7 @@ TEST_P(TextTest, DrawsAndMeasures) {
 
   std::vector<uint8_t> want(64 * 48, BACKGROUND);
   for (const Placed& g : c.glyphs) {
-    const FontGlyph& glyph = font_table[g.code];
+    const FontGlyph& glyph = fenwy.font_table[g.code];
     for (int r = 0; r < 7; ++r)
       for (int k = 0; k < 8 && k < glyph.width; ++k)
         if (glyph.rows[r] & (0x80 >> k)) want[(g.y + r) * 64 + g.x + k] = g.colour;
@@ -173,7 +173,7 @@ TEST_F(Gfx, StatusRepaintsTheWholeBarOverALongerText) {
         else if (y == STATUS_TOP || (x == 0 && y < 239)) want = COLOUR_LIGHT;
         else if (x == 319 || y == 239) want = COLOUR_SHADE;
         else if (*text && x >= TEXT_INDENT && x < TEXT_INDENT + 3 && y >= text_top && y < text_top + 7 &&
-                 (font_table['B'].rows[y - text_top] & (0x80 >> (x - TEXT_INDENT))))
+                 (fenwy.font_table['B'].rows[y - text_top] & (0x80 >> (x - TEXT_INDENT))))
           want = COLOUR_INK;
         ASSERT_EQ(pixel(x, y), want) << '"' << text << "\" at (" << x << ", " << y << ")";
       }
@@ -205,9 +205,9 @@ TEST_F(Gfx, LoadFontReadsUpTo1024BytesAndLeavesTheRest) {
       std::filesystem::create_directory(dir / "boxgfx");
       ASSERT_TRUE(plimtest::write_file(dir / "boxgfx" / "small.fnt", bytes));
     }
-    std::memset(font_table, 0x5A, sizeof(font_table));
+    std::memset(fenwy.font_table, 0x5A, sizeof(fenwy.font_table));
     EXPECT_EQ(load_font(), c.code) << c.name;
-    const uint8_t* table = reinterpret_cast<const uint8_t*>(font_table);
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(fenwy.font_table);
     for (size_t i = 0; i < 1024; ++i) {
       uint8_t want = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0x5A;
       ASSERT_EQ(table[i], want) << c.name << " byte " << i;

@@ -24,7 +24,7 @@ class Gfx : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::install();
-    std::memset(font_table, 0, sizeof(font_table));
+    std::memset(fenwy.font_table, 0, sizeof(fenwy.font_table));
     ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
     modex_set_active_page(DRAW_PAGE);
     modex_clear_page(BACKGROUND);

@@ -4,7 +4,7 @@
 // outside events, keys, nested dialogs ending each way, the host's stop
 // request, and a custom widget kind receiving all of its calls.
 #include "platform/dosmem.h"
-#include "shell/session.h"
+#include "editor/session.h"
 #include "tests/fenwy_runtime/runtime_fixture.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
@@ -137,14 +137,14 @@ TEST_F(RuntimeDispatch, PointerIsFirstDrawnWhereStartUpPutsIt) {
 TEST_F(RuntimeDispatch, SnapshotAndPointerFlip) {
   mouse_event_handler(MOUSE_LEFT_RELEASED, MOUSE_BUTTON_RIGHT, 639, 239);
   take_mouse_event();
-  EXPECT_EQ(cur_x, 319);
-  EXPECT_EQ(cur_y, 239);
-  EXPECT_EQ(cur_events, MOUSE_LEFT_RELEASED);
-  EXPECT_EQ(cur_buttons, MOUSE_BUTTON_RIGHT);
-  EXPECT_EQ(mouse_state.events, 0);
+  EXPECT_EQ(fenwy.cur_x, 319);
+  EXPECT_EQ(fenwy.cur_y, 239);
+  EXPECT_EQ(fenwy.cur_events, MOUSE_LEFT_RELEASED);
+  EXPECT_EQ(fenwy.cur_buttons, MOUSE_BUTTON_RIGHT);
+  EXPECT_EQ(fenwy.mouse_state.events, 0);
 
-  cur_x = 20;
-  cur_y = 30;
+  fenwy.cur_x = 20;
+  fenwy.cur_y = 30;
   std::vector<uint8_t> composed(vga::page(DRAW_PAGE), vga::page(DRAW_PAGE) + MODEX_PAGE_WIDTH * MODEX_PAGE_HEIGHT);
   for (int shown : {0, 1}) {
     redraw_pointer();
@@ -153,7 +153,7 @@ TEST_F(RuntimeDispatch, SnapshotAndPointerFlip) {
     EXPECT_EQ(vga::page(shown)[30 * MODEX_PAGE_WIDTH + 20], 8);   // the arrow's tip
     EXPECT_EQ(vga::page(shown)[40 * MODEX_PAGE_WIDTH + 40], 7);   // the rest is DRAW_PAGE's
   }
-  EXPECT_EQ(back_page, 0);
+  EXPECT_EQ(fenwy.back_page, 0);
   EXPECT_EQ(std::memcmp(vga::page(DRAW_PAGE), composed.data(), composed.size()), 0);
 }
 
@@ -251,7 +251,7 @@ TEST_F(RuntimeDispatch, NestedRunFromAKeyGivesThePressedWidgetBack) {
   outer.on_key = [](uint16_t key) {
     if (key == 'n') {
       run_dialog(&esc_nested);
-      pressed_after_nested = pressed_widget;
+      pressed_after_nested = fenwy.pressed_widget;
     }
     return EventCode{0};
   };

@@ -66,8 +66,8 @@ TEST_F(RuntimeSelector, StepsOnlyFromItsStepStrip) {
     Dialog dialog{.width = 100, .height = 40, .widgets = widgets, .widget_count = 1, .title = ""};
     ASSERT_EQ(layout_dialog(&dialog), 0);
     modex_fill_block(115, 110, 174, 120, 3);
-    cur_x = c.x;
-    cur_y = c.y;
+    fenwy.cur_x = c.x;
+    fenwy.cur_y = c.y;
     step_selector(&widgets[0]);
     EXPECT_EQ(selector.current, c.after) << c.count << " " << c.current << " " << c.x << "," << c.y;
     EXPECT_EQ(draw_point(115, 110) == 8, c.redrawn) << c.count << " " << c.current << " " << c.x;

@@ -51,7 +51,7 @@ TEST_F(RuntimeLayout, DialogIsCentredAboveTheStatusBar) {
 }
 
 TEST_F(RuntimeLayout, WidgetRectanglesAndButtonCaption) {
-  font_table['W'].width = 7;
+  fenwy.font_table['W'].width = 7;
   Button ok{.dx = 10, .dy = 4, .width = 50, .label = "WWW", .help = ""};   // caption 21 wide
   Label label{.dx = 3, .dy = 0, .text = "x", .color = 4};
   Selector selector{.dx = 5, .dy = 20, .width = 60, .items = nullptr, .count = 0, .current = 0};

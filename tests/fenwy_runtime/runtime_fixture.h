@@ -22,6 +22,7 @@
 #include "platform/modex.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
+#include "tests/support/tempdir.h"
 #include "tools/common/pcx_writer.h"
 
 namespace runtime_test {
@@ -30,19 +31,19 @@ namespace runtime_test {
 // a gap column, each with a notch at a place of its own so that different
 // texts differ; space is blank; code 22 is the selector's up/down step mark.
 inline void load_test_font() {
-  std::memset(font_table, 0, sizeof(font_table));
+  std::memset(fenwy.font_table, 0, sizeof(fenwy.font_table));
   for (int code = 33; code < 127; ++code) {
-    FontGlyph& g = font_table[code];
+    FontGlyph& g = fenwy.font_table[code];
     g.width = 5;
     const uint8_t box[7] = {0xF0, 0x90, 0x90, 0x90, 0x90, 0xF0, 0x00};
     std::memcpy(g.rows, box, 7);
     int notch = code % 8;   // one inner pixel set, row 1..4, column 1..2
     g.rows[1 + notch / 2] |= (notch % 2) ? 0x20 : 0x40;
   }
-  font_table[32].width = 3;
+  fenwy.font_table[32].width = 3;
   const uint8_t mark[7] = {0x20, 0x70, 0xF8, 0x00, 0xF8, 0x70, 0x20};
-  font_table[22].width = 5;
-  std::memcpy(font_table[22].rows, mark, 7);
+  fenwy.font_table[22].width = 5;
+  std::memcpy(fenwy.font_table[22].rows, mark, 7);
 }
 
 // A 6 x 8 arrow: white inside, dark outline, colour 0 see-through.
@@ -114,9 +115,6 @@ class Runtime : public ::testing::Test {
  protected:
   void SetUp() override {
     power_on();
-    char pattern[] = "/tmp/plim-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
@@ -125,7 +123,7 @@ class Runtime : public ::testing::Test {
   void power_on() {
     headless::install();
     fenwy_reset_runtime();
-    quit_callback = &Runtime::count_quit;
+    fenwy.quit_callback = &Runtime::count_quit;
     quit_calls = 0;
     ASSERT_EQ(modex_set_mode(MODEX_320X240, 340, 260, 3), -1);
     ASSERT_EQ(mouse_reset(), -1);
@@ -137,16 +135,12 @@ class Runtime : public ::testing::Test {
     modex_clear_page(7);
     load_test_font();
     show_status("");
-    pointer_pixels = test_pointer();
-    pointer_width = 6;
-    pointer_height = 8;
+    fenwy.pointer_pixels = test_pointer();
+    fenwy.pointer_width = 6;
+    fenwy.pointer_height = 8;
   }
   void TearDown() override {
     std::filesystem::current_path(old_dir);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    pointer_pixels = nullptr;
-    quit_callback = nullptr;
     fenwy_reset_runtime();
     host_clear_break();
   }
@@ -157,7 +151,8 @@ class Runtime : public ::testing::Test {
   }
   static inline int quit_calls = 0;
 
-  std::filesystem::path dir, old_dir;
+  plimtest::TempDir dir;
+  std::filesystem::path old_dir;
 };
 
 }  // namespace runtime_test

@@ -14,8 +14,9 @@ namespace {
 // Runs f with file descriptor 1 sent to a file, and gives back what it wrote.
 std::string capture_stdout(const std::function<void()>& f) {
   std::fflush(stdout);
-  char path[] = "/tmp/plim-runtime-out-XXXXXX";
-  int fd = mkstemp(path);
+  plimtest::TempDir scratch;
+  const std::string path = (scratch / "stdout").string();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int saved = dup(1);
   dup2(fd, 1);
   f();
@@ -24,9 +25,7 @@ std::string capture_stdout(const std::function<void()>& f) {
   close(saved);
   close(fd);
   std::ifstream in(path, std::ios::binary);
-  std::string out(std::istreambuf_iterator<char>(in), {});
-  unlink(path);
-  return out;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const std::string kBanner =
@@ -48,21 +47,19 @@ class RuntimeStartup : public Runtime {
   void cold_machine() {
     headless::install();
     fenwy_reset_runtime();
-    pointer_pixels = nullptr;
-    pointer_width = pointer_height = 0;
     std::filesystem::create_directory("boxgfx");
     write_pcx("boxgfx/defptr.pcx", 6, 8, [](int x, int y) { return test_pointer()[y * 6 + x]; });
     load_test_font();
     std::ofstream("boxgfx/small.fnt", std::ios::binary)
-        .write(reinterpret_cast<const char*>(font_table), sizeof(font_table));
-    std::memset(font_table, 0, sizeof(font_table));
+        .write(reinterpret_cast<const char*>(fenwy.font_table), sizeof(fenwy.font_table));
+    std::memset(fenwy.font_table, 0, sizeof(fenwy.font_table));
   }
   // True when the driver still calls the library's handler.
   static bool handler_installed() {
-    mouse_state.events = 0;
+    fenwy.mouse_state.events = 0;
     mouse_hw_move_to(100, 50);
     mouse_hw_move_to(102, 52);
-    return mouse_state.events != 0;
+    return fenwy.mouse_state.events != 0;
   }
 };
 
@@ -111,13 +108,13 @@ TEST_F(RuntimeStartup, UpRunAndDown) {
   std::string out = capture_stdout([&] { code = fenwy_init(&Runtime::count_quit); });
   ASSERT_EQ(code, 0);
   EXPECT_EQ(out, kBanner + kInitiating + kMouse + "OK\r\n");
-  EXPECT_EQ(quit_callback, &Runtime::count_quit);
+  EXPECT_EQ(fenwy.quit_callback, &Runtime::count_quit);
   EXPECT_TRUE(vga::in_graphics_mode());
   EXPECT_EQ(vga::active_page(), DRAW_PAGE);
-  EXPECT_EQ(pointer_width, 6);
-  EXPECT_EQ(pointer_height, 8);
-  EXPECT_EQ(pointer_pixels, pointer_image.pixels);
-  EXPECT_EQ(font_table['A'].width, 5);
+  EXPECT_EQ(fenwy.pointer_width, 6);
+  EXPECT_EQ(fenwy.pointer_height, 8);
+  EXPECT_EQ(fenwy.pointer_pixels, fenwy.pointer_image.pixels);
+  EXPECT_EQ(fenwy.font_table['A'].width, 5);
 
   // Grey everywhere, margin included, but for the empty status bar.
   const uint8_t* page = vga::page(DRAW_PAGE);

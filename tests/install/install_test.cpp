@@ -1,7 +1,8 @@
 // The installed program finds its own data from a folder that holds none:
 // once installed into a prefix of its own, and once unpacked from the Debian
 // package. Each run opens a copy of the sample save on the headless runner
-// and shows the main screen as its reference frame has it.
+// and shows the main screen as its reference frame has it, then takes the
+// desktop's ways in (--choose, the game beside the save).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,6 +45,43 @@ void expect_main_screen_from_empty_folder(const fs::path& prefix) {
       << help.out;
 }
 
+// As a desktop starts it, from a folder unrelated to the game: --choose with
+// a stand-in zenity that picks a save in the game's folder (the program then
+// works there), and a save named with no game folder given (the game is
+// found beside it, outputs stay in the current folder). Either way Get sounds
+// finds the game and extracts its first stored sound.
+void expect_desktop_ways_in(const fs::path& prefix) {
+  plimtest::TempDir temp;
+  fs::path games = temp / "games", home = temp / "home", bin = temp / "bin";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  fs::copy(plimtest::source_path("samples/game"), games, fs::copy_options::recursive);
+  fs::copy_file(plimtest::source_path("samples/SAMPLE.SAV"), games / "SAVE1.SAV");
+  plimtest::write_file(bin / "zenity", "#!/bin/sh\necho '" + (games / "SAVE1.SAV").string() + "'\n");
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  plimtest::write_file(temp / "script.txt",
+                       "idle 3\nmove 285 56\npress\nrelease\nidle 3\nmove 205 110\npress\nrelease\n"
+                       "idle 3\nkey esc\nidle 3\nkey esc\n");
+  const std::vector<std::string> env = {"PLIMEDIT_DATA=", "PATH=" + bin.string(), "DISPLAY=:99"};
+  const std::string headless = (prefix / "bin" / "plimedit-headless").string();
+  const std::string script = (temp / "script.txt").string();
+
+  plimtest::RunResult chosen = plimtest::run_program(headless, {"--script", script, "--", "--choose"}, home, 60, env);
+  EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  EXPECT_TRUE(fs::is_regular_file(games / "FANFARE.WAV"));
+  EXPECT_TRUE(fs::is_empty(home));
+
+  plimtest::RunResult named =
+      plimtest::run_program(headless, {"--script", script, "--", "../games/SAVE1.SAV"}, home, 60, env);
+  EXPECT_EQ(named.status, 0) << named.out << named.err;
+  EXPECT_EQ(plimtest::read_file(home / "FANFARE.WAV"), plimtest::read_file(games / "FANFARE.WAV"));
+
+  for (const char* option : {"--help", "--version"}) {
+    plimtest::RunResult answer = plimtest::run_program(headless, {option}, home, 60, env);
+    EXPECT_EQ(answer.status, 0) << option;
+  }
+}
+
 TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
   plimtest::TempDir prefix;
   plimtest::RunResult install = plimtest::run_program(
@@ -51,7 +89,7 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   for (const char* file : {"bin/plimtool", "share/man/man1/plimedit.1.gz", "share/man/man1/plimedit-headless.1.gz",
                            "share/man/man1/plimtool.1.gz", "share/doc/plimedit/copyright",
-                           "share/doc/plimedit/changelog.gz",
+                           "share/doc/plimedit/changelog.gz", "share/doc/plimedit/README.md",
                            "share/applications/plimedit.desktop",
                            "share/icons/hicolor/128x128/apps/plimedit.png", "share/plimedit/boxgfx/small.fnt",
                            "share/plimedit/plimgfx/map_x180.pcx"})
@@ -64,7 +102,11 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
     EXPECT_EQ(entry.status, 0) << entry.out << entry.err;
     EXPECT_EQ(entry.out + entry.err, "");
   }
+  // Started from a menu with no file, the editor asks for one.
+  EXPECT_NE(plimtest::read_file(prefix / "share/applications/plimedit.desktop").find("\nExec=plimedit --choose %f\n"),
+            std::string::npos);
   expect_main_screen_from_empty_folder(prefix.path());
+  expect_desktop_ways_in(prefix.path());
 }
 
 TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
@@ -80,10 +122,11 @@ TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
     if (e.path().extension() == ".deb") deb = e.path();
   ASSERT_FALSE(deb.empty()) << pack.out;
 
-  plimtest::RunResult fields = plimtest::run_program(dpkg_deb, {"--field", deb.string(), "Package", "Depends"},
-                                                     work.path());
+  plimtest::RunResult fields = plimtest::run_program(
+      dpkg_deb, {"--field", deb.string(), "Package", "Depends", "Recommends"}, work.path());
   EXPECT_EQ(fields.out.rfind("Package: plimedit\n", 0), 0u) << fields.out;
   EXPECT_NE(fields.out.find("libsdl2"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("\nRecommends: zenity"), std::string::npos) << fields.out;
   // The package as Debian's checker reads it, where it is installed: no error
   // and no warning (compressed man pages, a copyright file, a description
   // with its summary line, one man page per program).
@@ -98,6 +141,7 @@ TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
   plimtest::RunResult unpack = plimtest::run_program(dpkg_deb, {"-x", deb.string(), root.string()}, work.path());
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   expect_main_screen_from_empty_folder(root / "usr");
+  expect_desktop_ways_in(root / "usr");
 }
 
 }  // namespace

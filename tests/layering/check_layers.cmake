@@ -1,10 +1,11 @@
-# The layers point one way: platform <- fenwy <- editor <- shell. Reads every
-# #include under ROOT's layer folders and beside them (tests/, tools/, bench/,
-# fuzz/) and fails, naming file and line, on each one that points the wrong way:
-#   * platform/ includes nothing from fenwy/, editor/ or shell/;
-#   * fenwy/ includes from shell/ only the console, and nothing from editor/;
-#   * the console rests on platform/ alone, the session on fenwy/ and platform/;
-#   * editor/ includes from shell/ only the console and the session;
+# The layers point one way, one folder a layer:
+#   platform <- fenwy <- editor <- shell, and records (on platform alone)
+#   under the editor; plimtool is a client of records and platform alone.
+# Reads every #include under ROOT's layer folders and beside them (tests/,
+# tools/, bench/, fuzz/) and fails, naming file and line, on each one that
+# points the wrong way:
+#   * a layer folder includes only from itself and the folders it rests on
+#     (the table below), with no file excepted;
 #   * only the mains (and the entry itself) include the entry;
 #   * no core file (all but the backends and the mains) includes a backend's
 #     header or the library a backend is built on; plimtool's PNG export alone
@@ -22,7 +23,16 @@ set(backend_headers platform/headless.h platform/host_sdl.h platform/host_web.h 
     emscripten.h)
 set(mains shell/main_sdl.cpp shell/main_headless.cpp shell/main_web.cpp)
 # plimtool's picture export writes PNG files with libpng, as no core file may.
-set(png_writers shell/plimtool/archives.cpp)
+set(png_writers plimtool/archives.cpp)
+
+# Each layer folder, and the folders it may include from besides itself.
+set(layers platform fenwy records editor shell plimtool)
+set(rests_on_platform "")
+set(rests_on_fenwy platform)
+set(rests_on_records platform)
+set(rests_on_editor platform fenwy records)
+set(rests_on_shell platform fenwy records editor)
+set(rests_on_plimtool platform records)
 
 set(refused 0)
 set(report "")
@@ -30,26 +40,22 @@ set(report "")
 # Appends a refusal when INCLUDE, seen in FILE, is not allowed there.
 function(check file line include)
   set(why "")
-  if(file MATCHES "^platform/" AND include MATCHES "^(fenwy|editor|shell)/")
-    set(why "platform/ includes nothing above it")
-  elseif(file MATCHES "^fenwy/" AND include MATCHES "^editor/")
-    set(why "fenwy/ includes nothing from editor/")
-  elseif(file MATCHES "^fenwy/" AND include MATCHES "^shell/" AND NOT include STREQUAL "shell/console.h")
-    set(why "fenwy/ includes from shell/ only shell/console.h")
-  elseif(file MATCHES "^shell/console\\." AND include MATCHES "^(fenwy|editor|shell)/"
-         AND NOT include STREQUAL "shell/console.h")
-    set(why "the console rests on platform/ alone")
-  elseif(file MATCHES "^shell/session\\." AND include MATCHES "^(editor|shell)/"
-         AND NOT include STREQUAL "shell/session.h")
-    set(why "the session rests on fenwy/ and platform/ alone")
-  elseif(file MATCHES "^editor/" AND include MATCHES "^shell/"
-         AND NOT include MATCHES "^shell/(console|session)\\.h$")
-    set(why "editor/ includes from shell/ only shell/console.h and shell/session.h")
+  string(REGEX MATCH "^[^/]+" file_folder "${file}")
+  string(REGEX MATCH "^[^/]+/" include_folder "${include}")
+  string(REGEX REPLACE "/$" "" include_folder "${include_folder}")
+  if(file_folder IN_LIST layers AND include_folder IN_LIST layers
+     AND NOT include_folder STREQUAL file_folder AND NOT include_folder IN_LIST rests_on_${file_folder})
+    if(rests_on_${file_folder})
+      string(REPLACE ";" "/, " allowed "${rests_on_${file_folder}}")
+      set(why "${file_folder}/ includes from ${allowed}/ and itself alone")
+    else()
+      set(why "${file_folder}/ includes nothing above it")
+    endif()
   elseif(include STREQUAL "shell/entry.h" AND NOT file IN_LIST mains
          AND NOT file STREQUAL "shell/entry.cpp")
     set(why "only the mains include shell/entry.h")
   endif()
-  if(NOT why AND include IN_LIST backend_headers AND file MATCHES "^(platform|fenwy|editor|shell)/"
+  if(NOT why AND include IN_LIST backend_headers AND file MATCHES "^(platform|fenwy|records|editor|shell|plimtool)/"
      AND NOT file IN_LIST backends AND NOT file IN_LIST mains
      AND NOT (include STREQUAL "png.h" AND file IN_LIST png_writers))
     set(why "a core file includes no backend's header")
@@ -62,7 +68,7 @@ function(check file line include)
 endfunction()
 
 file(GLOB_RECURSE files RELATIVE ${ROOT}
-     ${ROOT}/platform/* ${ROOT}/fenwy/* ${ROOT}/editor/* ${ROOT}/shell/*
+     ${ROOT}/platform/* ${ROOT}/fenwy/* ${ROOT}/records/* ${ROOT}/editor/* ${ROOT}/shell/* ${ROOT}/plimtool/*
      ${ROOT}/tests/* ${ROOT}/tools/* ${ROOT}/bench/* ${ROOT}/fuzz/*)
 list(FILTER files INCLUDE REGEX "\\.(cpp|h)$")
 list(FILTER files EXCLUDE REGEX "^tests/layering/")   # the wrong-way tree below

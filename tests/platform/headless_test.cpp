@@ -219,6 +219,7 @@ TEST(Headless, ScriptFilesGiveStepsOrSayWhichLineIsWrong) {
   std::vector<uint16_t> events;
   for (int i = 0; i < 4; ++i) {
     modex_set_display_page(0);
+    mouse_hw_polled();   // as a program's keyboard poll would
     events.push_back(seen.events);
   }
   EXPECT_EQ(events, (std::vector<uint16_t>{1, 2, 4, 8}));

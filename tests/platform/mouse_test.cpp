@@ -29,13 +29,19 @@ class Mouse : public ::testing::Test {
     mouse_set_y_range(0, 239);
     mouse_set_position(319, 119);
   }
-  // Move, left click, right click: every kind of event once.
+  // Move, left click, right click: every kind of event once, each with a
+  // poll of the program after it.
   static void all_events() {
     mouse_hw_move_to(100, 50);
+    mouse_hw_polled();
     mouse_hw_button(0, true);
+    mouse_hw_polled();
     mouse_hw_button(0, false);
+    mouse_hw_polled();
     mouse_hw_button(1, true);
+    mouse_hw_polled();
     mouse_hw_button(1, false);
+    mouse_hw_polled();
   }
 };
 
@@ -66,7 +72,9 @@ TEST_F(Mouse, HandlerGetsButtonBitsAndPositionAfterTheEvent) {
   mouse_set_handler(MOUSE_ALL_EVENTS, record);
   mouse_hw_move_to(100, 50);
   mouse_hw_button(0, true);
+  mouse_hw_polled();
   mouse_hw_button(1, true);
+  mouse_hw_polled();
   mouse_hw_move_to(102, 51);
   mouse_hw_button(0, false);
   mouse_hw_button(0, false);  // no change, no event
@@ -79,6 +87,96 @@ TEST_F(Mouse, HandlerGetsButtonBitsAndPositionAfterTheEvent) {
   EXPECT_EQ(x, 102);
   EXPECT_EQ(y, 51);
   EXPECT_EQ(buttons, 2);
+}
+
+// Input reaches the driver in batches: what came since the host last looked.
+// Each case is a run of hardware steps and program polls; for each poll, the
+// events reported since the poll before and at it (what the program may see
+// after it), and then what came after the last poll. A button change is seen
+// at the poll after it; what follows it waits, and then comes out one button
+// change per poll.
+TEST_F(Mouse, EveryPressIsReportedDownToAPollBeforeWhatFollowsIt) {
+  struct Case {
+    const char* name;
+    const char* steps;   // D/U left down/up, d/u right, M move 2 right, | a poll
+    std::vector<std::vector<uint16_t>> reported;   // per poll, then after the last
+  };
+  const uint16_t M = MOUSE_MOVED, D = MOUSE_LEFT_PRESSED, U = MOUSE_LEFT_RELEASED;
+  const uint16_t d = MOUSE_RIGHT_PRESSED, u = MOUSE_RIGHT_RELEASED;
+  const Case cases[] = {
+      {"held through a poll", "D|U|", {{D}, {U}}},
+      {"click in one batch", "DU||", {{D}, {U}}},
+      {"double click in one batch", "DUDU||||", {{D}, {U}, {D}, {U}}},
+      {"moves after the press wait with the release", "DMMU||", {{D}, {M, U}}},
+      {"moves before the press do not", "MMDU||", {{M, M, D}, {U}}},
+      {"moves alone are never held", "MM|M", {{M, M}, {M}}},
+      {"a click of each button", "DUdu||||", {{D}, {U}, {d}, {u}}},
+      {"release after a poll is at once", "D|U", {{D}, {U}}},
+      {"release and press again in one batch", "D|UD||U|", {{D}, {U}, {D}, {U}}},
+      {"nothing held is lost by waiting", "DU|||||", {{D}, {U}, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mouse_set_handler(MOUSE_ALL_EVENTS, record);
+    std::vector<std::vector<uint16_t>> got(1);
+    int x = 100;
+    for (const char* s = c.steps; *s; ++s) {
+      switch (*s) {
+        case 'D': mouse_hw_button(0, true); break;
+        case 'U': mouse_hw_button(0, false); break;
+        case 'd': mouse_hw_button(1, true); break;
+        case 'u': mouse_hw_button(1, false); break;
+        case 'M': mouse_hw_move_to(x += 2, 50); break;
+        case '|': mouse_hw_polled(); break;
+      }
+      for (const Call& call : calls) got.back().push_back(call.events);
+      calls.clear();
+      if (*s == '|') got.emplace_back();
+    }
+    if (got.back().empty()) got.pop_back();
+    EXPECT_EQ(got, c.reported) << c.name;
+  }
+}
+
+// The driver's counts (how many presses and releases since the last look,
+// and where the last was) count every change as it happens, the ones still
+// held back from the handler included; a reset clears them.
+TEST_F(Mouse, PressAndReleaseCountsCountEveryChangeAsItHappens) {
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
+  mouse_hw_move_to(100, 50);
+  mouse_hw_button(0, true);
+  mouse_hw_button(0, false);
+  mouse_hw_move_to(110, 60);   // held back behind the press
+  mouse_hw_button(0, true);
+  mouse_hw_button(0, false);
+  mouse_hw_button(1, true);
+  uint16_t x = 0, y = 0;
+  EXPECT_EQ(mouse_read_presses(0, &x, &y), 2);
+  EXPECT_EQ(x, 110);
+  EXPECT_EQ(y, 60);
+  EXPECT_EQ(mouse_read_presses(0, &x, &y), 0);   // counted again from 0
+  EXPECT_EQ(x, 110);
+  EXPECT_EQ(mouse_read_releases(0, &x, &y), 2);
+  EXPECT_EQ(mouse_read_presses(1, nullptr, nullptr), 1);
+  EXPECT_EQ(mouse_read_releases(1, nullptr, nullptr), 0);
+  EXPECT_EQ(mouse_read_presses(2, &x, &y), 0);
+  EXPECT_EQ(x + y, 0);
+  // The handler so far was told of the move and the first press alone.
+  EXPECT_EQ(calls, (std::vector<Call>{{1, 0, 100, 50}, {2, 1, 100, 50}}));
+
+  // A reset forgets the counts and what was held; the buttons are the
+  // hardware's (left up, right down).
+  mouse_hw_button(0, true);
+  mouse_reset();
+  EXPECT_EQ(mouse_read_presses(0, nullptr, nullptr), 0);
+  EXPECT_EQ(mouse_read_releases(0, nullptr, nullptr), 0);
+  uint16_t buttons = 0;
+  mouse_read_state(nullptr, nullptr, &buttons);
+  EXPECT_EQ(buttons, MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT);
+  calls.clear();
+  mouse_set_handler(MOUSE_ALL_EVENTS, record);
+  mouse_hw_button(0, false);   // reported at once: nothing is held any longer
+  EXPECT_EQ(calls, (std::vector<Call>{{4, 2, 320, 100}}));
 }
 
 TEST_F(Mouse, PositionsAreClampedToTheRanges) {

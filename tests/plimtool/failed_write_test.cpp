@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfile.h"
-#include "shell/plimtool/tool.h"
+#include "plimtool/tool.h"
 #include "tests/support/testsupport.h"
 
 namespace {

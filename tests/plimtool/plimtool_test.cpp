@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -23,17 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-void put_word(Bytes& bytes, size_t at, int value) {
-  bytes[at] = char(uint8_t(value));
-  bytes[at + 1] = char(uint8_t(unsigned(value) >> 8));
-}
-
-// Neighbouring bytes always differ, so a stray write shows.
-Bytes distinct_bytes(size_t length) {
-  Bytes bytes(length, 0);
-  for (size_t i = 0; i < length; ++i) bytes[i] = char(uint8_t(i * 73 + 17));
-  return bytes;
-}
+using plimtest::differences;
+using plimtest::distinct_bytes;
+using plimtest::put_word;
 
 // Distinct bytes wherever no check looks, plausible owners and locations
 // where one does. The territories' second copies and knight 1's own +10 and
@@ -49,18 +42,6 @@ Bytes mixed_save() {
     put_word(bytes, at + 22, 3 * n);
   }
   return bytes;
-}
-
-std::string differences(const Bytes& actual, const Bytes& expected) {
-  std::ostringstream out;
-  if (actual.size() != expected.size()) out << "length " << actual.size() << " not " << expected.size() << "; ";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()) && shown < 12; ++i)
-    if (actual[i] != expected[i]) {
-      out << "byte " << i << " is " << int(uint8_t(actual[i])) << " not " << int(uint8_t(expected[i])) << "; ";
-      ++shown;
-    }
-  return out.str();
 }
 
 // ---- The dialogs, as a script for the headless runner ---------------------------------

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfile.h"
-#include "shell/console.h"
-#include "shell/session.h"
+#include "platform/console.h"
+#include "editor/session.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -85,9 +85,8 @@ TEST(Console, SecondCloseOfTheSaveLeavesAFileThatReusedItsNumberOpen) {
   plimtest::TempDir dir;
   ASSERT_TRUE(plimtest::write_file(dir / "GAME.SAV", "save"));
   ASSERT_TRUE(plimtest::write_file(dir / "OTHER.DAT", "other"));
-  save_handle = dos_open((dir / "GAME.SAV").c_str(), DOS_READWRITE);
-  ASSERT_GE(save_handle, 0);
-  int16_t number = save_handle;
+  ASSERT_TRUE(session_save().open((dir / "GAME.SAV").c_str(), DOS_READWRITE));
+  int16_t number = session_save().handle();
   EXPECT_EQ(close_save_file(), 0);
 
   int16_t other = dos_open((dir / "OTHER.DAT").c_str(), DOS_READ);

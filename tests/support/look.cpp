@@ -156,6 +156,53 @@ int text_width(const std::string& text) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult shows_button(const Screen& screen, int x, int y, int width,
+                                        const std::string& label) {
+  const int x2 = x + width - 1, y2 = y + WIDGET_HEIGHT - 1;
+  ::testing::AssertionResult r = shows_bevel(screen, x, y, x2, y2, RAISED);
+  if (!r) return ::testing::AssertionFailure() << "button " << label << ": " << r.message();
+  const int text_x = x + (width - text_width(label)) / 2;
+  if (text_x > x + 1 && !(r = shows_area(screen, x + 1, y + 3, text_x - 1, y + 9, FACE_RGB)))
+    return ::testing::AssertionFailure() << "before the label " << label << ": " << r.message();
+  if (!(r = shows_text(screen, text_x, y + 3, x2 - 1, label)))
+    return ::testing::AssertionFailure() << "button " << label << ": " << r.message();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shows_selector(const Screen& screen, int x, int y, int width,
+                                          const std::string& item) {
+  const int x2 = x + width - 1, y2 = y + WIDGET_HEIGHT - 1;
+  ::testing::AssertionResult r = shows_bevel(screen, x, y, x2, y2, SUNKEN);
+  if (r) r = shows_text(screen, x + 3, y + 3, x2 - 8, item);
+  if (!r) return ::testing::AssertionFailure() << "selector showing \"" << item << "\": " << r.message();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shows_dialog(const Screen& screen, const Dialog& dialog) {
+  const int x1 = (MODEX_SCREEN_WIDTH - dialog.width) / 2, y1 = (STATUS_TOP - dialog.height) / 2;
+  const int x2 = x1 + dialog.width - 1, y2 = y1 + dialog.height - 1;
+  const bool border = dialog.flags & DLG_BORDER;
+  ::testing::AssertionResult r =
+      shows_dialog_frame(screen, x1, y1, x2, y2, border, dialog.flags & DLG_RAISED);
+  const int in = border ? 1 : 0;
+  if (r) r = shows_text(screen, x1 + in + TEXT_INDENT, y1 + in + TEXT_DROP, x2 - in - 1,
+                        dialog.title ? dialog.title : "");
+  const int top = y1 + TITLE_BAR_HEIGHT;
+  for (uint16_t i = 0; r && i < dialog.widget_count; ++i) {
+    const WidgetEntry& entry = dialog.widgets[i];
+    if (entry.kind == WIDGET_BUTTON) {
+      const Button& b = *static_cast<const Button*>(entry.data);
+      r = shows_button(screen, x1 + b.dx, top + b.dy, b.width, b.label ? b.label : "");
+    } else if (entry.kind == WIDGET_SELECTOR) {
+      const Selector& s = *static_cast<const Selector*>(entry.data);
+      const char* item = s.current >= 1 && s.current <= s.count ? s.items[s.current - 1] : "";
+      r = shows_selector(screen, x1 + s.dx, top + s.dy, s.width, item);
+    }
+  }
+  if (!r) return ::testing::AssertionFailure() << dialog.title << ": " << r.message();
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult shows_picture(const Screen& screen, const PcxPicture& picture, int x,
                                          int y, std::optional<Rgb> behind) {
   if (!screen.ok()) return ::testing::AssertionFailure() << "no screen";

@@ -21,6 +21,13 @@
 //     the title at (+5, +3); below it the body is a raised bevel when the
 //     dialog is raised, plain face when it has neither flag, and left in the
 //     border's ink when it has a border only.
+//   * A dialog stands centred in the 320 x 228 above the status bar (the
+//     spare width and height halved, rounded down). A widget's offsets count
+//     from its left edge and from the first row below the title bar.
+//   * A button is a raised bevel 11 rows high, its label 3 rows down and
+//     centred (the spare width halved, rounded down), face on either side.
+//   * A selector is a sunken bevel 11 rows high; its current item is written
+//     3 in and 3 down, and its last 8 columns hold the step mark.
 //   * Text is drawn in ink with the program's font, boxgfx/small.fnt: per
 //     character a width byte and 7 rows of bits, the leftmost pixel the top bit.
 //   * A picture shows its colours through its own palette (8 bits stored, the
@@ -31,6 +38,7 @@
 //   EXPECT_TRUE(plimtest::shows_bevel(shot, 0, 0, 319, 10, plimtest::RAISED));
 //   EXPECT_TRUE(plimtest::shows_text(shot, 5, 3, 200, "PLIM SAVE GAME EDITOR"));
 //   EXPECT_TRUE(plimtest::shows_picture(shot, knight, 185, 94, plimtest::FACE_RGB));
+//   EXPECT_TRUE(plimtest::shows_dialog(shot, sounds_dialog));   // from its table alone
 #pragma once
 #include <gtest/gtest.h>
 
@@ -96,6 +104,15 @@ enum BevelStyle { RAISED, SUNKEN };
                                       const std::string& text);
 // The text's width in the program's font.
 int text_width(const std::string& text);
+// A button's bevel and label; a selector's bevel and item ("" for none).
+::testing::AssertionResult shows_button(const Screen& screen, int x, int y, int width,
+                                        const std::string& label);
+::testing::AssertionResult shows_selector(const Screen& screen, int x, int y, int width,
+                                          const std::string& item);
+// A dialog as its table says it looks: where it stands, its frame and title,
+// and each of its buttons and selectors (these showing their current item).
+// Other kinds of widget are not looked at.
+::testing::AssertionResult shows_dialog(const Screen& screen, const Dialog& dialog);
 // The picture at (x, y); its colour-0 pixels show `behind` when it is
 // see-through, and its palette's colour 0 when it is not (no `behind`).
 ::testing::AssertionResult shows_picture(const Screen& screen, const PcxPicture& picture, int x,

@@ -1,5 +1,5 @@
-// The shared test helpers: golden PNG comparison on decoded pixels, the
-// temporary directory, and the program runner over posix_spawn and poll.
+// The shared test helpers: golden PNG comparison on decoded pixels, files,
+// and the program runner over posix_spawn and poll.
 #include "tests/support/testsupport.h"
 
 #include <fcntl.h>
@@ -152,28 +152,6 @@ const headless::Frame& page_frame(int page) {
   return frame;
 }
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/plimtest-XXXXXX";
-  std::vector<char> buffer(templ.begin(), templ.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data())) path_ = buffer.data();
-  else ADD_FAILURE() << "cannot make a temporary directory under " << templ;
-}
-
-TempDir::~TempDir() {
-  if (path_.empty() || keep_) return;
-  std::error_code ec;
-  // Tests make files read-only on purpose; give write access back first.
-  for (auto it = fs::recursive_directory_iterator(path_, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
 bool write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -208,8 +186,16 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // A given entry replaces an inherited one of its name: the child's getenv
+  // would find the inherited one first.
   std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) env_strings.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& given : extra_env) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) env_strings.push_back(entry);
+  }
   for (const auto& e : extra_env) env_strings.push_back(e);
   std::vector<char*> envp;
   for (auto& e : env_strings) envp.push_back(e.data());

@@ -1,8 +1,8 @@
 // What the test programs share: golden-image comparison, a temporary
-// directory, running a built program, and where the source tree and the
-// programs are. Beside it: the rule checks of a screen's look in
+// directory (tests/support/tempdir.h), running a built program, and where
+// the source tree and the programs are. Beside it: the rule checks of a screen's look in
 // tests/support/look.h, the PCX reader in pcx.h, the little-endian byte
-// helpers in bytes.h, and what the real-window tests share (Xvfb, child
+// helpers and the save-file comparison in bytes.h, and what the real-window tests share (Xvfb, child
 // processes, xdotool and import) in xserver.h.
 //
 // Link `plim_testsupport`; it brings GoogleTest, the platform and the compile
@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "tests/support/tempdir.h"
 
 namespace plimtest {
 
@@ -65,21 +66,6 @@ bool read_png_rgb(const std::string& path, std::vector<uint8_t>* rgb, int* width
 bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height);
 
 // --- files ---
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& name) const { return path_ / name; }
-  void keep() { keep_ = true; }   // leave it in place, for a failure to be looked at
-
- private:
-  fs::path path_;
-  bool keep_ = false;
-};
-
 bool write_file(const fs::path& path, const std::string& bytes);
 std::string read_file(const fs::path& path);   // empty when unreadable
 fs::path source_path(const std::string& relative);  // PLIM_SOURCE_DIR / relative
@@ -92,7 +78,8 @@ struct RunResult {
   bool timed_out = false;
 };
 // Runs exe with args in cwd, stdin from /dev/null; waits (without spinning)
-// at most timeout_seconds, then kills it. extra_env entries are "NAME=value".
+// at most timeout_seconds, then kills it. extra_env entries are "NAME=value"
+// and replace inherited ones of the same name ("NAME=" leaves it empty).
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const fs::path& cwd, int timeout_seconds = 60,
                       const std::vector<std::string>& extra_env = {});

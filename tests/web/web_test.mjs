@@ -11,6 +11,7 @@
 // Exit status 77 (a skip) when the web build or the browser is missing.
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import * as h from './harness.mjs';
 
 const SKIP = 77;
@@ -185,7 +186,9 @@ function desktopRun(name, saveName, saveBytes, steps, { game = true, env = {} } 
   if (game)
     for (const f of fs.readdirSync(path.join(source, 'samples', 'game')))
       fs.copyFileSync(path.join(source, 'samples', 'game', f), path.join(folder, 'game', f));
-  const r = h.runHeadless(headlessExe, folder, headlessScript(steps), [saveName, 'game'], env);
+  // Its history goes into the run's folder, not the home folder.
+  const r = h.runHeadless(headlessExe, folder, headlessScript(steps), [saveName, 'game'],
+                          { XDG_STATE_HOME: path.join(folder, 'state'), ...env });
   r.folder = folder;
   return r;
 }
@@ -364,6 +367,17 @@ const cases = {
     check(await ended(page) === 0, 'the run after the reload ended with status 0');
     sameBytes(await downloaded(opened, '#download-save', 'SAMPLE.SAV'), want, 'save after the reload');
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
+
+    // Whatever history the program keeps comes back too, its lines whole.
+    const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
+      [name, String.fromCharCode(...bytes)]));
+    for (const [name, text] of history) {
+      for (const line of text.split('\n').filter(Boolean).slice(1)) {
+        const cut = line.lastIndexOf(' ');
+        const crc = zlib.crc32(Buffer.from(line.slice(0, cut), 'latin1')).toString(16).padStart(8, '0');
+        check(line.slice(cut + 1).toLowerCase() === crc, `${name}: CRC of "${line}" is ${crc}`);
+      }
+    }
   },
 
   // An idle main screen costs next to nothing: no loop spins.

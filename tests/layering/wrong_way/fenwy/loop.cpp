@@ -1,4 +1,5 @@
-// Reaches into the editor and the session.
-#include "shell/console.h"
+// Takes the console, but reaches into the editor, the session and the records.
+#include "platform/console.h"
 #include "editor/editor.h"
-#include "shell/session.h"
+#include "editor/session.h"
+#include "records/records.h"

@@ -1,0 +1,20 @@
+// What one editing session shares between the editor's dialogs and the
+// program entry: the message table, the open save, the game directory, and
+// the two dialog handlers that every dialog uses. The dialogs hand the save
+// and the folder to the records layer.
+#pragma once
+#include <cstdint>
+
+#include "fenwy/fenwy.h"
+#include "records/save_file.h"
+
+extern const char* const error_messages[ERR_COUNT];   // one line for each ERR_* code
+
+// The save being edited, opened by the entry. Made on first use, so that it
+// is gone before the file layer it closes through.
+SaveFile& session_save();
+extern const char* game_dir;       // "." unless argument 2 names it
+
+int close_save_file();             // the quit callback; a second call is a harmless failure
+EventCode dialog_close();          // EV_CLOSE
+EventCode dialog_on_key_esc(uint16_t key);  // EV_CLOSE for Esc, else 0

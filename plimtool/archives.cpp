@@ -1,0 +1,294 @@
+// The archive commands: the sounds of PLIM.SND and the pictures PLIM_DAT.*,
+// listed and written out through the same readers, limits and name rules as
+// the dialogs, into one output folder and nowhere else.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/game_folder.h"
+#include "records/picture_archive.h"
+#include "records/sound_archive.h"
+#include "platform/dosfile.h"
+#include "plimtool/tool.h"
+
+namespace plimtool {
+
+namespace {
+
+constexpr size_t PATH_BUFFER = 4096;
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// Names asked for on the command line: each must be one of the archive's,
+// and the files are taken in the archive's order.
+int select_names(const std::vector<std::string>& available, const ArchiveOptions& options,
+                 const std::string& where, std::vector<size_t>* chosen) {
+  if (options.all == !options.names.empty())
+    return fail(EXIT_USAGE, where, "name the files to write, or give --all");
+  std::vector<bool> wanted(available.size(), options.all);
+  for (const std::string& name : options.names) {
+    bool found = false;
+    for (size_t i = 0; i < available.size(); ++i)
+      if (lower(available[i]) == lower(name)) wanted[i] = found = true;
+    if (!found) return fail(EXIT_USAGE, where, "holds no file called '" + name + "'; see the list command");
+  }
+  for (size_t i = 0; i < available.size(); ++i)
+    if (wanted[i]) chosen->push_back(i);
+  return EXIT_OK;
+}
+
+int prepare_out_dir(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!std::filesystem::is_directory(dir, error)) return fail(EXIT_FILE, dir, "is not a folder that can be written to");
+  return EXIT_OK;
+}
+
+// One progress line, rewritten in place, only where a person watches.
+struct Progress {
+  bool shown;
+  size_t total;
+  explicit Progress(bool all, size_t count) : shown(all && ::isatty(2)), total(count) {}
+  void step(size_t done, const std::string& name) const {
+    if (shown) std::fprintf(err_stream, "\r\033[K%zu/%zu %s", done, total, name.c_str());
+  }
+  ~Progress() {
+    if (shown) std::fprintf(err_stream, "\r\033[K");
+  }
+};
+
+int worse(int a, int b) { return a > b ? a : b; }
+
+// A batch that a signal stopped, between two files or by giving one up whole.
+int stopped(size_t written, size_t total, const std::string& out_dir) {
+  return report_interrupted(std::to_string(written) + " of " + std::to_string(total) + " files written into " +
+                            out_dir);
+}
+
+// ---- sounds -------------------------------------------------------------------------
+
+struct SoundArchive {
+  char path[PATH_BUFFER];
+  std::vector<uint8_t> directory;
+  uint16_t count = 0;
+};
+
+int open_sounds(const std::string& folder, SoundArchive* archive) {
+  if (!game_path(archive->path, sizeof archive->path, folder.c_str(), SOUND_ARCHIVE_NAME))
+    return fail(EXIT_FILE, folder, "path too long");
+  int16_t file = dos_open(archive->path, DOS_READ);
+  if (file < 0) return fail(EXIT_FILE, folder + "/PLIM.SND", "cannot be opened");
+  uint16_t count = read_sound_count(file);
+  archive->directory.assign(size_t(count) * SOUND_ENTRY_SIZE, 0);
+  archive->count = read_sound_directory(file, archive->directory.data(), count);
+  dos_close(file);
+  return EXIT_OK;
+}
+
+std::vector<std::string> sound_names(const SoundArchive& archive) {
+  std::vector<std::string> names;
+  for (uint16_t i = 0; i < archive.count; ++i)
+    names.push_back(sound_entry(archive.directory.data() + i * SOUND_ENTRY_SIZE).name);
+  return names;
+}
+
+// ---- pictures -----------------------------------------------------------------------
+
+int find_pictures(const std::string& folder, std::vector<std::string>* names) {
+  char pattern[PATH_BUFFER];
+  if (!game_path(pattern, sizeof pattern, folder.c_str(), PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
+  DosFind find;
+  for (int16_t found = dos_find_first(pattern, &find); found == 0 && names->size() < MAX_PICTURES;
+       found = dos_find_next(&find))
+    names->push_back(find.name);
+  dos_find_end(&find);
+  return EXIT_OK;
+}
+
+std::vector<uint8_t> decoded_rows;   // in the order the decoder gives them
+void collect_row(int16_t, const uint8_t* pixels) {
+  decoded_rows.insert(decoded_rows.end(), pixels, pixels + PICTURE_WIDTH);
+}
+
+// The picture's rows from the bottom up, the top ones the pairs never reach
+// left 0, as the picture tool writes them into its TGA.
+bool decode_file(const std::string& folder, const std::string& name, std::vector<uint8_t>* rows) {
+  char path[PATH_BUFFER];
+  if (!game_path(path, sizeof path, folder.c_str(), name.c_str())) return false;
+  std::vector<uint8_t> chunk(PICTURE_CHUNK_SIZE);
+  PictureSource source{dos_open(path, DOS_READ), chunk.data()};
+  if (source.file < 0) return false;
+  decoded_rows.clear();
+  decode_picture_source(source, collect_row);
+  dos_close(source.file);
+  decoded_rows.resize(size_t(PICTURE_WIDTH) * size_t(PICTURE_HEIGHT), 0);
+  *rows = decoded_rows;
+  return true;
+}
+
+std::string tga_bytes(const uint8_t* palette, const std::vector<uint8_t>& rows) {
+  std::string bytes(reinterpret_cast<const char*>(tga_header), TGA_HEADER_SIZE);
+  for (int i = 0; i < PALETTE_SIZE; i += 3) {
+    bytes += char(palette[i + 2]);
+    bytes += char(palette[i + 1]);
+    bytes += char(palette[i]);
+  }
+  bytes.append(reinterpret_cast<const char*>(rows.data()), rows.size());
+  return bytes;
+}
+
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void png_no_flush(png_structp) {}
+
+// An indexed 8-bit PNG with the picture tool's palette, top row first.
+bool png_bytes(const uint8_t* palette, const std::vector<uint8_t>& rows, std::string* bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_bytep> lines(static_cast<size_t>(PICTURE_HEIGHT));
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    lines[size_t(y)] = const_cast<png_bytep>(rows.data() + size_t(PICTURE_HEIGHT - 1 - y) * PICTURE_WIDTH);
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+  // libpng reports its failures by a long jump back here.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, bytes, png_append, png_no_flush);
+  png_set_IHDR(png, info, PICTURE_WIDTH, PICTURE_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  png_write_image(png, lines.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+int sounds_list(const std::string& game_dir) {
+  SoundArchive archive;
+  int status = open_sounds(game_dir, &archive);
+  if (status != EXIT_OK) return status;
+  for (uint16_t i = 0; i < archive.count; ++i) {
+    SoundEntry entry = sound_entry(archive.directory.data() + i * SOUND_ENTRY_SIZE);
+    std::fprintf(out_stream, "%-13s %10u\n", printable(entry.name).c_str(), unsigned(entry.size));
+  }
+  return EXIT_OK;
+}
+
+int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
+  SoundArchive archive;
+  int status = open_sounds(game_dir, &archive);
+  if (status != EXIT_OK) return status;
+  std::string where = game_dir + "/PLIM.SND";
+  std::vector<size_t> chosen;
+  if ((status = select_names(sound_names(archive), options, where, &chosen)) != EXIT_OK) return status;
+  if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
+
+  Progress progress(options.all, chosen.size());
+  std::vector<uint8_t> buffer(SOUND_MAX_SIZE);
+  size_t written = 0;
+  for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
+    const uint8_t* bytes = archive.directory.data() + chosen[done] * SOUND_ENTRY_SIZE;
+    SoundEntry entry = sound_entry(bytes);
+    progress.step(done + 1, printable(entry.name));
+    std::string what = where + ": " + printable(entry.name);
+    char name[SOUND_NAME_FIELD + 1];
+    if (!sound_output_name(bytes, name)) {
+      status = worse(status, fail(EXIT_DAMAGED, what, "its name cannot be a file name; skipped"));
+      continue;
+    }
+    int16_t file = dos_open(archive.path, DOS_READ);
+    if (file < 0) {
+      status = worse(status, fail(EXIT_FILE, where, "cannot be opened"));
+      continue;
+    }
+    int16_t read = read_sound_data(file, entry, buffer.data());
+    if (read != SOUND_READ_OK) {
+      dos_close(file);
+      status = worse(status, fail(EXIT_DAMAGED, what, read == SOUND_TOO_BIG ? "too big to be a sound; skipped"
+                                                                             : "reaches past the archive's end; skipped"));
+      continue;
+    }
+    // Written while the archive is open, so that a stored name that is the
+    // archive's own can never replace it.
+    std::string reason, output = options.out_dir + "/" + name;
+    bool whole = write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
+                              options.force, &reason);
+    dos_close(file);
+    if (whole) ++written;
+    else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
+  }
+  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
+}
+
+int pictures_list(const std::string& game_dir) {
+  std::vector<std::string> names;
+  int status = find_pictures(game_dir, &names);
+  if (status != EXIT_OK) return status;
+  for (const std::string& name : names) {
+    char tga[16];
+    tga_file_name(name.c_str(), tga);
+    std::fprintf(out_stream, "%-13s %s\n", printable(name).c_str(), tga);
+  }
+  return EXIT_OK;
+}
+
+int pictures_export(const std::string& game_dir, const ArchiveOptions& options) {
+  std::vector<std::string> names;
+  int status = find_pictures(game_dir, &names);
+  if (status != EXIT_OK) return status;
+  std::vector<size_t> chosen;
+  if ((status = select_names(names, options, game_dir, &chosen)) != EXIT_OK) return status;
+
+  uint8_t palette[PALETTE_SIZE];
+  if (!load_palette_file(PICTURE_PALETTE_PATH, palette))
+    return fail(EXIT_FILE, "plimgfx/plim.pal", "the palette cannot be opened, here or in the data folder");
+  if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
+
+  Progress progress(options.all, chosen.size());
+  size_t written = 0;
+  for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
+    const std::string& picture = names[chosen[done]];
+    progress.step(done + 1, printable(picture));
+    char name[16];
+    tga_file_name(picture.c_str(), name);
+    if (options.png) std::strcpy(name + std::strlen(name) - 4, ".PNG");
+    std::vector<uint8_t> rows;
+    if (!decode_file(game_dir, picture, &rows)) {
+      status = worse(status, fail(EXIT_FILE, game_dir + "/" + printable(picture), "cannot be read"));
+      continue;
+    }
+    std::string bytes;
+    if (options.png) {
+      if (!png_bytes(palette, rows, &bytes)) {
+        status = worse(status, fail(EXIT_FILE, name, "the PNG could not be made"));
+        continue;
+      }
+    } else {
+      bytes = tga_bytes(palette, rows);
+    }
+    std::string reason, output = options.out_dir + "/" + name;
+    if (write_output(output, bytes, options.force, &reason)) ++written;
+    else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
+  }
+  return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
+}
+
+}  // namespace plimtool

@@ -1,0 +1,436 @@
+// The save commands: show, get, set, apply, diff, check and restore, and the
+// one JSON shape that show --json prints and apply reads.
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dosfile.h"
+#include "plimtool/save.h"
+#include "plimtool/tool.h"
+
+namespace plimtool {
+
+std::FILE* out_stream = stdout;
+std::FILE* err_stream = stderr;
+
+// Names and keys may come from a file someone else made: a control byte in
+// one must neither break a line nor reach the terminal as a command.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
+  return text;
+}
+
+int fail(int status, const std::string& what, const std::string& reason) {
+  std::fprintf(err_stream, "plimtool: %s\n", printable(what + ": " + reason).c_str());
+  return status;
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int JSON_VERSION = 1;
+// A change file is a few kilobytes; anything far larger is not one.
+constexpr size_t MAX_JSON_BYTES = 1 << 20;
+constexpr int MAX_JSON_DEPTH = 16;
+
+// A save must hold every record before its fields can be shown or compared.
+int require_records(const std::string& save, const SaveState& state) {
+  if (state.bytes.size() >= SAVE_RECORDS_END) return EXIT_OK;
+  return fail(EXIT_DAMAGED, save, "too short for the records (" + std::to_string(state.bytes.size()) +
+                                      " bytes, " + std::to_string(SAVE_RECORDS_END) + " needed)");
+}
+
+Json state_json(const SaveState& state) {
+  Json doc;
+  doc["version"] = JSON_VERSION;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool knight = pass == 1;
+    Json list = Json::array();
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
+      Json item;
+      item["index"] = i;
+      item["name"] = record_name(knight, i);
+      for (int f = 0; f < field_count(knight); ++f) {
+        FieldRef ref{knight, i, f};
+        item[field_name(ref)] = field_value(state, ref);
+      }
+      list.push_back(item);
+    }
+    doc[knight ? "knights" : "territories"] = list;
+  }
+  return doc;
+}
+
+// A value for the text tables: a name beside an owner or territory number.
+std::string shown_value(const FieldRef& ref, int16_t value) {
+  FieldKind kind = field_kind(ref);
+  if (kind == FIELD_OWNER && field_value_allowed(kind, value)) return owner_names[value + 1];
+  if (kind == FIELD_TERRITORY && field_value_allowed(kind, value)) return territory_names[value];
+  return std::to_string(value);
+}
+
+void print_table(const SaveState& state, bool knight) {
+  std::fprintf(out_stream, "%s\n", knight ? "Knights" : "Territories");
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> header{"#", "name"};
+  for (int f = 0; f < field_count(knight); ++f) header.push_back(field_name(FieldRef{knight, 0, f}));
+  rows.push_back(header);
+  for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
+    std::vector<std::string> row{std::to_string(i), record_name(knight, i)};
+    for (int f = 0; f < field_count(knight); ++f) {
+      FieldRef ref{knight, i, f};
+      row.push_back(shown_value(ref, field_value(state, ref)));
+    }
+    rows.push_back(row);
+  }
+  std::vector<size_t> width(header.size(), 0);
+  for (const auto& row : rows)
+    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  // Numbers to the right, names to the left, two spaces between columns.
+  for (const auto& row : rows) {
+    std::string line = " ";
+    for (size_t c = 0; c < row.size(); ++c) {
+      bool number = !row[c].empty() && (row[c][0] == '-' || (row[c][0] >= '0' && row[c][0] <= '9'));
+      std::string pad(width[c] - row[c].size(), ' ');
+      line += " " + (number || c == 0 ? pad + row[c] : row[c] + pad) + " ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::fprintf(out_stream, "%s\n", line.c_str());
+  }
+}
+
+// ---- apply's reading of the JSON shape --------------------------------------------
+
+// Checks nesting and syntax without building anything, so that the parser
+// never goes deep and every error has a place.
+// A member named twice in one object is refused: the parser would keep only
+// the last, and a change would be dropped without a word.
+struct SyntaxCheck : nlohmann::json_sax<Json> {
+  int depth = 0;
+  std::string message;
+  std::vector<std::set<std::string>> keys;   // of each open object
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    keys.emplace_back();
+    return enter();
+  }
+  bool key(string_t& name) override {
+    if (keys.back().insert(name).second) return true;
+    message = "member '" + name + "' given twice in one object";
+    return false;
+  }
+  bool end_object() override {
+    keys.pop_back();
+    return --depth, true;
+  }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return --depth, true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    message = "not valid JSON at byte " + std::to_string(position);
+    return false;
+  }
+  bool enter() {
+    if (++depth <= MAX_JSON_DEPTH) return true;
+    message = "nested more than " + std::to_string(MAX_JSON_DEPTH) + " deep; not a change file";
+    return false;
+  }
+};
+
+const char* type_name(const Json& value) {
+  if (value.is_string()) return "a string";
+  if (value.is_boolean()) return "true or false";
+  if (value.is_null()) return "null";
+  if (value.is_array()) return "an array";
+  if (value.is_object()) return "an object";
+  if (value.is_number_float()) return "a number with a fraction or an exponent";
+  return "a number";
+}
+
+// A whole number as int32, or a number far outside any field's range.
+bool json_whole(const Json& value, int32_t* out) {
+  if (value.is_number_unsigned()) {
+    uint64_t v = value.get<uint64_t>();
+    *out = v > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(v);
+    return true;
+  }
+  if (value.is_number_integer()) {
+    int64_t v = value.get<int64_t>();
+    *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return true;
+  }
+  return false;
+}
+
+// Reads one list of the shape into edits; "" or the reason it is wrong.
+std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
+  const char* list_name = knight ? "knights" : "territories";
+  if (!list.is_array()) return std::string(list_name) + ": expected an array, got " + type_name(list);
+  for (size_t n = 0; n < list.size(); ++n) {
+    const Json& item = list[n];
+    std::string where = std::string(list_name) + "[" + std::to_string(n) + "]";
+    if (!item.is_object()) return where + ": expected an object, got " + type_name(item);
+    int16_t index = -1;
+    std::string error;
+    if (item.contains("index")) {
+      int32_t i;
+      if (!json_whole(item["index"], &i)) return where + ".index: expected a whole number, got " + type_name(item["index"]);
+      if (!parse_record(knight, item["index"].dump(), &index, &error)) return where + ".index: " + error;
+    }
+    if (item.contains("name")) {
+      if (!item["name"].is_string()) return where + ".name: expected a string, got " + type_name(item["name"]);
+      int16_t named;
+      if (!parse_record(knight, item["name"].get<std::string>(), &named, &error)) return where + ".name: " + error;
+      if (index >= 0 && named != index)
+        return where + ": index " + std::to_string(index) + " is " + record_name(knight, index) + ", not " +
+               item["name"].get<std::string>();
+      index = named;
+    }
+    if (index < 0) return where + ": give its index or its name";
+    for (auto it = item.begin(); it != item.end(); ++it) {
+      if (it.key() == "index" || it.key() == "name") continue;
+      Edit edit;
+      edit.ref.knight = knight;
+      edit.ref.index = index;
+      if (!parse_field(knight, it.key(), &edit.ref.field, &error)) return where + ": " + error;
+      const Json& value = it.value();
+      FieldKind kind = field_kind(edit.ref);
+      if (json_whole(value, &edit.value)) {
+      } else if (value.is_string() && kind != FIELD_NUMBER) {
+        if (!parse_value(edit.ref, value.get<std::string>(), &edit.value, &error)) return where + "." + it.key() + ": " + error;
+      } else {
+        return where + "." + it.key() + ": expected a whole number" +
+               (kind == FIELD_OWNER ? " or an owner name" : kind == FIELD_TERRITORY ? " or a territory name" : "") +
+               ", got " + type_name(value);
+      }
+      edits->push_back(edit);
+    }
+  }
+  return "";
+}
+
+std::string read_document(const std::string& text, std::vector<Edit>* edits) {
+  SyntaxCheck check;
+  if (!Json::sax_parse(text, &check)) return check.message.empty() ? "not valid JSON" : check.message;
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded()) return "not valid JSON";
+  if (!doc.is_object()) return std::string("expected an object, got ") + type_name(doc);
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "version") {
+      int32_t version;
+      if (!json_whole(it.value(), &version) || version != JSON_VERSION)
+        return "version: this tool reads version " + std::to_string(JSON_VERSION) + " only";
+    } else if (key == "territories" || key == "knights") {
+      std::string error = read_list(it.value(), key == "knights", edits);
+      if (!error.empty()) return error;
+    } else {
+      return "no member '" + key + "'; choose version, territories or knights";
+    }
+  }
+  return "";
+}
+
+// ---- diff -----------------------------------------------------------------------------
+
+struct Region {
+  uint32_t first, last;   // inclusive
+  const char* what;
+};
+constexpr uint32_t NO_END = 0xFFFFFFFF;
+constexpr uint32_t KNIGHTS_END = knight_offset(LAST_KNIGHT + 1);
+constexpr uint32_t TERRITORIES_END = territory_offset(TERRITORY_COUNT);
+const Region regions[] = {
+    {0, SLOT0_OFFSET - 1, "before the records"},
+    {SLOT0_OFFSET, knight_offset(FIRST_KNIGHT) - 1, "slot 0"},
+    {knight_offset(FIRST_KNIGHT), KNIGHTS_END - 1, "knight records"},
+    {KNIGHTS_END, TERRITORY_OFFSET - 1, "between the knights and the territories"},
+    {TERRITORY_OFFSET, TERRITORIES_END - 1, "territory records"},
+    {TERRITORIES_END, TERRITORY_COPY_OFFSET - 1, "between the territories and their copies"},
+    {TERRITORY_COPY_OFFSET, SAVE_RECORDS_END - 1, "second copies of the territories"},
+    {SAVE_RECORDS_END, NO_END, "after the records"},
+};
+
+const Region& region_of(uint32_t at) {
+  for (const Region& r : regions)
+    if (at >= r.first && at <= r.last) return r;
+  return regions[std::size(regions) - 1];
+}
+
+// The bytes that some shown field is read from, as the field table places
+// them.
+std::vector<bool> shown_bytes() {
+  std::vector<bool> mask(SAVE_RECORDS_END, false);
+  for (int pass = 0; pass < 2; ++pass) {
+    bool knight = pass == 1;
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
+      for (int f = 0; f < field_count(knight); ++f) {
+        ByteRange word = field_places(FieldRef{knight, i, f}).read_from;
+        for (uint32_t at = word.first; at < word.first + word.count; ++at) mask[at] = true;
+      }
+  }
+  return mask;
+}
+
+}  // namespace
+
+int show(const std::string& save, bool json) {
+  SaveState state;
+  int status = load_save(save, &state);
+  if (status != EXIT_OK) return status;
+  if ((status = require_records(save, state)) != EXIT_OK) return status;
+  if (json) {
+    std::fprintf(out_stream, "%s\n", state_json(state).dump(2).c_str());
+    return EXIT_OK;
+  }
+  print_table(state, false);
+  std::fprintf(out_stream, "\n");
+  print_table(state, true);
+  return EXIT_OK;
+}
+
+int get(const std::string& save, const std::string& path) {
+  FieldRef ref;
+  std::string error;
+  if (!parse_path(path, &ref, &error)) return fail(EXIT_USAGE, path, error);
+  SaveState state;
+  int status = load_save(save, &state);
+  if (status != EXIT_OK) return status;
+  if ((status = require_records(save, state)) != EXIT_OK) return status;
+  std::fprintf(out_stream, "%d\n", int(field_value(state, ref)));
+  return EXIT_OK;
+}
+
+int set(const std::string& save, const std::vector<std::string>& assignments, const EditFlags& flags) {
+  std::vector<Edit> edits;
+  for (const std::string& assignment : assignments) {
+    size_t equals = assignment.find('=');
+    if (equals == std::string::npos)
+      return fail(EXIT_USAGE, assignment, "expected PATH=VALUE, e.g. knight.lancelot.gold=500");
+    Edit edit;
+    std::string error;
+    if (!parse_path(assignment.substr(0, equals), &edit.ref, &error) ||
+        !parse_value(edit.ref, assignment.substr(equals + 1), &edit.value, &error))
+      return fail(EXIT_USAGE, assignment, error);
+    // A path names a field that a dialog edits; show --json also carries the
+    // others, which apply takes back only as they are.
+    if (field_read_only(edit.ref)) return fail(EXIT_USAGE, assignment, read_only_refusal(edit.ref));
+    edits.push_back(edit);
+  }
+  return run_edits(save, edits, flags);
+}
+
+int apply_text(const std::string& save, const std::string& json_name, const std::string& text,
+               const EditFlags& flags) {
+  if (text.size() > MAX_JSON_BYTES)
+    return fail(EXIT_USAGE, json_name, "larger than " + std::to_string(MAX_JSON_BYTES) + " bytes; not a change file");
+  std::vector<Edit> edits;
+  std::string error = read_document(text, &edits);
+  if (!error.empty()) return fail(EXIT_USAGE, json_name, error);
+  return run_edits(save, edits, flags);
+}
+
+int apply(const std::string& save, const std::string& json_file, const EditFlags& flags) {
+  std::string text, reason;
+  if (!read_host_file(json_file, MAX_JSON_BYTES, &text, &reason))
+    return interrupted() ? report_interrupted(save + ": nothing written")
+                         : fail(EXIT_FILE, json_file, "cannot be read: " + reason);
+  return apply_text(save, json_file, text, flags);
+}
+
+int diff(const std::string& a, const std::string& b, bool json) {
+  SaveState sa, sb;
+  int status = load_save(a, &sa);
+  if (status != EXIT_OK) return status;
+  if ((status = load_save(b, &sb)) != EXIT_OK) return status;
+  if ((status = require_records(a, sa)) != EXIT_OK || (status = require_records(b, sb)) != EXIT_OK)
+    return status;
+
+  Json fields = Json::array();
+  for (int pass = 0; pass < 2; ++pass) {
+    bool knight = pass == 1;
+    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
+      for (int f = 0; f < field_count(knight); ++f) {
+        FieldRef ref{knight, i, f};
+        int16_t va = field_value(sa, ref), vb = field_value(sb, ref);
+        if (va == vb) continue;
+        if (json) fields.push_back(Json{{"path", field_path(ref)}, {"a", va}, {"b", vb}});
+        else std::fprintf(out_stream, "%s: %d -> %d\n", field_path(ref).c_str(), int(va), int(vb));
+      }
+  }
+
+  // Bytes outside the shown fields, as ranges that never cross a region.
+  std::vector<bool> known = shown_bytes();
+  Json ranges = Json::array();
+  size_t common = std::min(sa.bytes.size(), sb.bytes.size());
+  for (size_t at = 0; at < common;) {
+    if (sa.bytes[at] == sb.bytes[at] || (at < known.size() && known[at])) {
+      ++at;
+      continue;
+    }
+    const Region& region = region_of(uint32_t(at));
+    size_t end = at;
+    while (end + 1 < common && end + 1 <= region.last && sa.bytes[end + 1] != sb.bytes[end + 1] &&
+           !(end + 1 < known.size() && known[end + 1]))
+      ++end;
+    if (json) ranges.push_back(Json{{"first", at}, {"last", end}, {"region", region.what}});
+    else std::fprintf(out_stream, "bytes %zu..%zu (%s): differ\n", at, end, region.what);
+    at = end + 1;
+  }
+  bool same = sa.bytes == sb.bytes;
+  if (json) {
+    Json doc;
+    doc["version"] = JSON_VERSION;
+    doc["same"] = same;
+    doc["fields"] = fields;
+    doc["bytes"] = ranges;
+    if (sa.bytes.size() != sb.bytes.size()) doc["length"] = Json{{"a", sa.bytes.size()}, {"b", sb.bytes.size()}};
+    std::fprintf(out_stream, "%s\n", doc.dump(2).c_str());
+  } else if (sa.bytes.size() != sb.bytes.size()) {
+    std::fprintf(out_stream, "length: %zu -> %zu\n", sa.bytes.size(), sb.bytes.size());
+  }
+  return same ? EXIT_OK : EXIT_USAGE;
+}
+
+int check(const std::string& save) {
+  SaveState state;
+  int status = load_save(save, &state);
+  if (status != EXIT_OK) return status;
+  bool refusing;
+  std::vector<std::string> problems = save_problems(state, &refusing);
+  for (const std::string& problem : problems) std::fprintf(out_stream, "%s: %s\n", save.c_str(), problem.c_str());
+  return problems.empty() ? EXIT_OK : EXIT_USAGE;
+}
+
+int restore(const std::string& save) {
+  std::string backup = save + SAVE_BACKUP_SUFFIX;
+  errno = 0;
+  int16_t from = dos_open(backup.c_str(), DOS_READ);
+  if (from < 0) return fail(EXIT_FILE, backup, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "?"));
+  // Whole or not at all: the save stays as it was when the copy fails.
+  errno = 0;
+  int16_t copied = copy_file_whole(from, save.c_str());
+  int error = errno;
+  dos_close(from);
+  if (copied != 0) {
+    // Outputs never follow a link; the file it points to is the one to name.
+    std::string reason = error == ELOOP ? "is a symbolic link" : error ? std::strerror(error) : "the copy failed";
+    return fail(EXIT_FILE, save, "cannot be written (" + reason + "); it is as it was");
+  }
+  std::fprintf(out_stream, "%s: restored from %s\n", save.c_str(), backup.c_str());
+  return EXIT_OK;
+}
+
+}  // namespace plimtool

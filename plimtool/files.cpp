@@ -1,0 +1,110 @@
+// The tool's dealings with files beyond the records: whole-file reads, the
+// outputs of the archive commands (through the file layer's whole-or-nothing
+// outputs), the data folder its palette comes from, and the quit signals,
+// caught as the editor catches them so that no write is cut in two.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/data_folder.h"
+#include "platform/dosfile.h"
+#include "platform/host.h"
+#include "plimtool/tool.h"
+
+namespace plimtool {
+
+namespace {
+
+constexpr uint16_t WRITE_BLOCK = 32768;
+
+}  // namespace
+
+bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR && !interrupted());
+  if (fd < 0) {
+    *reason = interrupted() ? "interrupted" : std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  // A pipe that nobody fills must not hold the tool once it is asked to stop.
+  while (!interrupted()) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, size_t(n));
+    if (bytes->size() > limit) break;
+  }
+  ::close(fd);
+  if (interrupted()) *reason = "interrupted";
+  return !interrupted();
+}
+
+bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason) {
+  struct stat st;
+  if (!replace && ::lstat(path.c_str(), &st) == 0) {
+    *reason = "already exists; give --force to replace it";
+    return false;
+  }
+  errno = 0;
+  int16_t out = dos_create_output(path.c_str());
+  if (out < 0) {
+    *reason = errno ? std::strerror(errno) : "cannot be created";
+    return false;
+  }
+  for (size_t done = 0; done < bytes.size() && !interrupted(); done += WRITE_BLOCK) {
+    uint16_t want = uint16_t(std::min<size_t>(WRITE_BLOCK, bytes.size() - done));
+    if (dos_write(out, bytes.data() + done, want) != want) {
+      dos_abandon(out);
+      *reason = "could not be written (disk full?)";
+      return false;
+    }
+  }
+  if (interrupted()) {
+    dos_abandon(out);
+    *reason = "interrupted";
+    return false;
+  }
+  if (dos_close(out) != 0) {
+    *reason = "could not be written (disk full?)";
+    return false;
+  }
+  return true;
+}
+
+bool interrupted() { return host_break_requested(); }
+
+int interrupted_status() { return EXIT_SIGNAL_BASE + (host_break_signal() ? host_break_signal() : SIGINT); }
+
+int report_interrupted(const std::string& done) {
+  if (done.empty()) std::fprintf(err_stream, "plimtool: interrupted\n");
+  else fail(0, "interrupted", done);
+  return interrupted_status();
+}
+
+void start_up() {
+  dos_claim_standard_descriptors();
+  // SIGINT, SIGTERM and SIGHUP only raise the break request, which the
+  // commands look at between writes; a write past the file size limit fails
+  // as a write, which the record writes put back, rather than ending the tool
+  // between a record's two parts.
+  host_catch_signals();
+  // The palette is found as the editor finds its data: here, else in the
+  // installed data folder. The tool tells its own failures.
+  use_data_folder();
+  dos_set_data_notice(nullptr);
+}
+
+}  // namespace plimtool

@@ -1,0 +1,74 @@
+// What the save commands share: the save read whole into memory through the
+// record layer, record paths and their values, and the plausibility check.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/records.h"
+#include "plimtool/tool.h"
+
+namespace plimtool {
+
+// The save as the dialogs would show it: each record read through
+// read_territory / read_knight, and the file's bytes.
+struct SaveState {
+  std::string bytes;
+  TerritoryRecord territories[TERRITORY_COUNT];
+  KnightRecord knights[LAST_KNIGHT + 1];   // 1..5
+};
+
+// Opens save in file (for writing when writable), reads the state and leaves
+// the file open; a failure is reported and gives its exit status.
+int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state);
+// Reads and closes: for the commands that only look.
+int load_save(const std::string& save, SaveState* state);
+
+// The records of a kind: territories 0..17, knights 1..5, and their names.
+constexpr int16_t first_record(bool knight) { return knight ? FIRST_KNIGHT : 0; }
+constexpr int16_t last_record(bool knight) { return knight ? LAST_KNIGHT : TERRITORY_COUNT - 1; }
+inline const char* record_name(bool knight, int16_t i) { return knight ? owner_names[i] : territory_names[i]; }
+
+// One field of one record.
+struct FieldRef {
+  bool knight = false;
+  int16_t index = 0;     // territory 0..17 or knight 1..5
+  int field = 0;         // into territory_fields or knight_fields
+};
+std::string field_path(const FieldRef& ref);   // e.g. territory.bennevis.peasants
+int16_t field_value(const SaveState& state, const FieldRef& ref);
+FieldKind field_kind(const FieldRef& ref);
+bool field_read_only(const FieldRef& ref);
+const char* field_name(const FieldRef& ref);
+int field_count(bool knight);
+// Where the field lies in the file, from the records' field table.
+FieldPlaces field_places(const FieldRef& ref);
+
+// Names without regard to case, with the spaces left out.
+std::string name_key(const std::string& name);
+// A record from an index or a name; false with the valid choices in *error.
+bool parse_record(bool knight, const std::string& text, int16_t* index, std::string* error);
+bool parse_field(bool knight, const std::string& text, int* field, std::string* error);
+bool parse_path(const std::string& path, FieldRef* ref, std::string* error);
+// A value as given on the command line: a whole number, or for an owner or a
+// territory field a name. Range is not checked here.
+bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error);
+// Why value may not be stored in the field, or "" when it may.
+std::string value_refusal(const FieldRef& ref, int32_t value);
+// Why a field that no dialog edits cannot be changed, with the ones that can.
+std::string read_only_refusal(const FieldRef& ref);
+
+// What makes the file unlikely to be a save, one line each; refusing is set
+// when one of them should stop a write without --force.
+std::vector<std::string> save_problems(const SaveState& state, bool* refusing);
+
+// A requested change to one field.
+struct Edit {
+  FieldRef ref;
+  int32_t value = 0;
+};
+// Checks, prints and (unless a dry run) writes the edits through the record
+// layer: the same writes as the dialogs' OK.
+int run_edits(const std::string& save, const std::vector<Edit>& edits, const EditFlags& flags);
+
+}  // namespace plimtool

@@ -1,0 +1,3 @@
+// Reaches up into the records.
+#include "platform/bios.h"
+#include "records/records.h"

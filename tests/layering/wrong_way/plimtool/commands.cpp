@@ -1,0 +1,2 @@
+// No other file of the tool may.
+#include <png.h>

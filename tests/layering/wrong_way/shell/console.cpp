@@ -1,3 +1,0 @@
-// Rests on the library.
-#include "platform/bios.h"
-#include "fenwy/fenwy.h"

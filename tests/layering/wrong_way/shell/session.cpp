@@ -1,3 +1,0 @@
-// Rests on the editor.
-#include "fenwy/fenwy.h"
-  #  include <editor/editor.h>

@@ -1,0 +1,244 @@
+// The ways in from a desktop, run as real processes on the headless runner:
+// --choose with stand-in file choosers on PATH (one that answers, one that is
+// cancelled, none at all), and the game folder found beside the save when
+// the current folder holds no game.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fenwy/fenwy.h"
+#include "shell/exit_status.h"
+#include "tests/support/look.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kReady = "Cleaning...Ready!\r\n";
+
+// The sample game with a save in it: where a player keeps their saves.
+void lay_out_game_folder(const fs::path& folder, const std::string& save_name = "SAVE1.SAV") {
+  fs::create_directories(folder);
+  fs::copy(plimtest::source_path("samples/game"), folder, fs::copy_options::recursive);
+  fs::copy_file(plimtest::source_path("samples/SAMPLE.SAV"), folder / save_name);
+}
+
+// A stand-in chooser: a script that notes its arguments beside itself, one
+// a line, then prints answer (when not empty) and ends with status.
+void write_chooser(const fs::path& bin, const std::string& name, const std::string& answer, int status) {
+  fs::create_directories(bin);
+  std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (bin / (name + ".args")).string() + "'\n";
+  std::string quoted;   // in single quotes, each ' as '\''
+  for (char c : answer) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  if (!answer.empty()) script += "printf '%s\\n' '" + quoted + "'\n";
+  script += "exit " + std::to_string(status) + "\n";
+  plimtest::write_file(bin / name, script);
+  fs::permissions(bin / name, fs::perms::owner_all);
+}
+
+// Get sounds (a picture of it as it opened), Extract (the first stored
+// sound, FANFARE.WAV), a picture of the status line, then out.
+const char* const kExtractFirstSound =
+    "idle 3\nmove 285 56\npress\nrelease\nidle 3\nsnap opened.png\nmove 205 110\npress\nrelease\nidle 3\n"
+    "snap extracted.png\nkey esc\nidle 3\nkey esc\n";
+
+::testing::AssertionResult status_shows(const fs::path& png, const std::string& text) {
+  return plimtest::shows_text(plimtest::read_screen(png), TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, text);
+}
+
+class DesktopWayIn : public ::testing::Test {
+ protected:
+  plimtest::TempDir temp;
+  fs::path bin = temp / "bin";           // the only folder on PATH
+  fs::path games = temp / "games";       // the save's folder, with the game
+  fs::path home = temp / "home";         // where a desktop starts the program
+  fs::path script = temp / "script.txt";
+
+  void SetUp() override {
+    fs::create_directories(bin);
+    fs::create_directories(home);
+    lay_out_game_folder(games);
+    plimtest::write_file(script, "snap main.png\nkey esc\n");
+  }
+  plimtest::RunResult run(const std::vector<std::string>& editor_args, const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--script", script.string(), "--"});
+    args.insert(args.end(), editor_args.begin(), editor_args.end());
+    std::vector<std::string> all_env = env;
+    for (std::string entry : {"PATH=" + bin.string(), std::string("DISPLAY=:99"), std::string("WAYLAND_DISPLAY=")}) {
+      bool given = false;
+      for (const auto& e : env) given = given || e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
+      if (!given) all_env.push_back(entry);
+    }
+    return plimtest::run_program(PLIM_HEADLESS_EXE, args, home, 60, all_env);
+  }
+};
+
+// With --choose and no save, the chooser's answer is opened, and the program
+// works in the save's folder: the script's snap lands there, not at home.
+TEST_F(DesktopWayIn, ChooseOpensWhatTheChooserGives) {
+  // A name no shell would take as a plain word: it must stay a name.
+  const std::string odd = "it's $(touch PWNED); `touch PWNED2` & x.SAV";
+  fs::copy_file(games / "SAVE1.SAV", games / odd);
+  struct Case {
+    const char* name;
+    const char* zenity;     // its answer, or null: no zenity
+    const char* kdialog;    // likewise
+    std::string save;       // the save the chooser answers
+    const char* asked;      // the stand-in expected to be asked
+    std::vector<std::string> asked_with;
+  } cases[] = {
+      {"zenity", "", nullptr, "SAVE1.SAV", "zenity",
+       {"--file-selection", "--title", "Open a PLIM save game", "--file-filter=PLIM saves | *.sav *.SAV",
+        "--file-filter=All files | *"}},
+      {"kdialog where no zenity", nullptr, "", "SAVE1.SAV", "kdialog",
+       {"--title", "Open a PLIM save game", "--getopenfilename", ".", "*.sav *.SAV|PLIM saves"}},
+      {"a name full of shell words", "", nullptr, odd, "zenity", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(bin);
+    fs::remove(games / "main.png");
+    std::string answer = (games / c.save).string();
+    if (c.zenity) write_chooser(bin, "zenity", answer, 0);
+    if (c.kdialog) write_chooser(bin, "kdialog", answer, 0);
+    plimtest::RunResult r = run({"--choose"});
+    EXPECT_EQ(r.status, STATUS_DONE) << r.out << r.err;
+    ASSERT_GE(r.out.size(), kReady.size()) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - kReady.size()), kReady);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(games / "main.png"));
+    EXPECT_TRUE(fs::is_empty(home));
+    if (!c.asked_with.empty()) {
+      std::string args;
+      for (const auto& a : c.asked_with) args += a + "\n";
+      EXPECT_EQ(plimtest::read_file(bin / (std::string(c.asked) + ".args")), args);
+    }
+  }
+  EXPECT_FALSE(fs::exists(games / "PWNED"));
+  EXPECT_FALSE(fs::exists(games / "PWNED2"));
+  EXPECT_FALSE(fs::exists(home / "PWNED"));
+}
+
+// A cancelled chooser ends quietly; with none to run (or no display to run it
+// on) the usage goes into the message box, or to standard output when there
+// is no display for that either. Nothing is opened or written.
+TEST_F(DesktopWayIn, ChooseWithoutAnAnswerEndsBeforeAnythingOpens) {
+  const std::string usage = "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n";
+  struct Case {
+    const char* name;
+    int zenity_status;            // -1: no zenity
+    std::vector<std::string> env;
+    std::vector<std::string> options;
+    int status;
+    std::string out_has, err_starts;   // "": that stream stays empty
+    bool zenity_asked;
+  } cases[] = {
+      {"cancelled", 1, {}, {}, STATUS_DONE, "", "", true},
+      {"closed without a choice", 0, {}, {}, STATUS_DONE, "", "", true},
+      {"no chooser", -1, {}, {}, STATUS_NOT_STARTED, "", "[message box] PLIM Save Game Editor\n", false},
+      {"no display", 0, {"DISPLAY="}, {}, STATUS_NOT_STARTED, "", "[message box] PLIM Save Game Editor\n", false},
+      {"no display for the box either", -1, {}, {"--no-display"}, STATUS_NOT_STARTED, usage, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    if (c.zenity_status >= 0) write_chooser(bin, "zenity", "", c.zenity_status);
+    plimtest::RunResult r = run({"--choose"}, c.env, c.options);
+    EXPECT_EQ(r.status, c.status);
+    if (c.out_has.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+    }
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind(c.err_starts, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(usage), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::exists(bin / "zenity.args"), c.zenity_asked);
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_FALSE(fs::exists(games / "main.png"));
+  }
+}
+
+// A save named on the command line asks no chooser; the program still works
+// in the save's folder, and a relative GAMEDIR still names the folder it
+// named from where the program was started.
+TEST_F(DesktopWayIn, ChooseWithASaveWorksInItsFolder) {
+  write_chooser(bin, "zenity", "/nonexistent/NOT.SAV", 0);
+  plimtest::TempDir elsewhere;   // the save alone, the game kept apart
+  fs::copy_file(games / "SAVE1.SAV", elsewhere / "SAVE1.SAV");
+  fs::rename(games, home / "plim");
+  plimtest::write_file(script, kExtractFirstSound);
+  plimtest::RunResult r = run({"--choose", (elsewhere / "SAVE1.SAV").string(), "plim"});
+  EXPECT_EQ(r.status, STATUS_DONE) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(bin / "zenity.args"));
+  EXPECT_TRUE(status_shows(elsewhere / "extracted.png", "File extracted..."));
+  EXPECT_TRUE(fs::exists(elsewhere / "FANFARE.WAV"));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(home), {}), std::vector<fs::path>{home / "plim"});
+}
+
+// Without a game folder named, the save's own folder serves when the current
+// one holds no game; a current folder with any of the game's files keeps it.
+// Outputs go into the current folder either way.
+TEST_F(DesktopWayIn, GameFolderIsFoundBesideTheSave) {
+  plimtest::write_file(script, kExtractFirstSound);
+  std::string dos_path = (games / "SAVE1.SAV").string();
+  for (char& ch : dos_path)
+    if (ch == '/') ch = '\\';
+  struct Case {
+    const char* name;
+    std::string save;
+    const char* current_holds;   // a game file in the current folder, or null
+    const char* snap;            // the picture whose status line tells
+    const char* status_line;
+  } cases[] = {
+      {"relative path", "../games/SAVE1.SAV", nullptr, "extracted.png", "File extracted..."},
+      {"absolute path, DOS separators", dos_path, nullptr, "extracted.png", "File extracted..."},
+      {"current folder with pictures only", "../games/SAVE1.SAV", "plim_dat.007", "opened.png",
+       "Can't open PLIM.SND..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    if (c.current_holds) plimtest::write_file(home / c.current_holds, "not a picture");
+    plimtest::RunResult r = run({c.save});
+    EXPECT_EQ(r.status, STATUS_DONE) << r.out << r.err;
+    EXPECT_TRUE(status_shows(home / c.snap, c.status_line));
+    EXPECT_EQ(fs::exists(home / "FANFARE.WAV"), !c.current_holds);
+    EXPECT_FALSE(fs::exists(games / "FANFARE.WAV"));
+  }
+}
+
+// plimedit-headless answers --help and --version as plimedit does: on
+// standard output, with status 0.
+TEST(HeadlessOptions, HelpAndVersionAnswerWithStatusZero) {
+  plimtest::TempDir dir;
+  struct Case {
+    const char* option;
+    std::string out_starts;
+  } cases[] = {
+      {"--help", "usage: plimedit-headless [--script FILE]"},
+      {"--version", "plimedit-headless " PLIMEDIT_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    plimtest::RunResult r = plimtest::run_program(PLIM_HEADLESS_EXE, {c.option}, dir.path());
+    EXPECT_EQ(r.status, STATUS_DONE);
+    EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace
