@@ -2,20 +2,21 @@
 // time it owes: the backend sleeps it out, suspending the program through
 // Asyncify and resuming it from the page's event loop when the time has
 // passed or input comes, before the program next shows something (so each
-// change appears at its own time), or once it is half a second ahead.
-// A loop that waits a refresh at a time with nothing to show (an edit box
-// between two blinks) so wakes the page a few times a second, not sixty; the
-// page itself never blocks. A timer, not the page's animation frames, paces
-// it: each of those makes the browser render a frame, even of nothing. Input waits in the page's queue (web/page.js)
-// until a pump drains it, so the program sees input only where it polls, as
-// on DOS. A frame is compared with the last one shown and only the changed
-// rectangles are converted and put into the canvas.
+// change appears at its own time), or once it is half a second ahead. A loop
+// that waits a refresh at a time with nothing to show (an edit box between
+// two blinks) so wakes the page a few times a second, not sixty, and a loop
+// that keeps busy still hands the page its event loop every tenth of a
+// second: the page never freezes. A timer, not the page's animation frames,
+// paces it: each of those makes the browser render a frame, even of nothing.
+// Input waits in the page's queue (web/page.js) until a pump drains it, so the
+// program sees input only where it polls, as on DOS. A frame is compared with
+// the last one shown and only the changed rectangles are put into the canvas.
 #include "platform/host_web.h"
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -64,8 +65,8 @@ constexpr int LONGER_WAIT_REFRESHES = 4;
 // shows nothing and no input comes, before it sleeps the time out: what it
 // does meanwhile shows nowhere, and input ends the sleep at once.
 constexpr double LONGEST_AHEAD_MS = 500;
-// A program that neither retraces nor waits for this long still yields once,
-// so that the page stays responsive through any loop.
+// A program that has not slept for this long yields once at its next wait or
+// poll, so that the page stays responsive through any loop.
 constexpr double LONGEST_WITHOUT_YIELD_MS = 100;
 
 // The page's event kinds (web/page.js: EVENT).
@@ -92,7 +93,7 @@ struct State {
 
 State* state = nullptr;
 
-bool sleep_out();
+bool sleep_out(bool yield_anyway);
 
 void convert(const frame_diff::Rect& r) {
   const uint8_t* dac = state->shown.dac();
@@ -113,7 +114,7 @@ void present(const uint8_t* page, const uint8_t* dac) {
     return;
   }
   // What the program drew shows at its own time: the waits it owes come first.
-  if (state->due > emscripten_get_now()) sleep_out();
+  if (state->due > emscripten_get_now()) sleep_out(false);
   state->last_refresh = emscripten_get_now();
   const frame_diff::Rect all{0, 0, W, H};
   bool whole = change.whole || !state->painted;
@@ -128,7 +129,12 @@ void present(const uint8_t* page, const uint8_t* dac) {
   state->idle_waits = 0;
 }
 
-bool refresh_due() { return state->open && emscripten_get_now() - state->last_refresh >= PERIOD_MS; }
+// Never while the program owes time: a present from host_screen_changed then
+// never sleeps, which the build counts on (web/asyncify_remove.txt).
+bool refresh_due() {
+  double now = emscripten_get_now();
+  return state->open && now - state->last_refresh >= PERIOD_MS && state->due <= now;
+}
 
 void deliver(const int32_t* e, const char* name) {
   switch (e[0]) {
@@ -166,12 +172,13 @@ bool drain_events() {
 
 void yielded() { state->last_yield = emscripten_get_now(); }
 
-// Sleeps until the time owed has passed or input comes; true when input came.
-// Input ends the sleep at once, and the rest of the time owed is let go.
-bool sleep_out() {
+// Sleeps until the time owed has passed or input comes (with nothing owed,
+// only when asked to yield anyway); true when input came. Input ends the
+// sleep at once, and the rest of the time owed is let go.
+bool sleep_out(bool yield_anyway) {
   double now = emscripten_get_now();
-  if (state->due > now && !host_break_requested()) {
-    plim_js_wait_input(static_cast<int>(std::ceil(state->due - now)));
+  if ((state->due > now || yield_anyway) && !host_break_requested()) {
+    plim_js_wait_input(static_cast<int>(std::ceil(std::max(0.0, state->due - now))));
     yielded();
   }
   state->due = emscripten_get_now();
@@ -179,11 +186,13 @@ bool sleep_out() {
 }
 
 // Owes ms more of waiting, and sleeps the time owed out once the program is
-// far enough ahead of the clock. True when input came.
+// far enough ahead of the clock, or has kept the page too long: a loop slower
+// than its waits never gets ahead. True when input came.
 bool wait_for(double ms) {
   double now = emscripten_get_now();
   state->due = std::max(state->due, now) + ms;
-  if (state->due - now >= LONGEST_AHEAD_MS) return sleep_out();
+  if (state->due - now >= LONGEST_AHEAD_MS || now - state->last_yield >= LONGEST_WITHOUT_YIELD_MS)
+    return sleep_out(true);
   return false;   // no input can have come: the page has not run since the last drain
 }
 

@@ -14,7 +14,7 @@
 //   bytes        everything the page loads: under 2 MB
 //
 // CPU is the renderer's main-thread busy time (the browser's TaskDuration
-// metric) over a stretch of wall time; times are the middle of five loads,
+// metric) over a stretch of wall time; times are the middle of seven loads,
 // each a reload (a player coming back), served with no caching.
 // Prints one table; exits 1 when a target is missed. --smoke runs every step
 // briefly and checks no target. BENCH_SECONDS sets each CPU stretch (default 5).
@@ -27,7 +27,7 @@ const smoke = args.includes('--smoke');
 const webBuild = path.resolve(args[args.indexOf('--web-build') + 1] || 'build-web');
 const source = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
 const seconds = smoke ? 0.5 : Number(process.env.BENCH_SECONDS || 5);
-const loads = smoke ? 1 : 5;
+const loads = smoke ? 1 : 7;
 for (const need of ['site/index.html', 'bench-site/bare.html', 'node/node_modules/puppeteer-core']) {
   if (!fs.existsSync(path.join(webBuild, need))) {
     console.error(`web_bench: ${path.join(webBuild, need)} is missing (make web web-test-tools)`);
@@ -161,9 +161,11 @@ await bareAt(`mode=blink&ms=${blinkMs}&width=${editorBox}`);
 const blinkBare = await meterBare(stretch);
 await bareAt(`mode=pointer&width=${editorBox}`);
 const pointerBare = await meterBare(() => movePointer(barePage, seconds));
+// Reloaded as the editor is.
 const firstBare = [];
+await barePage.goto(`${bare.url}bare_emscripten.html`, { waitUntil: 'load' });
 for (let i = 0; i < loads; ++i) {
-  await barePage.goto(`${bare.url}bare_emscripten.html`, { waitUntil: 'load' });
+  await barePage.reload({ waitUntil: 'load' });
   firstBare.push(await h.eventually(() => barePage.evaluate(() => window.firstFrame), 10000, 5));
 }
 

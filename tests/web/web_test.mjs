@@ -38,7 +38,7 @@ fs.mkdirSync(work, { recursive: true });
 // Screen points (see tests/editor and tests/archive for the same spots).
 const SPOT = {
   exit: [285, 26], getSounds: [285, 56], pictures: [285, 71],
-  extract: [205, 110], pictureSave: [205, 115],
+  extract: [205, 110], view: [205, 100], pictureSave: [205, 115],
   ownerDown: [166, 88], peasants: [140, 100], castle: [140, 115], tOk: [130, 154],
   lancelot: [205, 114], gold: [130, 72], luck: [130, 132], kOk: [130, 166],
 };
@@ -273,11 +273,14 @@ const cases = {
     }
   },
 
-  // Extract and Save put into the downloads list the files the desktop program writes.
+  // View shows the picture as the desktop program does; Extract and Save put
+  // into the downloads list the files the desktop program writes.
   async extract_and_save() {
-    const steps = [click(SPOT.getSounds), click(SPOT.extract), key('esc'),
-                   click(SPOT.pictures), click(SPOT.pictureSave), key('esc'), key('esc')];
-    const desktop = desktopRun('archives', 'SAMPLE.SAV', fs.readFileSync(SAMPLE), steps);
+    const before = [click(SPOT.getSounds), click(SPOT.extract), key('esc'), click(SPOT.pictures), click(SPOT.view)];
+    const after = [key('f1'), click(SPOT.pictureSave), key('esc'), key('esc')];
+    const steps = [...before, ...after];
+    const desktop = desktopRun('archives', 'SAMPLE.SAV', fs.readFileSync(SAMPLE),
+                               [...before, { snap: 'view.png' }, ...after]);
     check(desktop.status === 0, `the desktop run ended with ${desktop.status}`);
     const written = fs.readdirSync(desktop.folder).filter((f) => /\.(WAV|TGA)$/i.test(f)).sort();
     check(written.length === 2, `the desktop run wrote a sound and a picture: ${written}`);
@@ -285,7 +288,9 @@ const cases = {
     const opened = await newPage();
     await openSave(opened.page, SAMPLE);
     await addGameFiles(opened.page, GAME_FILES);
-    await playOnPage(opened.page, steps);
+    await playOnPage(opened.page, before);
+    sameScreen(await h.screenRgb(opened.page), h.readPngRgb(path.join(desktop.folder, 'view.png')).rgb, 'View');
+    await playOnPage(opened.page, after);
     check(await ended(opened.page) === 0, 'the page\'s run ended with status 0');
     const listed = await opened.page.evaluate(() => [...document.querySelectorAll('#downloads button')].map((b) => b.dataset.name));
     check(JSON.stringify(listed) === JSON.stringify(written), `downloads listed: ${listed}`);
