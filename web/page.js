@@ -105,6 +105,7 @@
       });
     }
     open() {
+      performance.mark('plim-screen');
       canvas.hidden = false;
       $('notice').hidden = true;
       fitScreen();
@@ -116,7 +117,10 @@
     present(heap, address, x, y, w, h) {
       ++presents;
       lastFrame = performance.now();
-      if (firstFrame === null) firstFrame = lastFrame;
+      if (firstFrame === null) {
+        firstFrame = lastFrame;
+        performance.mark('plim-first-frame');
+      }
       const pixels = new Uint8ClampedArray(heap.buffer, address, W * H * 4);
       context.putImageData(new ImageData(pixels, W, H), 0, 0, x, y, w, h);
     }
