@@ -196,12 +196,14 @@
 
   let saveTaken = false;
   function saveWritten(FS) {
+    if (FS !== runningFS) return;   // a run that has been let go
     work.dirty = true;
     if (saveTaken) return;
     saveTaken = true;
     // Once the program yields: a record is written whole before that.
     setTimeout(() => {
       saveTaken = false;
+      if (FS !== runningFS) return;
       try { work.save = FS.readFile(savePath()); } catch (e) { return; }
       takeHistory(FS);
       updateButtons();
@@ -220,6 +222,7 @@
   }
 
   function fileWritten(FS, path) {
+    if (FS !== runningFS) return;
     const full = path.startsWith('/') ? path : `${FS.cwd()}/${path}`;
     let bytes;
     try { bytes = FS.readFile(full); } catch (e) { return; }
@@ -343,6 +346,12 @@
       if (thisRun.status !== null) return;
       thisRun.status = status;
       lastStatus = status;
+      // The save as the program leaves it, whatever write is still to be taken.
+      if (runningFS && work.saveName !== null) {
+        try { work.save = runningFS.readFile(savePath()); } catch (e) { /* never laid */ }
+        takeHistory(runningFS);
+        keep();
+      }
       runningFS = null;
       if (run === thisRun) {
         run = null;
