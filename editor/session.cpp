@@ -2,7 +2,10 @@
 // closing, and the two shared dialog handlers.
 #include "editor/session.h"
 
+#include <string>
+
 #include "platform/bios.h"
+#include "platform/console.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {
     "Everything's OK!",
@@ -15,8 +18,20 @@ constexpr const char* error_messages[ERR_COUNT] = {
 };
 static_assert(error_messages[ERR_COUNT - 1] != nullptr, "a line for every code");
 
+namespace {
+
+// A backup that cannot be made is named with its reason on standard error,
+// beside the status line that says only that nothing was written.
+void tell_backup_failure(const char* backup_path, const char* reason) {
+  print_error((std::string("plimedit: can't back up the save to ") + backup_path + ": " + reason).c_str());
+}
+
+}  // namespace
+
 SaveFile& session_save() {
   static SaveFile save;
+  static const bool told = (SaveFile::set_backup_notice(tell_backup_failure), true);
+  (void)told;
   return save;
 }
 

@@ -86,6 +86,7 @@ struct Image {
   uint16_t height;
 };
 
+// One of the program's own pictures (found in the installed data folder too).
 ErrorCode load_pcx(const char* path, Image* image);   // ERR_NONE, or ERR_FILE on any failure
 int16_t decode_pcx(int16_t file, Image* image, uint32_t length);   // 0, or 1
 // Decodes codes from [source, source_end) into destination until at least

@@ -13,7 +13,7 @@ constexpr uint8_t CODE_NEW_LINE = 13;
 constexpr uint8_t FIRST_GLYPH = 20;
 
 ErrorCode load_font() {
-  int16_t handle = dos_open("boxgfx\\small.fnt", DOS_READ);
+  int16_t handle = dos_open_data("boxgfx\\small.fnt");
   if (handle < 0) return ERR_FILE;
   // A short file leaves the rest of the table as it was.
   dos_read(handle, fenwy.font_table, sizeof(fenwy.font_table));

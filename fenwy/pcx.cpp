@@ -101,7 +101,7 @@ int16_t decode_pcx(int16_t file, Image* image, uint32_t length) {
 }
 
 ErrorCode load_pcx(const char* path, Image* image) {
-  int16_t file = dos_open(path, DOS_READ);
+  int16_t file = dos_open_data(path);
   if (file < 0) return ERR_FILE;
   int32_t length = dos_length(file);
   int16_t result = length < 0 ? 1 : decode_pcx(file, image, static_cast<uint32_t>(length));

@@ -44,6 +44,12 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string folded(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = upper(c);
+  return key;
+}
+
 bool same_name(const char* a, const std::string& b) {
   size_t n = std::strlen(a);
   if (n != b.size()) return false;
@@ -61,18 +67,8 @@ std::string match_component(const std::string& dir, const std::string& component
   std::string exact = dir.empty() ? component : dir + "/" + component;
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return component;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return component;
-  std::string best;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (same_name(e->d_name, component) && (!found || best > e->d_name)) {
-      best = e->d_name;
-      found = true;
-    }
-  }
-  closedir(d);
-  return found ? best : component;
+  const std::string* found = folded_name(dir, component);
+  return found ? *found : component;
 }
 
 }  // namespace
@@ -160,13 +156,17 @@ int open_regular(const std::string& host_path, int flags, mode_t mode = 0) {
 
 using namespace dosfile;
 
-int16_t dos_open(const char* path, uint8_t access) {
+namespace {
+
+// own_data: the program's own data file, which alone may fall back to the
+// installed data folder.
+int16_t open_file(const char* path, uint8_t access, bool own_data) {
   if (!path || !*path) return errno = ENOENT, -1;
   int flags = access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY
             : access == DOS_READWRITE ? O_RDWR : -1;
   if (flags < 0) return errno = EINVAL, -1;
   std::string host_path = resolve(path);
-  bool data = is_data_path(path);
+  bool data = own_data && is_data_path(path);
   if (data && access == DOS_READ && !data_dir().empty() && missing(host_path))
     host_path = resolve((data_dir() + "/" + path).c_str());
   int fd = open_regular(host_path, flags);
@@ -181,12 +181,21 @@ int16_t dos_open(const char* path, uint8_t access) {
   return handle;
 }
 
+}  // namespace
+
+int16_t dos_open(const char* path, uint8_t access) { return open_file(path, access, false); }
+
+int16_t dos_open_data(const char* path) { return open_file(path, DOS_READ, true); }
+
 int16_t dos_create(const char* path, bool truncate) {
   if (!path || !*path) return errno = ENOENT, -1;
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
   std::string host_path = resolve(path);
+  struct timespec before = folder_time(host_path);
   int fd = open_regular(host_path, flags, 0666);
-  return fd < 0 ? -1 : take_handle(fd, host_path);
+  if (fd < 0) return -1;
+  note_created(host_path, before);
+  return take_handle(fd, host_path);
 }
 
 uint16_t dos_read(int16_t handle, void* buffer, uint16_t count) {

@@ -17,6 +17,7 @@
 // data folders (dosfile_data.cpp) and the name search (dosfile_find.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr uint8_t DOS_READ = 0, DOS_WRITE = 1, DOS_READWRITE = 2;
 
@@ -26,6 +27,16 @@ constexpr uint8_t DOS_READ = 0, DOS_WRITE = 1, DOS_READWRITE = 2;
 // A path with a separator after a file's name is refused. On failure errno
 // tells why (EACCES read-only, EBUSY held for writing, EINVAL not a regular file).
 int16_t dos_open(const char* path, uint8_t access);   // existing file; handle, or -1
+// A read-only open of one of the program's own data files (see the data
+// folders below): the only open that may fall back to the installed copy.
+int16_t dos_open_data(const char* path);
+// Whether anything stands at path as the calls above would find it, its name
+// matched without regard to case (a link counts, whatever it points to).
+bool dos_exists(const char* path);
+// The host path that the calls above take a DOS path to (a link at the path
+// is named, not followed), for a program that must look at the host's file
+// itself: its links, its type, a swap of two names.
+std::string dos_host_path(const char* path);
 // Write-only; created when missing; truncated when truncate is set. A symbolic
 // link standing at the path is never followed: the call then fails. -1 on failure.
 int16_t dos_create(const char* path, bool truncate);
@@ -65,6 +76,9 @@ bool dos_still_at_path(int16_t handle);
 // so that no file opened later takes a standard stream's number and receives
 // console text. Every executable calls it first. False when one stays closed.
 bool dos_claim_standard_descriptors();
+// Whether descriptor fd (0, 1 or 2) was closed when the claim above found it,
+// so that a program whose output is its result can refuse to run into nowhere.
+bool dos_standard_descriptor_was_closed(int fd);
 
 // ---- For tests: an observer of the calls, and write faults ----
 // The observer sees each seek, write and commit before it is made; a write's
@@ -103,10 +117,11 @@ uint32_t dos_faults_injected();   // writes failed by the switch since it was se
 
 // ---- The program's own data, wherever it is installed ----
 // The program names the folders that hold its own read-only data, and the
-// folder where an installed copy of them lies. A read-only dos_open of a
-// relative path whose first component is one of these folders (matched
-// without regard to case), and that finds nothing from the current folder, is
-// tried under data_dir instead. Writes and every other path never fall back.
+// folder where an installed copy of them lies. A dos_open_data of a relative
+// path whose first component is one of these folders (matched without regard
+// to case), and that finds nothing from the current folder, is tried under
+// data_dir instead. dos_open (a save, a change file, an archive), writes and
+// every other path never fall back, whatever folder they name.
 // A null or empty data_dir turns the fallback off.
 void dos_set_data_folders(const char* const* folders, int count, const char* data_dir);
 // Hears of each data file that cannot be opened (the reason is the host's

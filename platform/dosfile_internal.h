@@ -36,6 +36,8 @@ bool held_open(const struct stat& file, bool writers_only);
 bool is_separator(char c);
 char upper(char c);
 bool same_name(const char* a, const std::string& b);
+// A name in one case, as the name search compares names.
+std::string folded(const std::string& name);
 std::string join(const std::string& dir, const std::string& name);
 // A DOS path as the host path of what is on disk.
 std::string resolve(const char* path);
@@ -55,6 +57,19 @@ bool is_data_path(const char* path);
 const std::string& data_dir();
 bool missing(const std::string& host_path);
 void tell_data_notice(const std::string& host_path, const char* reason);
+
+// ---- dosfile_folders.cpp ----
+// The name in dir (a host folder; "" is the current one) that matches name
+// without regard to case, the first in name order; null when none does. The
+// folder is read once and its listing kept while nobody else changes it.
+const std::string* folded_name(const std::string& dir, const std::string& name);
+// The time of host_path's folder, taken just before the layer changes it.
+struct timespec folder_time(const std::string& host_path);
+// Tells the kept listings of a file the layer has just made at host_path
+// (created, or renamed into place; with add unset, a change that adds no
+// name a lookup could want, such as a temporary file), with the folder's
+// time from just before.
+void note_created(const std::string& host_path, const struct timespec& before, bool add = true);
 
 // ---- dosfile_output.cpp ----
 // Closes an output's descriptor and renames its temporary file over its path

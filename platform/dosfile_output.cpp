@@ -16,6 +16,21 @@
 
 using namespace dosfile;
 
+namespace {
+
+// mkostemp's pattern; the leading dot keeps it out of listings.
+constexpr const char* TEMPORARY_NAME = ".plim-XXXXXX";
+
+}  // namespace
+
+std::string dos_host_path(const char* path) { return path && *path ? resolve(path) : std::string(); }
+
+bool dos_exists(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  return lstat(resolve(path).c_str(), &st) == 0;
+}
+
 int16_t dos_create_output(const char* path) {
   if (!path || !*path) return errno = ENOENT, -1;
   std::string target = resolve(path);
@@ -35,10 +50,12 @@ int16_t dos_create_output(const char* path) {
   }
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
+  // A short name of its own, so that any target whose name fits can be made.
+  std::string temporary = folder + TEMPORARY_NAME;
+  struct timespec before = folder_time(target);
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  note_created(target, before, false);
   fchmod(fd, mode);
   return take_handle(fd, target, temporary);
 }
@@ -56,12 +73,14 @@ int16_t dosfile::commit_output(int fd, const Slot& slot) {
   bool whole = !slot.failed && fsync(fd) == 0;
   int error = slot.failed ? EIO : whole ? 0 : errno;
   if (close(fd) != 0 && whole) whole = false, error = errno;
+  struct timespec before = folder_time(slot.path);
   if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
   if (!whole) {
     unlink(slot.temporary.c_str());
     errno = error;
     return -1;
   }
+  note_created(slot.path, before);
   // The rename itself is made lasting by a flush of the folder.
   size_t slash = slot.path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);

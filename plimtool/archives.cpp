@@ -4,8 +4,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,23 +75,72 @@ int stopped(size_t written, size_t total, const std::string& out_dir) {
                             out_dir);
 }
 
+// The files a batch has written into its folder, by their names folded to
+// one case as the file layer matches them: two entries whose names differ
+// only in case land on one file, and the later one must not replace the
+// earlier.
+class BatchOutputs {
+ public:
+  // False, with the refusal told and folded into status, when the file has
+  // been written by an earlier entry of the batch.
+  bool claim(const std::string& file, const std::string& entry, const std::string& output, int* status) const {
+    auto earlier = written_.find(lower(file));
+    if (earlier == written_.end()) return true;
+    *status = worse(*status, fail(EXIT_USAGE, output, "not written: " + entry + " lands on the same file as " +
+                                                          earlier->second + ", written before it"));
+    return false;
+  }
+  void written(const std::string& file, const std::string& entry) { written_.emplace(lower(file), entry); }
+
+ private:
+  std::map<std::string, std::string> written_;   // folded file name -> the entry written there
+};
+
 // ---- sounds -------------------------------------------------------------------------
 
+// The archive, open for the whole batch: read once, and never replaced by an
+// output while it is held (the file layer refuses an open file).
 struct SoundArchive {
   char path[PATH_BUFFER];
   std::vector<uint8_t> directory;
   uint16_t count = 0;
+  int16_t file = -1;
+  SoundArchive() = default;
+  SoundArchive(const SoundArchive&) = delete;
+  SoundArchive& operator=(const SoundArchive&) = delete;
+  ~SoundArchive() {
+    if (file >= 0) dos_close(file);
+  }
 };
+
+// The whole directory after the count, as many entries as the count says; the dialog's limit
+// of one 64 KB block is the dialog's alone.
+bool read_whole_directory(int16_t file, uint16_t count, std::vector<uint8_t>* directory, uint16_t* read) {
+  directory->assign(size_t(count) * SOUND_ENTRY_SIZE, 0);
+  // Whole entries per block, so that a cut-off file leaves whole entries.
+  constexpr uint16_t ENTRIES_PER_BLOCK = SOUND_MAX_ENTRIES;
+  *read = 0;
+  while (*read < count) {
+    uint16_t want = uint16_t(std::min<int>(ENTRIES_PER_BLOCK, count - *read));
+    uint16_t got = dos_read(file, directory->data() + size_t(*read) * SOUND_ENTRY_SIZE,
+                            uint16_t(want * SOUND_ENTRY_SIZE));
+    *read = uint16_t(*read + got / SOUND_ENTRY_SIZE);
+    if (got < want * SOUND_ENTRY_SIZE) break;
+  }
+  return *read == count;
+}
 
 int open_sounds(const std::string& folder, SoundArchive* archive) {
   if (!game_path(archive->path, sizeof archive->path, folder.c_str(), SOUND_ARCHIVE_NAME))
     return fail(EXIT_FILE, folder, "path too long");
-  int16_t file = dos_open(archive->path, DOS_READ);
-  if (file < 0) return fail(EXIT_FILE, folder + "/PLIM.SND", "cannot be opened");
-  uint16_t count = read_sound_count(file);
-  archive->directory.assign(size_t(count) * SOUND_ENTRY_SIZE, 0);
-  archive->count = read_sound_directory(file, archive->directory.data(), count);
-  dos_close(file);
+  std::string where = folder + "/PLIM.SND";
+  archive->file = dos_open(archive->path, DOS_READ);
+  if (archive->file < 0) return fail(EXIT_FILE, where, "cannot be opened");
+  uint8_t count_bytes[2] = {0, 0};
+  uint16_t count = dos_read(archive->file, count_bytes, 2) == 2 ? uint16_t(count_bytes[0] | count_bytes[1] << 8) : 0;
+  if (!read_whole_directory(archive->file, count, &archive->directory, &archive->count))
+    return fail(EXIT_DAMAGED, where, "its directory holds " + std::to_string(count) + " entries, of which " +
+                                         std::to_string(archive->count) + " could be read; damaged");
   return EXIT_OK;
 }
 
@@ -105,9 +156,10 @@ std::vector<std::string> sound_names(const SoundArchive& archive) {
 int find_pictures(const std::string& folder, std::vector<std::string>* names) {
   char pattern[PATH_BUFFER];
   if (!game_path(pattern, sizeof pattern, folder.c_str(), PICTURE_PATTERN)) return fail(EXIT_FILE, folder, "path too long");
+  // Every picture: the dialog's limit of one 64 KB block of names is the
+  // dialog's alone, and --all never stops short.
   DosFind find;
-  for (int16_t found = dos_find_first(pattern, &find); found == 0 && names->size() < MAX_PICTURES;
-       found = dos_find_next(&find))
+  for (int16_t found = dos_find_first(pattern, &find); found == 0; found = dos_find_next(&find))
     names->push_back(find.name);
   dos_find_end(&find);
   return EXIT_OK;
@@ -202,6 +254,7 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
   if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
 
   Progress progress(options.all, chosen.size());
+  BatchOutputs outputs;
   std::vector<uint8_t> buffer(SOUND_MAX_SIZE);
   size_t written = 0;
   for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
@@ -214,14 +267,8 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
       status = worse(status, fail(EXIT_DAMAGED, what, "its name cannot be a file name; skipped"));
       continue;
     }
-    int16_t file = dos_open(archive.path, DOS_READ);
-    if (file < 0) {
-      status = worse(status, fail(EXIT_FILE, where, "cannot be opened"));
-      continue;
-    }
-    int16_t read = read_sound_data(file, entry, buffer.data());
+    int16_t read = read_sound_data(archive.file, entry, buffer.data());
     if (read != SOUND_READ_OK) {
-      dos_close(file);
       status = worse(status, fail(EXIT_DAMAGED, what, read == SOUND_TOO_BIG ? "too big to be a sound; skipped"
                                                                              : "reaches past the archive's end; skipped"));
       continue;
@@ -229,10 +276,10 @@ int sounds_extract(const std::string& game_dir, const ArchiveOptions& options) {
     // Written while the archive is open, so that a stored name that is the
     // archive's own can never replace it.
     std::string reason, output = options.out_dir + "/" + name;
-    bool whole = write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size),
-                              options.force, &reason);
-    dos_close(file);
-    if (whole) ++written;
+    if (!outputs.claim(name, printable(entry.name), output, &status)) continue;
+    if (write_output(output, std::string(reinterpret_cast<const char*>(buffer.data()), entry.size), options.force,
+                     &reason))
+      ++written, outputs.written(name, printable(entry.name));
     else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
   return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;
@@ -263,6 +310,7 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
   if ((status = prepare_out_dir(options.out_dir)) != EXIT_OK) return status;
 
   Progress progress(options.all, chosen.size());
+  BatchOutputs outputs;
   size_t written = 0;
   for (size_t done = 0; done < chosen.size() && !interrupted(); ++done) {
     const std::string& picture = names[chosen[done]];
@@ -285,7 +333,8 @@ int pictures_export(const std::string& game_dir, const ArchiveOptions& options) 
       bytes = tga_bytes(palette, rows);
     }
     std::string reason, output = options.out_dir + "/" + name;
-    if (write_output(output, bytes, options.force, &reason)) ++written;
+    if (!outputs.claim(name, printable(picture), output, &status)) continue;
+    if (write_output(output, bytes, options.force, &reason)) ++written, outputs.written(name, printable(picture));
     else if (!interrupted()) status = worse(status, fail(EXIT_FILE, output, "not written: " + reason));
   }
   return interrupted() ? stopped(written, chosen.size(), options.out_dir) : status;

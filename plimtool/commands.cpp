@@ -116,11 +116,12 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   int depth = 0;
   std::string message;
   std::vector<std::set<std::string>> keys;   // of each open object
+  std::string last_key;
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
   bool number_integer(number_integer_t) override { return true; }
   bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool number_float(number_float_t, const string_t& text) override { return whole_beyond_64_bits(text); }
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override {
@@ -128,6 +129,7 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
     return enter();
   }
   bool key(string_t& name) override {
+    last_key = name;
     if (keys.back().insert(name).second) return true;
     message = "member '" + name + "' given twice in one object";
     return false;
@@ -140,6 +142,13 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   bool end_array() override { return --depth, true; }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
     message = "not valid JSON at byte " + std::to_string(position);
+    return false;
+  }
+  // A whole number too long for 64 bits reaches here as a float; it is
+  // refused as the number it was written as, not as a fraction.
+  bool whole_beyond_64_bits(const string_t& text) {
+    if (text.find_first_not_of("-0123456789") != std::string::npos) return true;
+    message = "member '" + last_key + "': " + text + " is outside -32768..32767";
     return false;
   }
   bool enter() {
@@ -208,6 +217,10 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
       const Json& value = it.value();
       FieldKind kind = field_kind(edit.ref);
       if (json_whole(value, &edit.value)) {
+        // Beyond 32 bits: refused as written, as set refuses it.
+        if ((value.is_number_unsigned() || value.is_number_integer()) && value.dump() != std::to_string(edit.value) &&
+            !parse_value(edit.ref, value.dump(), &edit.value, &error))
+          return where + "." + it.key() + ": " + error;
       } else if (value.is_string() && kind != FIELD_NUMBER) {
         if (!parse_value(edit.ref, value.get<std::string>(), &edit.value, &error)) return where + "." + it.key() + ": " + error;
       } else {
@@ -414,23 +427,12 @@ int check(const std::string& save) {
   return problems.empty() ? EXIT_OK : EXIT_USAGE;
 }
 
-int restore(const std::string& save) {
+int restore(const std::string& save, bool force) {
   std::string backup = save + SAVE_BACKUP_SUFFIX;
   errno = 0;
   int16_t from = dos_open(backup.c_str(), DOS_READ);
   if (from < 0) return fail(EXIT_FILE, backup, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "?"));
-  // Whole or not at all: the save stays as it was when the copy fails.
-  errno = 0;
-  int16_t copied = copy_file_whole(from, save.c_str());
-  int error = errno;
-  dos_close(from);
-  if (copied != 0) {
-    // Outputs never follow a link; the file it points to is the one to name.
-    std::string reason = error == ELOOP ? "is a symbolic link" : error ? std::strerror(error) : "the copy failed";
-    return fail(EXIT_FILE, save, "cannot be written (" + reason + "); it is as it was");
-  }
-  std::fprintf(out_stream, "%s: restored from %s\n", save.c_str(), backup.c_str());
-  return EXIT_OK;
+  return restore_from(save, backup, from, force);
 }
 
 }  // namespace plimtool

@@ -53,8 +53,9 @@ bool read_host_file(const std::string& path, size_t limit, std::string* bytes, s
 }
 
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason) {
-  struct stat st;
-  if (!replace && ::lstat(path.c_str(), &st) == 0) {
+  // Matched as the file layer will match the name when it writes: an
+  // existing file of any case is the one the output would replace.
+  if (!replace && dos_exists(path.c_str())) {
     *reason = "already exists; give --force to replace it";
     return false;
   }
@@ -83,6 +84,32 @@ bool write_output(const std::string& path, const std::string& bytes, bool replac
   }
   return true;
 }
+
+namespace {
+
+constexpr const char* CLOSED_OUTPUT = "closed; the output would go nowhere";
+
+bool output_closed() { return out_stream == stdout && dos_standard_descriptor_was_closed(STDOUT_FILENO); }
+
+bool output_failed = false;
+
+}  // namespace
+
+int require_output() {
+  if (!output_closed()) return EXIT_OK;
+  output_failed = true;
+  return fail(EXIT_FILE, "standard output", CLOSED_OUTPUT);
+}
+
+bool report_reached(std::string* reason) {
+  if (output_closed()) return output_failed = true, *reason = CLOSED_OUTPUT, false;
+  errno = 0;
+  if (std::fflush(out_stream) == 0 && !std::ferror(out_stream)) return true;
+  *reason = errno ? std::strerror(errno) : "cannot be written";
+  return output_failed = true, false;
+}
+
+bool output_failure_found() { return output_failed; }
 
 bool interrupted() { return host_break_requested(); }
 

@@ -48,6 +48,23 @@ std::string one_line(std::string text) {
   return text;
 }
 
+// The first word that is not an option, when it names no command: CLI11
+// would say only that a command is required. "" when there is none such.
+std::string unknown_command(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--write-fault") {
+      ++i;
+      continue;
+    }
+    if (word.empty() || word[0] == '-') continue;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+      if (command->get_name() == word) return "";
+    return word;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,8 +106,9 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "is this plausibly a save? (status 1 when not)");
   check->add_option("SAVE", a.save, "the file")->required();
 
-  CLI::App* restore = app.add_subcommand("restore", "copy SAVE.bak back over SAVE");
+  CLI::App* restore = app.add_subcommand("restore", "swap SAVE.bak and SAVE (again: undone)");
   restore->add_option("SAVE", a.save, "the save file")->required();
+  restore->add_flag("--force", a.flags.force, "take a backup that does not look like a save, or a hard-linked save");
 
   CLI::App* sounds = app.add_subcommand("sounds", "the sounds of GAMEDIR/PLIM.SND");
   sounds->require_subcommand(1);
@@ -116,13 +134,16 @@ int main(int argc, char** argv) {
   app.add_option("--write-fault", write_fault)->group("");
 
   auto run = [&] {
+    // Commands whose output is their result have nothing to do without it.
+    bool result_is_output = *show || *get || *diff || *check || *sounds_list || *pictures_list;
+    if (result_is_output && plimtool::require_output() != plimtool::EXIT_OK) return plimtool::EXIT_FILE;
     if (*show) return plimtool::show(a.save, a.json);
     if (*get) return plimtool::get(a.save, a.path);
     if (*set) return plimtool::set(a.save, a.list, a.flags);
     if (*apply) return plimtool::apply(a.save, a.path, a.flags);
     if (*diff) return plimtool::diff(a.save, a.second, a.json);
     if (*check) return plimtool::check(a.save);
-    if (*restore) return plimtool::restore(a.save);
+    if (*restore) return plimtool::restore(a.save, a.flags.force);
     a.archive.png = a.format == "png";
     if (*sounds_list) return plimtool::sounds_list(a.save);
     if (*sounds_extract) return plimtool::sounds_extract(a.save, a.archive);
@@ -130,6 +151,13 @@ int main(int argc, char** argv) {
     if (*pictures_export) return plimtool::pictures_export(a.save, a.archive);
     return plimtool::EXIT_USAGE;
   };
+
+  std::string unknown = unknown_command(app, argc, argv);
+  if (!unknown.empty()) {
+    std::fprintf(stderr, "plimtool: %s: no such command; choose one of show, get, set, apply, diff, check, restore, "
+                 "sounds, pictures (see plimtool --help)\n", plimtool::printable(unknown).c_str());
+    return plimtool::EXIT_USAGE;
+  }
 
   int status = plimtool::EXIT_USAGE;
   try {
@@ -157,7 +185,7 @@ int main(int argc, char** argv) {
     status = plimtool::report_interrupted("");
   // What went to standard output is the command's result (a dump redirected
   // into a file, say): when it did not all arrive, the run did not succeed.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !plimtool::output_failure_found())
     return plimtool::fail(plimtool::EXIT_FILE, "standard output", std::strerror(errno));
   return status;
 }

@@ -147,6 +147,11 @@ Whole parse_whole(const std::string& text, int32_t* value) {
   return Whole::FITS;
 }
 
+// Why the backup could not be made, for the line that says it was not.
+std::string backup_reason(const SaveFile& file, int16_t code) {
+  return code == RECORD_BACKUP_FAILED && !file.backup_failure().empty() ? " (" + file.backup_failure() + ")" : "";
+}
+
 // The end of the last part of the record that a write of ref rewrites.
 uint32_t record_end(const FieldRef& ref) {
   return ref.knight ? knight_offset(int16_t(ref.index + 1)) : territory_copy_offset(int16_t(ref.index + 1));
@@ -336,6 +341,11 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   for (const Edit& change : changes)
     std::fprintf(out_stream, "%s: %d -> %d\n", field_path(change.ref).c_str(),
                  int(field_value(state, change.ref)), int(change.value));
+  // The report is the run's account of what it changes: when it cannot be
+  // told, nothing is changed.
+  std::string unreported;
+  if (!changes.empty() && !report_reached(&unreported))
+    return fail(EXIT_FILE, "standard output", unreported + "; " + save + (flags.dry_run ? "" : ": nothing written"));
   if (flags.dry_run || changes.empty()) return EXIT_OK;
 
   // The record writes make the backup before their first byte, as the
@@ -377,7 +387,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
         return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
                     code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
                     std::string(knight ? "knight " : "territory ") + name_key(record_name(knight, i)) +
-                        " could not be written: " + record_write_message(code) + before);
+                        " could not be written: " + record_write_message(code) + backup_reason(file, code) + before);
       }
       ++written;
     }

@@ -51,7 +51,11 @@ int apply_text(const std::string& save, const std::string& json_name, const std:
                const EditFlags& flags);
 int diff(const std::string& a, const std::string& b, bool json);
 int check(const std::string& save);
-int restore(const std::string& save);
+// Swaps SAVE.bak and the save (see restore.cpp); force takes a backup that
+// does not look like a save, or a save with other hard links.
+int restore(const std::string& save, bool force = false);
+// restore's work once the backup is open as from (closed here).
+int restore_from(const std::string& save, const std::string& backup, int16_t from, bool force);
 
 struct ArchiveOptions {
   std::vector<std::string> names;
@@ -75,6 +79,19 @@ bool read_host_file(const std::string& path, size_t limit, std::string* bytes, s
 // kept unless replace is set. A signal that comes during the write gives the
 // output up: nothing is left of it, and the file at path stays as it was.
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason);
+// ---- Standard output -------------------------------------------------------------
+// For a command whose output is its result (show, get, diff, check, the list
+// commands): EXIT_OK, or the failure told when standard output was closed
+// when the tool started (it then leads nowhere).
+int require_output();
+// Sends what the report printed so far on its way, before anything is
+// written: false, with the reason, when it did not reach standard output
+// (closed at start, a full disk), and then nothing may be written.
+bool report_reached(std::string* reason);
+// True once one of the two above has found standard output wanting, so that
+// the run tells it once.
+bool output_failure_found();
+
 // First thing in main: the standard descriptors taken, the quit signals
 // caught, the data folder named.
 void start_up();

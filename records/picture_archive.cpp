@@ -51,7 +51,7 @@ void decode_picture_source(const PictureSource& source, RowSink sink) {
 
 bool load_palette_file(const char* path, uint8_t palette[PALETTE_SIZE]) {
   std::memset(palette, 0, PALETTE_SIZE);
-  int16_t file = dos_open(path, DOS_READ);
+  int16_t file = dos_open_data(path);
   if (file < 0) return false;
   dos_read(file, palette, PALETTE_SIZE);
   dos_close(file);

@@ -37,7 +37,8 @@ void decode_picture_source(const PictureSource& source, RowSink sink);
 
 // Reads the 768-byte palette, three 8-bit values per colour in red, green,
 // blue order; false when the file can't be opened. Bytes the file lacks read
-// as 0.
+// as 0. The palette is the program's own data, found in the installed data
+// folder too.
 bool load_palette_file(const char* path, uint8_t palette[PALETTE_SIZE]);
 // The TGA name: "PLIM", the extension's first three characters, ".TGA". A
 // name without an extension gives PLIM.TGA. The name comes from the disk, so a

@@ -9,6 +9,9 @@
 // back undoes exactly this run's writes.
 #include "records/save_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/dosfile.h"
 #include "records/records.h"
 
@@ -16,7 +19,23 @@ namespace {
 
 constexpr uint16_t COPY_BLOCK = 32768;
 
+SaveFile::BackupNotice backup_notice = nullptr;
+
+// errno's reason, in the words of what stands at the backup's place.
+std::string failure_reason(int error) {
+  switch (error) {
+    case 0: return "the copy failed";
+    case ELOOP: return "a symbolic link stands at its place";
+    case EINVAL: return "something not a regular file stands at its place";
+    case EISDIR: return "a folder stands at its place";
+    case EACCES: return "it is read-only, or its folder is";
+    default: return std::strerror(error);
+  }
+}
+
 }  // namespace
+
+void SaveFile::set_backup_notice(BackupNotice notice) { backup_notice = notice; }
 
 bool SaveFile::open(const char* path, uint8_t access) {
   close();
@@ -44,7 +63,9 @@ int16_t copy_file_whole(int16_t handle, const char* path) {
   for (int32_t left = length; left > 0;) {
     uint16_t want = left < COPY_BLOCK ? uint16_t(left) : COPY_BLOCK;
     if (dos_read(handle, block, want) != want || dos_write(out, block, want) != want) {
+      int error = errno;
       dos_abandon(out);
+      errno = error;
       return -1;
     }
     left -= want;
@@ -59,7 +80,14 @@ void SaveFile::keep_backup(bool wanted) {
 
 int16_t SaveFile::back_up_once() {
   if (!backup_wanted_ || backup_made_) return RECORD_SAVED;
-  if (copy_file_whole(handle_, (path_ + SAVE_BACKUP_SUFFIX).c_str()) != 0) return RECORD_BACKUP_FAILED;
+  std::string backup = path_ + SAVE_BACKUP_SUFFIX;
+  errno = 0;
+  if (copy_file_whole(handle_, backup.c_str()) != 0) {
+    backup_failure_ = failure_reason(errno);
+    if (backup_notice) backup_notice(backup.c_str(), backup_failure_.c_str());
+    return RECORD_BACKUP_FAILED;
+  }
+  backup_failure_.clear();
   backup_made_ = true;
   return RECORD_SAVED;
 }

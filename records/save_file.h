@@ -32,12 +32,21 @@ class SaveFile {
   // exists or none is wanted, RECORD_BACKUP_FAILED when it could not be made
   // (then nothing may be written; the next write tries again).
   int16_t back_up_once();
+  // Why the last backup could not be made ("" once one has been): the host's
+  // reason, for the line beside the status text.
+  const std::string& backup_failure() const { return backup_failure_; }
+  // Hears of each backup that could not be made, with the backup's path and
+  // the reason, as it fails. The editor names it on standard error; null
+  // (the default) tells nobody.
+  using BackupNotice = void (*)(const char* backup_path, const char* reason);
+  static void set_backup_notice(BackupNotice notice);
 
  private:
   int16_t handle_ = -1;
   std::string path_;
   bool backup_wanted_ = false;
   bool backup_made_ = false;
+  std::string backup_failure_;
 };
 
 // Copies the whole file that handle holds to path, whole or not at all; the

@@ -625,21 +625,25 @@ TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
     void (*arrange)(const fs::path& saves);
     std::vector<std::string> runner;
     bool needs_permissions;   // root writes into any folder, so a root test runs it as nobody
+    const char* reason;       // on standard error, beside the status line
   } cases[] = {
       {"folder without write permission",
        [](const fs::path& saves) {
          fs::permissions(saves, fs::perms::owner_read | fs::perms::owner_exec);
        },
-       {}, true},
+       {}, true, "it is read-only, or its folder is"},
       {"a folder where the backup goes", [](const fs::path& saves) { fs::create_directory(saves / "GAME.SAV.bak"); },
-       {}, false},
+       {}, false, "a folder stands at its place"},
+      {"a link where the backup goes",
+       [](const fs::path& saves) { fs::create_symlink("elsewhere", saves / "GAME.SAV.bak"); }, {}, false,
+       "a symbolic link stands at its place"},
       {"a read-only backup from before",
        [](const fs::path& saves) {
          plimtest::write_file(saves / "GAME.SAV.bak", "old backup");
          fs::permissions(saves / "GAME.SAV.bak", fs::perms::owner_read);
        },
-       {}, false},
-      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, false},
+       {}, false, "it is read-only"},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, false, "No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -679,6 +683,9 @@ TEST_F(Backup, ThatCannotBeMadeWritesNothingAndSaysSo) {
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(status_shows(load_shot(at("refused.png")), "Can't back up save - nothing written..."));
+    EXPECT_NE(r.err.find("plimedit: can't back up the save to " + (saves / "GAME.SAV.bak").string() + ": " + c.reason),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(differences(plimtest::read_file(saves / "GAME.SAV"), original), "");
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(saves)) after.push_back(e.path().filename().string());

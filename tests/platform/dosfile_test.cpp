@@ -77,6 +77,31 @@ TEST_F(DosFile, PathsMatchWhateverTheCase) {
   for (const auto& c : cases) EXPECT_EQ(read_all(c.path.c_str()), c.content) << c.path;
 }
 
+// The name search keeps each folder's listing: a file another program adds
+// or removes, in the same moment or later, is seen at the next lookup, and
+// the layer's own outputs are found in any case, and so never replaced by a
+// second file of another case.
+TEST_F(DosFile, KeptFolderListingsSeeEveryChange) {
+  EXPECT_FALSE(dos_exists("game\\new.txt"));
+  plimtest::write_file(dir / "GAME" / "NEW.TXT", "added");
+  EXPECT_EQ(read_all("game\\new.txt"), "added");
+  fs::remove(dir / "GAME" / "NEW.TXT");
+  EXPECT_FALSE(dos_exists("game\\new.txt"));
+  for (const char* name : {"Out.Wav", "OUT.WAV", "out.wav"}) {
+    int16_t out = dos_create_output((std::string("game\\") + name).c_str());
+    ASSERT_GE(out, 0) << name;
+    dos_write(out, name, 7);
+    ASSERT_EQ(dos_close(out), 0) << name;
+  }
+  std::vector<std::string> outs;
+  for (const auto& e : fs::directory_iterator(dir / "GAME"))
+    if (e.path().filename().string().find("ut") != std::string::npos) outs.push_back(e.path().filename().string());
+  EXPECT_EQ(outs, std::vector<std::string>{"Out.Wav"});
+  EXPECT_EQ(read_all("GAME\\OUT.WAV"), "out.wav");
+  EXPECT_TRUE(dos_exists("game\\OUT.wav"));
+  EXPECT_FALSE(dos_exists("game\\OUT.wa"));
+}
+
 TEST_F(DosFile, PathsHaveNoLengthLimit) {
   fs::path deep = dir.path();
   std::string dos_path = dir.path().string();
@@ -237,8 +262,10 @@ TEST_F(DosFile, FoundEntriesCarrySizeAndAttributes) {
 }
 
 
-// The program's own data falls back to an installed copy: only read-only opens,
-// only paths under a named data folder, only what the current folder lacks.
+// The program's own data falls back to an installed copy: only its own data
+// opens (dos_open_data), only paths under a named data folder, only what the
+// current folder lacks. A save, a change file or an archive opened by
+// dos_open never does, whatever folder it names.
 class DosDataFolders : public DosFile {
  protected:
   void SetUp() override {
@@ -249,6 +276,7 @@ class DosDataFolders : public DosFile {
     plimtest::write_file(installed / "boxgfx" / "defptr.pcx", "installed pointer");
     plimtest::write_file(installed / "plimgfx" / "plim.pal", "installed palette");
     plimtest::write_file(installed / "game.sav", "installed save");
+    plimtest::write_file(installed / "boxgfx" / "G.SAV", "installed save under boxgfx");
     const char* const folders[] = {"boxgfx", "plimgfx"};
     dos_set_data_folders(folders, 2, installed.path().c_str());
     dos_set_data_notice(record_notice);
@@ -269,24 +297,27 @@ class DosDataFolders : public DosFile {
 std::vector<std::string> DosDataFolders::notices;
 
 TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
+  constexpr uint8_t OWN_DATA = 0xFF;   // dos_open_data rather than dos_open
   struct Case {
     std::string path;
     uint8_t access;
     std::string content;
   };
   const Case cases[] = {
-      {"boxgfx\\small.fnt", DOS_READ, "font"},                // the current folder's own copy wins
-      {"boxgfx\\defptr.pcx", DOS_READ, "installed pointer"},  // missing here
-      {"PLIMGFX\\PLIM.PAL", DOS_READ, "installed palette"},   // no such folder here
-      {"boxgfx/defptr.pcx", DOS_READ, "installed pointer"},
-      {"boxgfx\\defptr.pcx", DOS_READWRITE, "<missing>"},     // writes never fall back
+      {"boxgfx\\small.fnt", OWN_DATA, "font"},                // the current folder's own copy wins
+      {"boxgfx\\defptr.pcx", OWN_DATA, "installed pointer"},  // missing here
+      {"PLIMGFX\\PLIM.PAL", OWN_DATA, "installed palette"},   // no such folder here
+      {"boxgfx/defptr.pcx", OWN_DATA, "installed pointer"},
+      {"boxgfx\\defptr.pcx", DOS_READ, "<missing>"},          // any other open never falls back:
+      {"boxgfx\\G.SAV", DOS_READ, "<missing>"},               //   a save named under boxgfx/
+      {"boxgfx\\defptr.pcx", DOS_READWRITE, "<missing>"},     //   nor a write
       {"boxgfx\\defptr.pcx", DOS_WRITE, "<missing>"},
-      {"game.sav", DOS_READ, "<missing>"},                    // nor paths outside the data
-      {"plimgfx", DOS_READ, "<missing>"},
-      {dir.path().string() + "/plimgfx/plim.pal", DOS_READ, "<missing>"},
+      {"game.sav", OWN_DATA, "<missing>"},                    // nor paths outside the data
+      {"plimgfx", OWN_DATA, "<missing>"},
+      {dir.path().string() + "/plimgfx/plim.pal", OWN_DATA, "<missing>"},
   };
   for (const auto& c : cases) {
-    int16_t h = dos_open(c.path.c_str(), c.access);
+    int16_t h = c.access == OWN_DATA ? dos_open_data(c.path.c_str()) : dos_open(c.path.c_str(), c.access);
     std::string got = "<missing>";
     if (h >= 0) {
       char buffer[64];
@@ -306,12 +337,13 @@ TEST_F(DosDataFolders, OnlyReadsOfMissingDataFallBack) {
 TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
   fs::create_directories(dir / "boxgfx" / "face2.pcx");
   // Each failure keeps its reason in errno for the caller.
-  EXPECT_LT(dos_open("plimgfx\\map_x180.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open_data("plimgfx\\map_x180.pcx"), 0);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_LT(dos_open("boxgfx\\face2.pcx", DOS_READ), 0);
+  EXPECT_LT(dos_open_data("boxgfx\\face2.pcx"), 0);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_LT(dos_open("game\\missing.sav", DOS_READ), 0);   // not ours: not told
-  int16_t font = dos_open("boxgfx\\small.fnt", DOS_READ);
+  EXPECT_LT(dos_open("boxgfx\\missing.sav", DOS_READ), 0);
+  int16_t font = dos_open_data("boxgfx\\small.fnt");
   int16_t save = dos_open("game\\save.sav", DOS_READ);
   dos_refuse(font, "too short");
   dos_refuse(save, "not told");
@@ -328,7 +360,7 @@ TEST_F(DosDataFolders, FailuresOfDataFilesAreToldWithThePathTried) {
 TEST_F(DosDataFolders, WithoutADataFolderNothingFallsBack) {
   const char* const folders[] = {"boxgfx"};
   dos_set_data_folders(folders, 1, "");
-  EXPECT_EQ(read_all("boxgfx\\defptr.pcx"), "<missing>");
+  EXPECT_LT(dos_open_data("boxgfx\\defptr.pcx"), 0);
   EXPECT_EQ(notices, (std::vector<std::string>{"boxgfx/defptr.pcx: No such file or directory"}));
 }
 

@@ -222,5 +222,132 @@ TEST_F(ToolArchives, HostileNamesNeverLeaveTheOutputFolder) {
   EXPECT_EQ(after["work/out/EV.VOC"], Bytes(4, 'a'));
 }
 
+// A sound archive of the given entries, each stored after the directory in
+// order.
+Bytes sound_archive(const std::vector<std::pair<std::string, Bytes>>& entries) {
+  Bytes archive{uint8_t(entries.size()), uint8_t(entries.size() >> 8)};
+  uint32_t offset = uint32_t(2 + 25 * entries.size());
+  for (const auto& [name, bytes] : entries) {
+    for (uint32_t v : {uint32_t(bytes.size()), uint32_t(0), offset})
+      for (int b = 0; b < 4; ++b) archive.push_back(uint8_t(v >> (8 * b)));
+    for (size_t k = 0; k < 13; ++k) archive.push_back(k < name.size() ? uint8_t(name[k]) : 0);
+    offset += uint32_t(bytes.size());
+  }
+  for (const auto& entry : entries) archive.insert(archive.end(), entry.second.begin(), entry.second.end());
+  return archive;
+}
+
+// One rule for whether an output exists: the name is matched as the file
+// layer's writer matches it, without regard to case, so no existing file of
+// any case is replaced without --force, and two entries of one batch that
+// land on one file never write over each other: the later is refused with a
+// line naming both, the rest are written, and the run ends with status 1.
+TEST_F(ToolArchives, NoOutputReplacesAFileOfAnyCase) {
+  const Bytes old_bytes{'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Bytes>> sounds;   // the archive; none: the sample pictures
+    std::vector<std::string> args;                       // after the command and "game"
+    std::map<std::string, Bytes> before;                 // in work/, relative
+    int status;
+    const char* says;
+    std::map<std::string, Bytes> after;                  // the files of out/ (or of work/ for "--out .")
+  };
+  const Bytes one{'1'}, two{'2'}, three{'3'};
+  const Case cases[] = {
+      {"the exact name", {{"FANFARE.WAV", one}}, {"--out", "out"}, {{"out/FANFARE.WAV", old_bytes}}, 2,
+       "out/FANFARE.WAV: not written: already exists; give --force", {{"FANFARE.WAV", old_bytes}}},
+      {"another case", {{"fanfare.wav", one}, {"CLASH.WAV", two}}, {"--out", "out"}, {{"out/FANFARE.WAV", old_bytes}},
+       2, "out/fanfare.wav: not written: already exists; give --force",
+       {{"FANFARE.WAV", old_bytes}, {"CLASH.WAV", two}}},
+      {"another case, forced", {{"fanfare.wav", one}}, {"--out", "out", "--force"}, {{"out/FANFARE.WAV", old_bytes}},
+       0, "", {{"FANFARE.WAV", one}}},
+      {"two entries alike", {{"CASE.WAV", one}, {"case.wav", two}, {"OTHER.WAV", three}}, {"--out", "out"}, {}, 1,
+       "out/case.wav: not written: case.wav lands on the same file as CASE.WAV, written before it",
+       {{"CASE.WAV", one}, {"OTHER.WAV", three}}},
+      {"two entries alike, forced", {{"CASE.WAV", one}, {"case.wav", two}}, {"--out", "out", "--force"}, {}, 1,
+       "case.wav lands on the same file as CASE.WAV", {{"CASE.WAV", one}}},
+      {"an entry named like the player's save", {{"sample.sav", one}}, {"--out", "."},
+       {{"SAMPLE.SAV", old_bytes}}, 2, "./sample.sav: not written: already exists", {{"SAMPLE.SAV", old_bytes}}},
+      {"a picture's TGA in another case", {}, {"--out", "out"}, {{"out/plim000.tga", old_bytes}}, 2,
+       "out/PLIM000.TGA: not written: already exists", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"out", "SAMPLE.SAV"}) fs::remove_all(work() / name);
+    fs::create_directories(work() / "out");
+    for (const auto& [name, bytes] : c.before) write_file(work() / name, bytes);
+    bool sounds = !c.sounds.empty();
+    if (sounds) write_file(game() / "PLIM.SND", sound_archive(c.sounds));
+    std::vector<std::string> args{sounds ? "sounds" : "pictures", sounds ? "extract" : "export", "game", "--all"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 0 ? 0 : 1) << r.err;
+    if (!sounds) {
+      EXPECT_EQ(read_file(work() / "out" / "plim000.tga"), old_bytes);
+      EXPECT_FALSE(fs::exists(work() / "out" / "PLIM000.TGA") &&
+                   fs::equivalent(work() / "out" / "PLIM000.TGA", work() / "out" / "plim000.tga"));
+      continue;
+    }
+    bool here = c.args[1] == ".";
+    std::map<std::string, Bytes> after = here ? std::map<std::string, Bytes>{} : tree(work() / "out");
+    if (here) after["SAMPLE.SAV"] = read_file(work() / "SAMPLE.SAV");
+    EXPECT_EQ(after, c.after);
+  }
+}
+
+// Two pictures whose names differ only in case have one TGA name: the later
+// is refused, naming both.
+TEST_F(ToolArchives, TwoPicturesOfOneTgaNameAreNotWrittenOverEachOther) {
+  plimtest::RunResult want = tool({"pictures", "export", "game", "PLIM_DAT.000", "--out", "want"});
+  ASSERT_EQ(want.status, 0) << want.err;
+  fs::copy_file(game() / "PLIM_DAT.001", game() / "plim_dat.000");
+  plimtest::RunResult r = tool({"pictures", "export", "game", "--all", "--out", "out"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "plimtool: out/PLIM000.TGA: not written: plim_dat.000 lands on the same file as PLIM_DAT.000, "
+                   "written before it\n");
+  EXPECT_EQ(read_file(work() / "out" / "PLIM000.TGA"), read_file(work() / "want" / "PLIM000.TGA"));
+  EXPECT_EQ(tree(work() / "out").size(), 3u);
+}
+
+// The command reads the archive's whole directory, past the dialog's limit
+// of 2,621 entries, and says so when the file holds fewer than it claims.
+TEST_F(ToolArchives, AnArchiveOfFiveThousandSoundsIsReadWhole) {
+  constexpr size_t COUNT = 5000;
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (size_t i = 0; i < COUNT; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%04zu.VOC", i);
+    entries.push_back({name, Bytes{uint8_t(i), uint8_t(i >> 8)}});
+  }
+  const Bytes archive = sound_archive(entries);
+  write_file(game() / "PLIM.SND", archive);
+  plimtest::RunResult list = tool({"sounds", "list", "game"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), long(COUNT));
+  EXPECT_NE(list.out.find("S4999.VOC"), std::string::npos);
+
+  plimtest::RunResult r = tool({"sounds", "extract", "game", "--all", "--out", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, Bytes> out = tree(work() / "out");
+  EXPECT_EQ(out.size(), COUNT);
+  EXPECT_EQ(out["S4999.VOC"], (Bytes{uint8_t(4999 & 0xFF), uint8_t(4999 >> 8)}));
+
+  // A directory cut off after 3,000 entries: refused, with both numbers.
+  write_file(game() / "PLIM.SND", Bytes(archive.begin(), archive.begin() + 2 + 25 * 3000 + 10));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"sounds", "list", "game"},
+                                               {"sounds", "extract", "game", "--all", "--out", "cut"}}) {
+    SCOPED_TRACE(args[1]);
+    plimtest::RunResult cut = tool(args);
+    EXPECT_EQ(cut.status, 3);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, "plimtool: game/PLIM.SND: its directory holds 5000 entries, of which 3000 could be read; "
+                       "damaged\n");
+  }
+  EXPECT_FALSE(fs::exists(work() / "cut"));
+}
+
 }  // namespace
 }  // namespace archive_test

@@ -336,7 +336,7 @@ TEST_F(Tool, CheckNamesEachReasonAFileIsUnlikelyASave) {
   EXPECT_NE(note.err.find("note: the two copies of territory bennevis differ"), std::string::npos) << note.err;
 }
 
-TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
+TEST_F(Tool, RestoreSwapsTheBackupAndTheSaveSoASecondUndoesIt) {
   const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
   put("GAME.SAV", sample);
   ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1", "--no-backup"}).status, 0);
@@ -347,20 +347,97 @@ TEST_F(Tool, RestorePutsTheBackupBackAndNoBackupMakesNone) {
 
   put("GAME.SAV", sample);
   ASSERT_EQ(tool({"set", "GAME.SAV", "knight.2.gold=1"}).status, 0);
-  ASSERT_NE(bytes_of("GAME.SAV"), sample);
-  EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
-  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
-
-  // A save reached through a link is written through it, but a restore
-  // never replaces a link: it says why and leaves both files alone.
-  fs::create_symlink("GAME.SAV", at("LINK.SAV"));
-  ASSERT_EQ(tool({"set", "LINK.SAV", "knight.2.gold=1"}).status, 0);
   const Bytes edited = bytes_of("GAME.SAV");
+  ASSERT_NE(edited, sample);
+  plimtest::RunResult first = tool({"restore", "GAME.SAV"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "GAME.SAV: restored from GAME.SAV.bak; GAME.SAV.bak now holds the save as it was\n");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), edited), "") << "the save as it was is kept";
+  EXPECT_EQ(tool({"restore", "GAME.SAV"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "") << "a second restore undoes the first";
+  EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), sample), "");
+
+  // A save reached through a link is restored where the link leads, as set
+  // writes through it; the link stays a link.
+  fs::create_symlink("GAME.SAV", at("LINK.SAV"));
+  put("LINK.SAV.bak", sample);
   plimtest::RunResult link = tool({"restore", "LINK.SAV"});
-  EXPECT_EQ(link.status, 2);
-  EXPECT_NE(link.err.find("LINK.SAV: cannot be written (is a symbolic link)"), std::string::npos) << link.err;
+  EXPECT_EQ(link.status, 0) << link.err;
   EXPECT_TRUE(fs::is_symlink(at("LINK.SAV")));
-  EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("LINK.SAV.bak"), edited), "");
+
+  // With no save at all, the backup is copied into its place and stays.
+  put("GONE.SAV.bak", sample);
+  EXPECT_EQ(tool({"restore", "GONE.SAV"}).status, 0);
+  EXPECT_EQ(differences(bytes_of("GONE.SAV"), sample), "");
+  EXPECT_EQ(differences(bytes_of("GONE.SAV.bak"), sample), "");
+}
+
+// Each backup or save restore refuses: status 2, one line naming the file and
+// why, and neither file changed; --force takes only what it names.
+TEST_F(Tool, RestoreRefusesABackupOrSaveItCannotTrust) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  const Bytes edited = [&] {
+    Bytes b = sample;
+    b[200] = char(b[200] ^ 1);
+    return b;
+  }();
+  put("SECRET", "root only\n");
+  ::chmod(at("SECRET").c_str(), 0600);
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir);
+    const char* says;
+    bool forced_restores;   // with --force the restore goes ahead
+  };
+  const Case cases[] = {
+      {"a backup that is a link", [](const fs::path& d) { fs::create_symlink(d / "SECRET", d / "GAME.SAV.bak"); },
+       "GAME.SAV.bak: is a symbolic link", false},
+      {"a backup that is a folder", [](const fs::path& d) { fs::create_directory(d / "GAME.SAV.bak"); },
+       "GAME.SAV.bak: cannot be read", false},
+      {"an empty backup", [](const fs::path& d) { plimtest::write_file(d / "GAME.SAV.bak", ""); },
+       "GAME.SAV.bak: does not look like a save game (0 bytes", true},
+      {"a save with another hard link",
+       [](const fs::path& d) {
+         plimtest::write_file(d / "GAME.SAV.bak", plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+         fs::create_hard_link(d / "GAME.SAV", d / "OTHER.SAV");
+       },
+       "GAME.SAV: has 1 other hard link(s)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"GAME.SAV.bak", "OTHER.SAV"}) fs::remove_all(at(name));
+    put("GAME.SAV", edited);
+    c.plant(dir.path());
+    const Bytes backup = fs::is_regular_file(at("GAME.SAV.bak")) ? bytes_of("GAME.SAV.bak") : "";
+    plimtest::RunResult r = tool({"restore", "GAME.SAV"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), edited), "");
+    if (fs::is_regular_file(at("GAME.SAV.bak"))) {
+      EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), backup), "");
+    }
+    plimtest::RunResult forced = tool({"restore", "GAME.SAV", "--force"});
+    EXPECT_EQ(forced.status, c.forced_restores ? 0 : 2) << forced.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), c.forced_restores ? backup : edited), "");
+  }
+  EXPECT_EQ(bytes_of("SECRET"), "root only\n");
+}
+
+// A signal while restore writes (with no save to swap, the backup is copied
+// into its place): the copy is finished whole, and the line says what the
+// save holds.
+TEST_F(Tool, ASignalDuringRestoreSaysWhatTheSaveHolds) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV.bak", sample);
+  plimtest::RunResult r = tool({"--write-fault", "write:1:sigterm", "restore", "GAME.SAV"});
+  EXPECT_EQ(r.status, 143);
+  EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: restored; it holds what GAME.SAV.bak holds\n");
+  EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
 }
 
 // Under a file size limit below a territory's second copy (ulimit -f 1: 512
@@ -491,7 +568,11 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"JSON of another version", {"apply", "GAME.SAV", "version.json"}, 1, "version"},
       {"missing JSON", {"apply", "GAME.SAV", "none.json"}, 2, "none.json"},
       {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
-      {"unknown command", {"frobnicate"}, 1, "plimtool"},
+      {"unknown command", {"frobnicate", "GAME.SAV"}, 1, "frobnicate: no such command"},
+      {"JSON number at the top of 64 bits", {"apply", "GAME.SAV", "int64.json"}, 1,
+       "9223372036854775807 is outside -32768..32767"},
+      {"JSON number beyond 64 bits", {"apply", "GAME.SAV", "huge.json"}, 1,
+       "99999999999999999999 is outside -32768..32767"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
       {"pictures with neither names nor --all", {"pictures", "export", "."}, 1, "--all"},
@@ -513,6 +594,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"beyond.json", "{\"knights\": [{\"index\": 18446744073709551615, \"gold\": 5}]}"},
       {"control.json", "{\"knights\": [{\"name\": \"a\\nb\\u001b[31m\", \"gold\": 5}]}"},
       {"version.json", "{\"version\": 2}"},
+      {"int64.json", "{\"knights\": [{\"index\": 1, \"gold\": 9223372036854775807}]}"},
+      {"huge.json", "{\"knights\": [{\"index\": 1, \"gold\": 99999999999999999999}]}"},
   };
   for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
   auto all_files = [&] {
@@ -544,6 +627,99 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
 }
 
+// Standard output closed when the tool starts: a command whose output is
+// its result fails with one line; set, apply and restore cannot tell their
+// report, so they write nothing.
+TEST_F(Tool, ClosedStandardOutputIsAFailureForEachCommand) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("OTHER.SAV", distinct_bytes(1024));
+  plimtest::write_file(at("edit.json"), R"({"knights": [{"index": 2, "gold": 3}]})");
+  fs::create_directories(at("game"));
+  for (const auto& e : fs::directory_iterator(plimtest::source_path("samples/game")))
+    fs::copy(e.path(), at("game") / e.path().filename(), fs::copy_options::overwrite_existing);
+  const char* commands[] = {
+      "show GAME.SAV",  "show GAME.SAV --json", "get GAME.SAV knight.1.gold", "diff GAME.SAV OTHER.SAV",
+      "check GAME.SAV", "sounds list game",     "pictures list game",         "set GAME.SAV knight.2.gold=3",
+      "apply GAME.SAV edit.json", "set GAME.SAV knight.2.gold=3 --dry-run",   "restore GAME.SAV",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    put("GAME.SAV", sample);
+    put("GAME.SAV.bak", mixed_save());
+    plimtest::RunResult r = plimtest::run_program(
+        "/bin/sh", {"-c", std::string("exec '") + PLIMTOOL_EXE + "' " + command + " >&-"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: closed", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), mixed_save()), "");
+  }
+}
+
+// A save named under one of the data folders is the user's file: it never
+// answers from the installed data folder, whatever it holds.
+TEST_F(Tool, ASaveUnderADataFolderNeverFallsBackToTheInstalledData) {
+  plimtest::TempDir installed;
+  fs::create_directories(installed / "boxgfx");
+  plimtest::write_file(installed / "boxgfx" / "G.SAV",
+                       plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"get", "boxgfx/G.SAV", "knight.1.gold"},
+                                               {"set", "boxgfx/G.SAV", "knight.1.gold=1"}}) {
+    SCOPED_TRACE(args[0]);
+    plimtest::RunResult r =
+        plimtest::run_program(PLIMTOOL_EXE, args, dir.path(), 60, {"PLIMEDIT_DATA=" + installed.path().string()});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("boxgfx/G.SAV: cannot be opened"), std::string::npos) << r.err;
+  }
+}
+
+// A backup that cannot be made: nothing written, and the line says why. A
+// save whose name is as long as a name may be (250 characters and ".bak")
+// is backed up, since the temporary file's name is short.
+TEST_F(Tool, EachFailedBackupSaysWhyAndALongNameIsBackedUp) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir);
+    std::vector<std::string> fault;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "GAME.SAV.bak"); }, {}, "a folder stands at its place"},
+      {"a link", [](const fs::path& d) { fs::create_symlink("elsewhere", d / "GAME.SAV.bak"); }, {},
+       "a symbolic link stands at its place"},
+      {"a read-only backup",
+       [](const fs::path& d) {
+         plimtest::write_file(d / "GAME.SAV.bak", "old");
+         ::chmod((d / "GAME.SAV.bak").c_str(), 0444);
+       },
+       {}, "it is read-only"},
+      {"a full disk", [](const fs::path&) {}, {"--write-fault", "write:1:enospc"}, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("GAME.SAV.bak"));
+    put("GAME.SAV", sample);
+    c.plant(dir.path());
+    std::vector<std::string> args = c.fault;
+    args.insert(args.end(), {"set", "GAME.SAV", "knight.1.gold=1"});
+    plimtest::RunResult r = tool(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("Can't back up save - nothing written... (" + std::string(c.reason)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+  }
+
+  const std::string long_name = std::string(246, 'L') + ".SAV";
+  put(long_name, sample);
+  plimtest::RunResult r = tool({"set", long_name, "knight.1.gold=1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(differences(bytes_of(long_name + ".bak"), sample), "");
+  EXPECT_NE(bytes_of(long_name), sample);
+}
+
 // A dump or a diff redirected into a full disk is a failed run, not a short file
 // and status 0.
 TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
@@ -556,6 +732,20 @@ TEST_F(Tool, StandardOutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("plimtool: standard output: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // An edit whose report cannot be told is not made: no backup, no byte.
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  put("GAME.SAV.bak", mixed_save());
+  for (const char* args : {"set GAME.SAV knight.1.gold=1", "restore GAME.SAV"}) {
+    SCOPED_TRACE(args);
+    put("GAME.SAV", sample);
+    plimtest::RunResult r =
+        plimtest::run_program("/bin/sh", {"-c", std::string("'") + PLIMTOOL_EXE + "' " + args + " > /dev/full"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("plimtool: standard output: No space left on device", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+    EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), mixed_save()), "");
   }
 }
 

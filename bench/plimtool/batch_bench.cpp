@@ -1,0 +1,177 @@
+// plimtool's batch exports, 500, 2,000 and 5,000 sounds and pictures, beside
+// the floor: the same files written durably by the plainest means (a
+// temporary file, fsync, rename, then the folder flushed). Each size reports
+// the tool's time as a multiple of the floor's ("x_floor", which should stay
+// within 1.25 and the same across the sizes) and the tool's time a file
+// ("us_per_file", and its CPU alone, "cpu_us_per_file", which should stay
+// flat: no folder is read once a file).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plimtool/tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A scratch folder, the current one while it lives, with the palette the
+// picture export reads.
+struct Scratch {
+  fs::path dir, old_dir;
+  Scratch() {
+    char pattern[] = "/tmp/plim-batch-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    dir = pattern;
+    old_dir = fs::current_path();
+    fs::create_directories(dir / "game");
+    fs::create_directories(dir / "plimgfx");
+    fs::copy_file(PLIM_PALETTE, dir / "plimgfx" / "plim.pal");
+    fs::current_path(dir);
+    static std::FILE* nowhere = std::fopen("/dev/null", "w");
+    plimtool::out_stream = plimtool::err_stream = nowhere;
+  }
+  ~Scratch() {
+    fs::current_path(old_dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+constexpr size_t SOUND_BYTES = 2048;
+
+void make_sounds(size_t count) {
+  std::string archive{char(count), char(count >> 8)};
+  uint32_t offset = uint32_t(2 + 25 * count);
+  for (size_t i = 0; i < count; ++i) {
+    for (uint32_t v : {uint32_t(SOUND_BYTES), uint32_t(0), offset + uint32_t(i * SOUND_BYTES)})
+      for (int b = 0; b < 4; ++b) archive += char(v >> (8 * b));
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "S%05zu.VOC", i);
+    archive.append(name, 13);
+  }
+  for (size_t i = 0; i < count; ++i) archive += std::string(SOUND_BYTES, char('a' + i % 26));
+  write_bytes("game/PLIM.SND", archive);
+}
+
+// Pictures PLIM_DAT.000 .. : a few colour runs each; the export writes every
+// one as a whole 320 x 240 TGA.
+void make_pictures(size_t count) {
+  const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = 0; i < count; ++i) {
+    std::string ext{digits[i / 1296 % 36], digits[i / 36 % 36], digits[i % 36]};
+    std::string pairs;
+    for (int run = 0; run < 64; ++run) pairs += {char(i + run), char(200)};
+    write_bytes("game/PLIM_DAT." + ext, pairs);
+  }
+}
+
+// The floor: each file as a temporary file, flushed, renamed into place, and
+// the folder flushed.
+void write_durably(const fs::path& folder, const std::map<std::string, std::string>& files) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& [name, bytes] : files) {
+    std::string temporary = (folder / ".floor-XXXXXX").string();
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
+    if (::rename(temporary.c_str(), (folder / name).c_str()) != 0) std::abort();
+    ::fsync(dir);
+  }
+  ::close(dir);
+}
+
+// The process's own CPU time, user and system, in seconds.
+double cpu_now() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::map<std::string, std::string> files_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = read_bytes(e.path());
+  return files;
+}
+
+void run_batch(benchmark::State& state, bool pictures) {
+  Scratch scratch;
+  size_t count = size_t(state.range(0));
+  pictures ? make_pictures(count) : make_sounds(count);
+  double tool_seconds = 0, floor_seconds = 0;
+  int round = 0;
+  double cpu_seconds = 0;
+  // The floor writes the tool's own files; it runs once before the tool
+  // and once after, and their mean is the floor, so that a disk that
+  // others share as the run goes weighs on both sides alike.
+  std::map<std::string, std::string> files;
+  auto floor_run = [&](const std::string& name) {
+    fs::path floor = name;
+    fs::create_directories(floor);
+    auto start = Clock::now();
+    write_durably(floor, files);
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    fs::remove_all(floor);
+    return took;
+  };
+  for (auto _ : state) {
+    plimtool::ArchiveOptions options;
+    options.all = true;
+    options.out_dir = "out" + std::to_string(round);
+    if (files.empty()) {   // the files once, untimed, for the first floor
+      plimtool::ArchiveOptions first = options;
+      first.out_dir = "first";
+      pictures ? plimtool::pictures_export("game", first) : plimtool::sounds_extract("game", first);
+      files = files_of(first.out_dir);
+      fs::remove_all(first.out_dir);
+    }
+    double floor_before = floor_run("floor-before" + std::to_string(round));
+    double cpu_start = cpu_now();
+    auto start = Clock::now();
+    int status = pictures ? plimtool::pictures_export("game", options) : plimtool::sounds_extract("game", options);
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu_seconds += cpu_now() - cpu_start;
+    if (status != plimtool::EXIT_OK) state.SkipWithError("the export failed");
+    if (files_of(options.out_dir) != files) state.SkipWithError("the export wrote other files");
+    double floor_after = floor_run("floor-after" + std::to_string(round++));
+    state.SetIterationTime(took);
+    tool_seconds += took;
+    floor_seconds += (floor_before + floor_after) / 2;
+    fs::remove_all(options.out_dir);
+  }
+  state.counters["x_floor"] = floor_seconds > 0 ? tool_seconds / floor_seconds : 0;
+  state.counters["us_per_file"] = tool_seconds * 1e6 / double(count * size_t(state.iterations()));
+  state.counters["cpu_us_per_file"] = cpu_seconds * 1e6 / double(count * size_t(state.iterations()));
+}
+
+void BM_SoundsExtract(benchmark::State& state) { run_batch(state, false); }
+void BM_PicturesExport(benchmark::State& state) { run_batch(state, true); }
+
+BENCHMARK(BM_SoundsExtract)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesExport)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
