@@ -367,8 +367,9 @@
       plim: bridge,
       print: (text) => consoleLine(text),
       printErr: (text) => consoleLine(text, 'err'),
+      // At once, from the compiled module: no wait for another task.
       instantiateWasm(imports, ready) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => ready(instance));
+        ready(new WebAssembly.Instance(compiled, imports));
         return {};
       },
       preRun: [(module) => layFiles(module.FS)],
@@ -462,19 +463,13 @@
 
   $('sample').addEventListener('click', async () => {
     if (!confirmLeave()) return;
-    // The sample is packed into the program: a throwaway run's file system has it.
-    const module = await createPlimedit({
-      noInitialRun: true,
-      instantiateWasm(imports, ready) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => ready(instance));
-        return {};
-      },
-    });
-    const FS = module.FS;
-    for (const name of FS.readdir('/plimedit/sample/game')) {
-      if (GAME_FILE.test(name)) work.game.set(name, FS.readFile(`/plimedit/sample/game/${name}`));
+    const sample = await window.plimBoot.sample;
+    for (const [name, bytes] of sample) {
+      const file = name.replace(/^game\//, '');
+      if (name.startsWith('game/') && GAME_FILE.test(file)) work.game.set(file, bytes);
     }
-    await openSave('SAMPLE.SAV', FS.readFile('/plimedit/sample/SAMPLE.SAV'));
+    const save = [...sample.keys()].find((name) => !name.includes('/'));
+    if (save) await openSave(save, sample.get(save));
   });
 
   $('again').addEventListener('click', () => { if (work.save) startRun(); });
@@ -531,11 +526,6 @@
     // boot.js has begun the program's compile and the read of the kept work.
     compiled = await window.plimBoot.compiled;
     performance.mark('plim-compiled');
-    // Everything is loaded: from here on the page reaches no server at all.
-    const policy = document.createElement('meta');
-    policy.httpEquiv = 'Content-Security-Policy';
-    policy.content = "connect-src 'none'";
-    document.head.append(policy);
 
     let saved;
     ({ db, saved } = await window.plimBoot.kept);
@@ -553,6 +543,12 @@
     } else {
       showDownloads();
     }
+    $('sample').disabled = (await window.plimBoot.sample).size === 0;
+    // Everything is loaded: from here on the page reaches no server at all.
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = "connect-src 'none'";
+    document.head.append(policy);
     document.body.dataset.ready = '1';
   }
 

@@ -385,10 +385,16 @@ const cases = {
     }
   },
 
-  // An idle main screen costs next to nothing: no loop spins.
+  // The sample opens from its button; an idle main screen then costs next to
+  // nothing: no loop spins.
   async idle_cpu() {
     const { page } = await newPage();
-    await openSave(page, SAMPLE);
+    // The sample that comes with the page.
+    await page.click('#sample');
+    await h.eventually(() => page.evaluate(() => window.plimPage.running()), 10000);
+    await settle(page);
+    check(await page.title() === 'SAMPLE.SAV - PLIM Save Game Editor', `the sample is open: ${await page.title()}`);
+    check(await page.evaluate(() => window.plimPage.work.game.size) === 4, 'the sample game files are in');
     await playOnPage(page, [{ move: [200, 40] }]);
     await h.sleep(500);
     const cdp = await page.createCDPSession();
