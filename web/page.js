@@ -197,7 +197,7 @@
   let saveTaken = false;
   function saveWritten(FS) {
     if (FS !== runningFS) return;   // a run that has been let go
-    work.dirty = true;
+    setDirty(true);
     if (saveTaken) return;
     saveTaken = true;
     // Once the program yields: a record is written whole before that.
@@ -232,7 +232,7 @@
       work.backup = bytes;
     } else if (full === savePath()) {
       work.save = bytes;
-      work.dirty = true;
+      setDirty(true);
     } else if (folder === WORK) {
       work.outputs.set(name, bytes);
       showDownloads();
@@ -290,7 +290,7 @@
   $('download-save').addEventListener('click', () => {
     if (!work.save) return;
     download(work.saveName, work.save);
-    work.dirty = false;
+    setDirty(false);
     keep();
   });
   $('download-original').addEventListener('click', () => {
@@ -317,11 +317,17 @@
     return keeping;
   }
 
-  window.addEventListener('beforeunload', (event) => {
-    if (!work.dirty) return;
+  // Only while there are changes not yet downloaded: a page that listens for
+  // beforeunload makes every navigation away from it wait for the listener.
+  function askBeforeLeaving(event) {
     event.preventDefault();
     event.returnValue = '';
-  });
+  }
+  function setDirty(dirty) {
+    work.dirty = dirty;
+    if (dirty) window.addEventListener('beforeunload', askBeforeLeaving);
+    else window.removeEventListener('beforeunload', askBeforeLeaving);
+  }
 
   // --- runs of the program ---
 
@@ -394,7 +400,7 @@
     work.save = bytes;
     work.original = bytes;
     work.backup = null;
-    work.dirty = false;
+    setDirty(false);
     work.outputs.clear();
     // Another file under the same name is another save: its history starts afresh.
     work.history.clear();
@@ -477,7 +483,7 @@
     if (!confirmLeave()) return;
     await stopRun();
     work.saveName = work.save = work.backup = work.original = null;
-    work.dirty = false;
+    setDirty(false);
     work.outputs.clear();
     work.history.clear();
     updateButtons();
@@ -536,6 +542,7 @@
         saveName: k.saveName, save: k.save, backup: k.backup, original: k.original,
         dirty: k.dirty, game: new Map(k.game), outputs: new Map(k.outputs), history: new Map(k.history || []),
       });
+      setDirty(k.dirty);
       consoleLine(`Brought back ${k.saveName} from the last visit.`, 'note');
       updateButtons();
       showDownloads();
