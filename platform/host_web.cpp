@@ -2,7 +2,7 @@
 // time it owes: the backend sleeps it out, suspending the program through
 // Asyncify and resuming it from the page's event loop when the time has
 // passed or input comes, before the program next shows something (so each
-// change appears at its own time), or once it is half a second ahead. A loop
+// change appears at its own time), or once it is a second ahead. A loop
 // that waits a refresh at a time with nothing to show (an edit box between
 // two blinks) so wakes the page a few times a second, not sixty, and a loop
 // that keeps busy still hands the page its event loop every tenth of a
@@ -64,7 +64,7 @@ constexpr int LONGER_WAIT_REFRESHES = 4;
 // How far the program may run ahead of the clock through waits in which it
 // shows nothing and no input comes, before it sleeps the time out: what it
 // does meanwhile shows nowhere, and input ends the sleep at once.
-constexpr double LONGEST_AHEAD_MS = 500;
+constexpr double LONGEST_AHEAD_MS = 1000;
 // A program that has not slept for this long yields once at its next wait or
 // poll, so that the page stays responsive through any loop.
 constexpr double LONGEST_WITHOUT_YIELD_MS = 100;

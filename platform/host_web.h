@@ -8,7 +8,7 @@
 //   [x] nothing drawn when nothing changed
 //   [x] retraces at 60 Hz, idle input waits of a refresh (later four); their
 //       time is slept out in one, until input comes, before the next change
-//       is shown or half a second ahead: no loop spins, an idle page
+//       is shown or a second ahead: no loop spins, an idle page
 //       wakes a few times a second
 //   [x] pointer events in screen pixels; keys through the table the SDL
 //       backend uses (host_keys), typed text in code page 437

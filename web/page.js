@@ -121,8 +121,13 @@
         firstFrame = lastFrame;
         performance.mark('plim-first-frame');
       }
-      const pixels = new Uint8ClampedArray(heap.buffer, address, W * H * 4);
-      context.putImageData(new ImageData(pixels, W, H), 0, 0, x, y, w, h);
+      // Only the changed rectangle travels to the canvas, row by row.
+      const rect = context.createImageData(w, h);
+      for (let row = 0; row < h; ++row) {
+        const from = address + ((y + row) * W + x) * 4;
+        rect.data.set(heap.subarray(from, from + w * 4), row * w * 4);
+      }
+      context.putImageData(rect, x, y);
     }
   }
 
