@@ -27,6 +27,11 @@ EventCode map_on_move(int16_t x, int16_t y, int16_t buttons);
 EventCode map_on_click(int16_t x, int16_t y);
 EventCode knight_on_move(int16_t x, int16_t y, int16_t buttons);
 EventCode knight_on_click(int16_t x, int16_t y);
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z on the main screen (editor/history.cpp):
+// true, with the handler's result, for those keys; false for any other.
+bool history_key(uint16_t key, EventCode* result);
+EventCode undo_last_write();
+EventCode redo_last_write();
 
 // ---- Territory and knight dialogs ---------------------------------------------
 extern Dialog territory_dialog;

@@ -132,7 +132,8 @@ EventCode knight_ok() {
   boxes.store(knight_fields, knight_record);
   knight_record.army_location =
       int16_t(uint16_t(location_selector.current - LOCATION_ITEM_BASE));
-  int16_t code = write_knight(session_save(), selected_knight);
-  if (code != RECORD_SAVED) show_status(record_write_message(code));
+  // A record another program changed since the dialog opened is not written;
+  // the records layer has read it again, and the next opening shows it.
+  report_record_write(write_knight(session_save(), selected_knight), true, selected_knight);
   return EV_CLOSE;
 }

@@ -96,7 +96,11 @@ int16_t knight_at(int16_t x, int16_t y) {
   return -1;
 }
 
-EventCode main_on_key(uint16_t key) { return key == KEY_ESC ? EV_QUIT : 0; }
+EventCode main_on_key(uint16_t key) {
+  EventCode result = 0;
+  if (history_key(key, &result)) return result;
+  return key == KEY_ESC ? EV_QUIT : 0;
+}
 
 EventCode main_on_move(int16_t, int16_t, int16_t) {
   show_status("");

@@ -1,11 +1,12 @@
 // The session's shared pieces: error messages, the open save and its
-// closing, and the two shared dialog handlers.
+// closing, the report of a record write, and the two shared dialog handlers.
 #include "editor/session.h"
 
 #include <string>
 
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "records/records.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {
     "Everything's OK!",
@@ -40,6 +41,19 @@ const char* game_dir = ".";
 // The quit callback runs once per dialog that a quit ends; the save closes
 // only the first time.
 int close_save_file() { return session_save().close(); }
+
+void report_record_write(int16_t code, bool knight, int16_t index) {
+  if (code == RECORD_SAVED) return;
+  show_status(record_write_message(code));
+  // The status line keeps the system's words; where the damage is, and what
+  // to do about it, goes where a terminal or a log keeps it.
+  if (code == RECORD_MAY_BE_DAMAGED) {
+    const std::string& save = session_save().path();
+    print_error(("plimedit: " + save + ": " + record_damage_reason(knight, index, save)).c_str());
+  }
+  if (code == RECORD_HISTORY_FAILED)
+    print_error(("plimedit: can't keep the history: " + session_save().history_failure()).c_str());
+}
 
 EventCode dialog_close() { return EV_CLOSE; }
 

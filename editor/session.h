@@ -1,6 +1,7 @@
 // What one editing session shares between the editor's dialogs and the
 // program entry: the message table, the open save, the game directory, and
-// the two dialog handlers that every dialog uses. The dialogs hand the save
+// the two dialog handlers that every dialog uses, and the report of a record
+// write. The dialogs hand the save
 // and the folder to the records layer.
 #pragma once
 #include <cstdint>
@@ -16,5 +17,9 @@ SaveFile& session_save();
 extern const char* game_dir;       // "." unless argument 2 names it
 
 int close_save_file();             // the quit callback; a second call is a harmless failure
+// Tells of a record write's result in the status line (nothing for success);
+// of a record left half written, also on standard error, as plimtool does;
+// when the history could not be kept, its reason on standard error.
+void report_record_write(int16_t code, bool knight, int16_t index);
 EventCode dialog_close();          // EV_CLOSE
 EventCode dialog_on_key_esc(uint16_t key);  // EV_CLOSE for Esc, else 0

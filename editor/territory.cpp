@@ -91,7 +91,8 @@ ErrorCode territory_init() {
 EventCode territory_ok() {
   territory_record.owner = int16_t(uint16_t(owner_selector.current - OWNER_ITEM_BASE));
   boxes.store(territory_fields, territory_record);
-  int16_t code = write_territory(session_save(), selected_territory);
-  if (code != RECORD_SAVED) show_status(record_write_message(code));
+  // A record another program changed since the dialog opened is not written;
+  // the records layer has read it again, and the next opening shows it.
+  report_record_write(write_territory(session_save(), selected_territory), false, selected_territory);
   return EV_CLOSE;
 }

@@ -11,7 +11,9 @@ namespace {
 // The BIOS ring holds 16 words but one stays empty to tell full from empty.
 constexpr int BUFFER_KEYS = 15;
 uint16_t ring[BUFFER_KEYS];
+uint8_t ring_flags[BUFFER_KEYS];
 int head = 0, count = 0;
+uint8_t shift_flags_now = 0;
 
 // Unicode of code page 437's characters 128..255.
 constexpr uint16_t cp437_high[128] = {
@@ -42,6 +44,7 @@ uint16_t bios_read_key() {
   mouse_hw_polled();
   if (count == 0) return 0;
   uint16_t key = ring[head];
+  shift_flags_now = ring_flags[head];
   head = (head + 1) % BUFFER_KEYS;
   --count;
   return key;
@@ -52,11 +55,17 @@ void bios_set_video_mode(uint8_t mode) {
   if (mode <= 3 || mode == 7) vga::leave_graphics_mode();
 }
 
-void bios_kbd_reset() { head = count = 0; }
+uint8_t bios_shift_flags() { return shift_flags_now; }
 
-bool bios_kbd_push(uint16_t key) {
+void bios_kbd_reset() {
+  head = count = 0;
+  shift_flags_now = 0;
+}
+
+bool bios_kbd_push(uint16_t key, uint8_t shift_flags) {
   if (key == 0 || count == BUFFER_KEYS) return false;
   ring[(head + count) % BUFFER_KEYS] = key;
+  ring_flags[(head + count) % BUFFER_KEYS] = shift_flags;
   ++count;
   return true;
 }

@@ -8,13 +8,15 @@
 //
 // Beside DOS's own calls it holds what a careful host program needs: outputs
 // written whole or not at all, a check that an open file is still the one at
-// its path, the standard descriptors kept taken, and, for tests, an observer
-// of the calls and a switch that makes writes fail.
+// its path, a write lock our programs share, the standard descriptors kept
+// taken, and, for tests, an observer of the calls and a switch that makes
+// writes fail.
 //
 // One interface, one file per part: the DOS calls (dosfile.cpp), the outputs
 // and the still-at-path check (dosfile_output.cpp), the descriptor claim
-// (dosfile_claim.cpp), the observer and the faults (dosfile_faults.cpp), the
-// data folders (dosfile_data.cpp) and the name search (dosfile_find.cpp).
+// (dosfile_claim.cpp), the write lock (dosfile_lock.cpp), the observer and
+// the faults (dosfile_faults.cpp), the data folders (dosfile_data.cpp) and
+// the name search (dosfile_find.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -71,6 +73,14 @@ void dos_abandon(int16_t handle);   // an output given up: removed, path untouch
 // True while the file that handle holds is still the file at the path it was
 // opened by: same device and inode, and not deleted. False for a bad handle.
 bool dos_still_at_path(int16_t handle);
+
+// An advisory write lock on the whole file that handle holds, for the time of
+// one change that must not interleave with another program's: it waits while
+// another handle, of this program or another, holds it. Only our programs
+// ask for it; a program that does not is not held back. 0, or -1 with errno
+// (EBADF for a bad handle or one open for reading only).
+int16_t dos_lock(int16_t handle);
+int16_t dos_unlock(int16_t handle);
 
 // Opens /dev/null on any of the host's descriptors 0, 1 and 2 that is closed,
 // so that no file opened later takes a standard stream's number and receives

@@ -12,13 +12,18 @@
 //   key CODE            a key word: decimal, 0x hex, or a name from
 //                       key_names in bios.h (enter, esc, backspace, tab, up,
 //                       down, left, right, home, end, pgup, pgdn, ins, del,
-//                       f1..f12)
+//                       f1..f12), after any of the prefixes ctrl+, shift+,
+//                       alt+ of the shift keys held with it; ctrl+ with a
+//                       letter is its control code (ctrl+z, ctrl+shift+z)
 //   type TEXT...        the rest of the line, one key per character
 //   idle N              N frames without input
 //   snap PATH.png       write the frame on screen as a PNG file
 // and, for tests of files that change under the program:
 //   rename FROM TO      rename a host file (as another program replacing it)
 //   remove PATH         delete a host file
+//   write PATH OFFSET HEX  put the bytes HEX (two hex digits a byte) into an
+//                       existing host file from byte OFFSET (decimal), as
+//                       another program that saves into it (the game) does
 //   fault FAULT         set the write fault switch from here on (see
 //                       dos_parse_fault: write:N:KIND or bytes:N:KIND)
 #include "platform/headless.h"
@@ -45,7 +50,7 @@
 namespace headless {
 namespace {
 
-enum class Kind { move, press, release, click, key, idle, snap, rename, remove, fault };
+enum class Kind { move, press, release, click, key, idle, snap, rename, remove, write, fault };
 
 struct Step {
   Kind kind;
@@ -78,7 +83,7 @@ void deliver(Step& step) {
       mouse_hw_button(step.a, true);
       mouse_hw_button(step.a, false);
       break;
-    case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a)); break;
+    case Kind::key: bios_kbd_push(static_cast<uint16_t>(step.a), static_cast<uint8_t>(step.b)); break;
     case Kind::snap:
       if (!write_png(step.path.c_str(), shown_frame))
         std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
@@ -91,6 +96,14 @@ void deliver(Step& step) {
       if (std::remove(step.path.c_str()) != 0)
         std::fprintf(stderr, "headless: cannot remove %s: %s\n", step.path.c_str(), std::strerror(errno));
       break;
+    case Kind::write: {
+      std::fstream file(step.path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(step.a);
+      file.write(step.other.data(), std::streamsize(step.other.size()));
+      file.flush();
+      if (!file) std::fprintf(stderr, "headless: cannot write %s\n", step.path.c_str());
+      break;
+    }
     case Kind::fault: dos_set_fault(step.fault); break;
     case Kind::idle: break;
   }
@@ -162,7 +175,23 @@ bool parse_number(const std::string& word, long* value) {
   return true;
 }
 
-bool parse_key(const std::string& word, uint16_t* code) {
+bool parse_key(std::string word, uint16_t* code, uint8_t* flags) {
+  *flags = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& p : key_prefixes) {
+      size_t length = std::strlen(p.prefix);
+      if (word.size() > length && word.compare(0, length, p.prefix) == 0) {
+        *flags = static_cast<uint8_t>(*flags | p.flag);
+        word.erase(0, length);
+        more = true;
+      }
+    }
+  }
+  if ((*flags & SHIFT_CTRL) && word.size() == 1 && word[0] >= 'a' && word[0] <= 'z') {
+    *code = ctrl_key(word[0]);
+    return true;
+  }
   long v;
   if (parse_number(word, &v)) {
     if (v < 1 || v > 0xFFFF) return false;
@@ -175,6 +204,22 @@ bool parse_key(const std::string& word, uint16_t* code) {
       return true;
     }
   return false;
+}
+
+// A decimal offset into a file, within what a step holds.
+bool parse_offset(const std::string& text, int* at) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *at = std::atoi(text.c_str());
+  return true;
+}
+
+// Two hex digits a byte, at least one byte.
+bool parse_hex(const std::string& text, std::string* bytes) {
+  if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); i += 2) bytes->push_back(char(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return true;
 }
 
 bool parse_button(std::istringstream& words, int* button) {
@@ -217,7 +262,7 @@ void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}
 void press(int button) { push({Kind::press, button, 0, {}}); }
 void release(int button) { push({Kind::release, button, 0, {}}); }
 void click(int button) { push({Kind::click, button, 0, {}}); }
-void key(uint16_t code) { push({Kind::key, code, 0, {}}); }
+void key(uint16_t code, uint8_t shift_flags) { push({Kind::key, code, shift_flags, {}}); }
 
 void type(const char* text) {
   if (!text) return;
@@ -269,8 +314,10 @@ bool load_script(const char* path, std::string* error) {
     } else if (word == "key") {
       std::string k, rest;
       uint16_t code;
-      if (!(words >> k) || (words >> rest) || !parse_key(k, &code)) return fail("key wants a code or a key name");
-      key(code);
+      uint8_t flags;
+      if (!(words >> k) || (words >> rest) || !parse_key(k, &code, &flags))
+        return fail("key wants a code or a key name");
+      key(code, flags);
     } else if (word == "type") {
       size_t at = line.find("type") + 4;
       if (at < line.size()) ++at;  // the one blank after the word
@@ -293,6 +340,13 @@ bool load_script(const char* path, std::string* error) {
       std::string p, rest;
       if (!(words >> p) || (words >> rest)) return fail("remove wants one path");
       push({Kind::remove, 0, 0, p, {}, {}});
+    } else if (word == "write") {
+      std::string p, offset, hex, rest, bytes;
+      int at = 0;
+      if (!(words >> p >> offset >> hex) || (words >> rest) || !parse_offset(offset, &at) ||
+          !parse_hex(hex, &bytes))
+        return fail("write wants a path, a decimal offset and hex bytes");
+      push({Kind::write, at, 0, p, bytes, {}});
     } else if (word == "fault") {
       std::string text, rest;
       DosFault fault;

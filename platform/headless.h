@@ -50,7 +50,7 @@ void move(int screen_x, int screen_y);
 void press(int button = 0);     // 0 left, 1 right
 void release(int button = 0);
 void click(int button = 0);     // press and release in one frame
-void key(uint16_t code);
+void key(uint16_t code, uint8_t shift_flags = 0);   // shift_flags as bios.h's SHIFT_*
 void type(const char* text);    // UTF-8; one key step per character, in code page 437
 void idle(int frames);          // frames with no input
 void snap(const std::string& png_path);  // write the shown frame as PNG when reached

@@ -269,13 +269,13 @@ void handle(const SDL_Event& e) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      if (uint16_t key = key_for_press(sym, mod)) bios_kbd_push(key);
+      if (uint16_t key = key_for_press(sym, mod)) bios_kbd_push(key, shift_flags_of(mod));
       break;
     }
     case SDL_TEXTINPUT: {
       uint16_t keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
       int n = bios_keys_from_utf8(e.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-      for (int i = 0; i < n; ++i) bios_kbd_push(keys[i]);
+      for (int i = 0; i < n; ++i) bios_kbd_push(keys[i], shift_flags_of(uint16_t(SDL_GetModState())));
       break;
     }
     default: break;
@@ -475,6 +475,11 @@ void install() { host_install(&the_backend); }
 void set_icon(const uint32_t* argb, int width, int height) { icon = {argb, width, height}; }
 const HostBackend* backend() { return &the_backend; }
 uint64_t presents() { return present_counter; }
+
+uint8_t shift_flags_of(uint16_t mod) {
+  return static_cast<uint8_t>(((mod & KMOD_RSHIFT) ? SHIFT_RIGHT : 0) | ((mod & KMOD_LSHIFT) ? SHIFT_LEFT : 0) |
+                              ((mod & KMOD_CTRL) ? SHIFT_CTRL : 0) | ((mod & KMOD_ALT) ? SHIFT_ALT : 0));
+}
 
 uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
   return host_keys::for_press(host_keys::Naming::SDL, SDL_GetKeyName(keycode),

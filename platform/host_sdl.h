@@ -49,6 +49,10 @@ uint64_t presents();
 // or 0 when the press gives no key of its own. keycode and modifiers are
 // SDL's SDL_Keycode and SDL_Keymod values.
 uint16_t key_for_press(int32_t keycode, uint16_t modifiers);
+// The BIOS's shift flags (bios.h's SHIFT_*) of SDL's modifiers, that come with
+// every key pushed: Ctrl+Shift+Z and Ctrl+Z give the same key, and the flags
+// tell them apart.
+uint8_t shift_flags_of(uint16_t modifiers);
 
 // Where the 320 x 240 picture lies in a drawable of the given size: as large
 // as fits with its shape kept, centred, with black bars on the other sides.

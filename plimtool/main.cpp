@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "plimtool/history.h"
 #include "plimtool/tool.h"
 
 #ifndef PLIMEDIT_VERSION
@@ -31,6 +32,7 @@ struct Arguments {
 void edit_flags(CLI::App* command, Arguments& a) {
   command->add_flag("--dry-run", a.flags.dry_run, "print the changes as PATH: OLD -> NEW, write nothing");
   command->add_flag("--no-backup", a.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
+  command->add_flag("--no-history", a.flags.no_history, "do not enter the change in the save's history");
   command->add_flag("--force", a.flags.force, "write a file that does not look like a save game");
 }
 
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
 
+  plimtool::HistoryCommands history_commands(app);
+
   // For tests: the file layer's write faults, and signals sent at a chosen
   // write (see dos_parse_fault). Not shown in the help.
   std::string write_fault;
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
     if (*diff) return plimtool::diff(a.save, a.second, a.json);
     if (*check) return plimtool::check(a.save);
     if (*restore) return plimtool::restore(a.save, a.flags.force);
+    if (int status; history_commands.run(&status)) return status;
     a.archive.png = a.format == "png";
     if (*sounds_list) return plimtool::sounds_list(a.save);
     if (*sounds_extract) return plimtool::sounds_extract(a.save, a.archive);

@@ -70,10 +70,13 @@ int open_save(const std::string& save, bool writable, SaveFile* file, SaveState*
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
     read_territory(*file, t);
     state->territories[t] = territory_record;
+    state->territory_reads[t] = territory_read;
   }
   for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
     read_knight(*file, n);
     state->knights[n] = knight_record;
+    state->knight_reads[n] = knight_read;
+    if (n == 1) std::memcpy(state->slot0, slot0_record, KNIGHT_SIZE);
   }
   state->knights[0] = KnightRecord{};
   return EXIT_OK;
@@ -351,12 +354,15 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   // The record writes make the backup before their first byte, as the
   // editor's do.
   file.keep_backup(!flags.no_backup);
+  file.keep_history(!flags.no_history, "plimtool");
 
-  // One write per record, after the record is read afresh: the dialogs' OK
+  // One write per record, of the record as read at the start: the dialogs' OK
   // stores the edited fields into the record read when they opened and writes
-  // it whole. Each record is whole in the file or as it was, but the records
-  // before a failed one stay written, so the failure says how many were. A
-  // signal lets the record being written finish and stops before the next.
+  // it whole, and only while the file still holds what that read found, so a
+  // record another program changed since the report above is refused. Each
+  // record is whole in the file or as it was, but the records before a
+  // failed one stay written, so the failure says how many were. A signal lets
+  // the record being written finish and stops before the next.
   int written = 0, records = 0;
   auto touches = [&](bool knight, int16_t i) {
     return std::any_of(changes.begin(), changes.end(),
@@ -373,13 +379,21 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
     for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
       if (!touches(knight, i)) continue;
       if (interrupted()) return stop();
-      if (knight) read_knight(file, i); else read_territory(file, i);
+      if (knight) {
+        knight_record = state.knights[i];
+        knight_read = state.knight_reads[i];
+        std::memcpy(slot0_record, state.slot0, KNIGHT_SIZE);
+      } else {
+        territory_record = state.territories[i];
+        territory_read = state.territory_reads[i];
+      }
       for (const Edit& change : changes) {
         if (change.ref.knight != knight || change.ref.index != i) continue;
         if (knight) knight_record.*(knight_fields[change.ref.field].member) = int16_t(change.value);
         else territory_record.*(territory_fields[change.ref.field].member) = int16_t(change.value);
       }
       int16_t code = knight ? write_knight(file, i) : write_territory(file, i);
+      if (code == RECORD_MAY_BE_DAMAGED) return fail(EXIT_FILE, save, record_damage_reason(knight, i, save));
       if (code != RECORD_SAVED) {
         std::string before = written == 0   ? ""
                              : written == 1 ? "; the record before it was written"
@@ -387,7 +401,8 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
         return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
                     code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
                     std::string(knight ? "knight " : "territory ") + name_key(record_name(knight, i)) +
-                        " could not be written: " + record_write_message(code) + backup_reason(file, code) + before);
+                        " could not be written: " + record_write_message(code) + backup_reason(file, code) +
+                        (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") + before);
       }
       ++written;
     }

@@ -16,6 +16,11 @@ struct SaveState {
   std::string bytes;
   TerritoryRecord territories[TERRITORY_COUNT];
   KnightRecord knights[LAST_KNIGHT + 1];   // 1..5
+  // What each read found, so that an edit is written only over the record
+  // its report was made from.
+  RecordRead territory_reads[TERRITORY_COUNT];
+  RecordRead knight_reads[LAST_KNIGHT + 1];
+  uint8_t slot0[KNIGHT_SIZE] = {};
 };
 
 // Opens save in file (for writing when writable), reads the state and leaves

@@ -39,6 +39,7 @@ int interrupted_status();
 struct EditFlags {
   bool dry_run = false;
   bool no_backup = false;
+  bool no_history = false;
   bool force = false;
 };
 

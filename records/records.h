@@ -8,7 +8,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "records/journal.h"
 #include "records/save_file.h"
 
 // Entry 0 is "None"; 1..5 are the knights, the owner value plus one.
@@ -91,16 +93,54 @@ extern TerritoryRecord territory_record;
 extern KnightRecord knight_record;
 extern uint8_t slot0_record[KNIGHT_SIZE];
 
+// What the last read of a record found in every place that a write of it
+// puts it, kept beside the record: a write goes ahead only while the file
+// still holds these bytes, so that a change another program made since the
+// read (a dialog stays open as long as the user likes) is never written over.
+// A territory's parts are its first copy and its second; a knight's are slot
+// 0 (knight 1 only) and its own record. A successful write leaves here the
+// bytes it wrote.
+constexpr int RECORD_PARTS = 2;
+struct RecordRead {
+  int16_t index = -1;   // the record read: territory or knight number; -1 none yet
+  uint8_t parts[RECORD_PARTS][KNIGHT_SIZE] = {};
+};
+constexpr int TERRITORY_FIRST_COPY = 0, TERRITORY_SECOND_COPY = 1;
+constexpr int KNIGHT_SLOT0_PART = 0, KNIGHT_OWN_PART = 1;
+extern RecordRead territory_read;
+extern RecordRead knight_read;
+
 // Reads fill the in-memory record; bytes beyond the end of the file read as 0.
 void read_territory(SaveFile& save, int16_t t);
 void read_knight(SaveFile& save, int16_t n);
 // Writes return 0 when every byte reached the file, else a non-zero code. A
 // record is written whole or not at all: not when it would reach past the end
-// of the file or the file at the save's path is no longer the open one, and
-// put back as it was when a write fails part of the way. The save's backup
-// (SaveFile::keep_backup) is made before the first byte is written.
+// of the file, the file at the save's path is no longer the open one, or the
+// file no longer holds what the last read of the record found (then the
+// record is read again, so that memory holds what the file does), and put
+// back as it was when a write fails part of the way. A record other than the
+// one last read of its kind is not written either: there is nothing to tell
+// a change by. Each write holds the save's write lock (dos_lock) from its
+// checks to its flush. The save's backup (SaveFile::keep_backup) is made
+// before the first byte is written, and the write is entered in the save's
+// history (SaveFile::keep_history) before its bytes reach the file; a write
+// that changes no byte is no entry.
 int16_t write_territory(SaveFile& save, int16_t t);
 int16_t write_knight(SaveFile& save, int16_t n);
+// Undo (JOURNAL_UNDO) or redo (JOURNAL_REDO) the history's next edit of that
+// way: its before (undo) or after (redo) bytes go into the file through the
+// same write as a dialog's OK, entered in the history as that step, and only
+// while the file holds the bytes the edit left (undo) or found (redo) in
+// every range. The edit taken is copied to *edit (also when it is refused).
+// RECORD_NOTHING_TO_STEP when there is none; RECORD_HISTORY_OFF without a
+// history to take it from.
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit);
+// The label a write of the record is entered under: "territory York",
+// "knight Lancelot".
+std::string record_label(JournalKind kind, int16_t index);
+// The record's own name ("York", "Lancelot"), or the label for an index out
+// of range.
+std::string record_short_name(const JournalEntry& entry);
 // Results of the writes, and the status-line text that tells the user of each
 // ("" for success).
 constexpr int16_t RECORD_SAVED = 0;
@@ -108,7 +148,17 @@ constexpr int16_t RECORD_FILE_TOO_SHORT = 1;
 constexpr int16_t RECORD_WRITE_FAILED = 2;
 constexpr int16_t RECORD_FILE_REPLACED = 3;   // renamed over or deleted behind our back
 constexpr int16_t RECORD_BACKUP_FAILED = 4;   // no backup could be made, so nothing was written
+constexpr int16_t RECORD_CHANGED_ON_DISK = 5; // not as read: another program changed it; nothing written
+constexpr int16_t RECORD_MAY_BE_DAMAGED = 6;  // failed part of the way, and putting it back failed too
+constexpr int16_t RECORD_HISTORY_FAILED = 7;  // the history could not be kept (or read), so nothing was written
+constexpr int16_t RECORD_CHANGED_SINCE = 8;   // undo or redo refused: the record is not as the history left it
+constexpr int16_t RECORD_NOTHING_TO_STEP = 9; // no edit to undo or redo
+constexpr int16_t RECORD_HISTORY_OFF = 10;    // undo or redo asked for with --no-history
 const char* record_write_message(int16_t code);
+// What every program says beside RECORD_MAY_BE_DAMAGED's message, after its
+// own name and the save's path: the record by its key ("territory bennevis",
+// "knight lancelot") and that the save must come back from its backup.
+std::string record_damage_reason(bool knight, int16_t index, const std::string& save_path);
 
 // Where the records end: a shorter file cannot be a save game.
 constexpr uint32_t SAVE_RECORDS_END = territory_copy_offset(TERRITORY_COUNT);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dosfile.h"
+#include "records/journal.h"
 #include "records/records.h"
 
 namespace {
@@ -44,6 +45,12 @@ bool SaveFile::open(const char* path, uint8_t access) {
   handle_ = handle;
   path_ = path;
   backup_wanted_ = backup_made_ = false;
+  history_wanted_ = false;
+  history_failure_.clear();
+  journal_.clear();
+  journal_code_ = journal_path(path, &journal_);
+  journal_errno_ = journal_errno();
+  if (journal_code_ != JOURNAL_OK) journal_.clear();
   return true;
 }
 
@@ -90,4 +97,16 @@ int16_t SaveFile::back_up_once() {
   backup_failure_.clear();
   backup_made_ = true;
   return RECORD_SAVED;
+}
+
+void SaveFile::keep_history(bool wanted, const char* program) {
+  history_wanted_ = wanted;
+  if (program) program_ = program;
+  if (wanted && journal_code_ != JOURNAL_OK) note_history_failure(journal_code_, journal_errno_);
+}
+
+void SaveFile::note_history_failure(int16_t code, int error_number) {
+  std::string reason = journal_message(code);
+  if (error_number != 0) reason += std::string(" (") + std::strerror(error_number) + ")";
+  history_failure_ = journal_.empty() ? reason : journal_ + ": " + reason;
 }

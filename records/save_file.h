@@ -1,6 +1,8 @@
-// The open save game: its handle, and the backup that is made before the
-// first byte of a run reaches it. Whoever edits a save holds one SaveFile and
-// hands it to the record reads and writes; it closes the file when it goes.
+// The open save game: its handle, the backup that is made before the first
+// byte of a run reaches it, and the history journal (records/journal.h) that
+// every record write is entered in before it is made. Whoever edits a save
+// holds one SaveFile and hands it to the record reads and writes; it closes
+// the file when it goes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +25,8 @@ class SaveFile {
   int16_t close();
   bool is_open() const { return handle_ >= 0; }
   int16_t handle() const { return handle_; }
+  // The path open was given, for messages.
+  const std::string& path() const { return path_; }
 
   // NAME.bak beside the save, NAME as open was given it, made once before the
   // first write (see save_file.cpp); off until asked for (--no-backup, and
@@ -41,12 +45,36 @@ class SaveFile {
   using BackupNotice = void (*)(const char* backup_path, const char* reason);
   static void set_backup_notice(BackupNotice notice);
 
+  // The history: off until asked for after each open (--no-history, and the
+  // default), then
+  // every record write that changes the file is entered in the journal, as
+  // done by program, before its bytes are written. The journal's path is
+  // found once, when the save is opened (its resolved path names it), so a
+  // save renamed while open keeps the journal it was opened with.
+  void keep_history(bool wanted, const char* program);
+  bool history_wanted() const { return history_wanted_; }
+  const std::string& program() const { return program_; }
+  // The journal's path, or "" when it could not be found (history_failure
+  // then says why).
+  const std::string& journal() const { return journal_; }
+  // Why the last history read or write failed, for standard error:
+  // "JOURNAL: REASON" (or the reason alone when the path is unknown).
+  const std::string& history_failure() const { return history_failure_; }
+  // Notes a failure of the journal: code and errno as journal.h gives them.
+  void note_history_failure(int16_t code, int error_number);
+
  private:
   int16_t handle_ = -1;
   std::string path_;
   bool backup_wanted_ = false;
   bool backup_made_ = false;
   std::string backup_failure_;
+  bool history_wanted_ = false;
+  std::string program_ = "plimedit";
+  std::string journal_;
+  int16_t journal_code_ = 0;     // of finding the journal's path
+  int journal_errno_ = 0;
+  std::string history_failure_;
 };
 
 // Copies the whole file that handle holds to path, whole or not at all; the

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/data_folder.h"
+#include "records/journal.h"
 
 #ifndef PLIMEDIT_VERSION
 #define PLIMEDIT_VERSION "unknown"
@@ -16,9 +17,15 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n"
-    "       plimedit [--no-backup] --choose\n"
+    "Usage: plimedit [--no-backup] [--no-history] [--choose] SAVEFILE [GAMEDIR]\n"
+    "       plimedit [--no-backup] [--no-history] --choose\n"
     "       plimedit --help | --version\n";
+
+std::string history_folder() {
+  std::string folder;
+  if (journal_folder(&folder) != JOURNAL_OK) return "(no home folder: set XDG_STATE_HOME)";
+  return folder + "/";
+}
 
 void print_help() {
   std::string data = data_folder();
@@ -33,6 +40,8 @@ void print_help() {
       "               when not given, the current folder, or the save's own folder\n"
       "               if the current one holds neither and the save's does\n"
       "  --no-backup  keep no SAVEFILE.bak\n"
+      "  --no-history keep no history of the changes (Ctrl+Z and Ctrl+Y then\n"
+      "               undo and redo nothing)\n"
       "  --choose     as from a desktop: without SAVEFILE, ask for one with the\n"
       "               desktop's file chooser (zenity or kdialog); work in the\n"
       "               save's folder\n"
@@ -46,7 +55,14 @@ void print_help() {
       "Outputs: before the first change, SAVEFILE.bak beside SAVEFILE keeps the\n"
       "  save as it was (copy it back to undo the run's changes); extracted\n"
       "  sounds and TGA pictures go into the current folder (with --choose, the\n"
-      "  save's folder).\n";
+      "  save's folder).\n"
+      "History: every change is first entered in the save's history, in\n"
+      "  " + history_folder() + "\n"
+      "  (one file per save, named after its full path). On the main screen\n"
+      "  Ctrl+Z undoes the newest change recorded for the save (of this run\n"
+      "  or an earlier one, by plimedit or plimtool), Ctrl+Y or Ctrl+Shift+Z\n"
+      "  redoes it; a record that changed since is left alone. A renamed or\n"
+      "  moved save starts a new history.\n";
   print_text(text.c_str());
 }
 
@@ -68,6 +84,8 @@ int parse_command_line(int argc, char** argv, CommandLine* line) {
       return STATUS_DONE;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       line->backup = false;
+    } else if (std::strcmp(arg, "--no-history") == 0) {
+      line->history = false;
     } else if (std::strcmp(arg, "--choose") == 0) {
       line->choose = true;
     } else {

@@ -1,5 +1,5 @@
 // The editor's command line: its options (--help, --version, --no-backup,
-// --choose), and the save file and game folder it names. The folder of the
+// --no-history, --choose), and the save file and game folder it names. The folder of the
 // program's own data is platform/data_folder.h.
 #pragma once
 
@@ -9,6 +9,7 @@ struct CommandLine {
   const char* save = nullptr;       // null when none is named
   const char* game_dir = nullptr;   // null: the current folder
   bool backup = true;               // --no-backup clears it
+  bool history = true;              // --no-history clears it
   bool choose = false;              // --choose: the desktop's way in (shell/launch.h)
 };
 

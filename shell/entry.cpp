@@ -50,6 +50,7 @@ int plimedit_main(int argc, char** argv) {
   }
   game_dir = line.game_dir ? line.game_dir : game_folder_beside(line.save);
   save.keep_backup(line.backup);
+  save.keep_history(line.history, "plimedit");
   name_window(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);

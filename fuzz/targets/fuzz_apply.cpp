@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::write_file(save_path, reinterpret_cast<const uint8_t*>(sample.data()), sample.size());
   plimtool::EditFlags flags;
   flags.no_backup = true;
+  flags.no_history = true;   // thousands of runs a second keep no history in the home
   std::string text(reinterpret_cast<const char*>(data), size);
   int status = plimtool::apply_text(save_path, "input.json", text, flags);
   require(status == plimtool::EXIT_OK || status == plimtool::EXIT_USAGE, "apply gave an undocumented status",

@@ -757,6 +757,70 @@ TEST_F(Editor, FailedSecondWriteLeavesTheRecordAsReadAndSaysSo) {
     }
 }
 
+// Every write past byte 6 failing: territory 0's first copy takes six bytes,
+// the peasants among them, and cannot be put back. The status line keeps its
+// words; standard error says the record may be damaged, as plimtool does.
+TEST_F(Editor, APutBackThatFailsTooIsToldOnStandardError) {
+  const Bytes original = distinct_bytes(1024);
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "99");
+  click(T_OK_X, T_OK_Y);
+  move(EXIT_X, EXIT_Y);
+  snap("damaged.png");
+  key("esc");
+  plimtest::RunResult r = run({}, {"--write-fault", "bytes:6:eio"}, {"--no-backup", "GAME.SAV"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(status_shows(load_shot(at("damaged.png")), "Error writing save file - changes may be lost..."));
+  EXPECT_NE(r.err.find("plimedit: GAME.SAV: territory bennevis may be damaged: a write failed part of the way and "
+                       "putting the record back failed too; restore the save from its backup GAME.SAV.bak\n"),
+            std::string::npos)
+      << r.err;
+  Bytes half = original;
+  put_word(half, 240 + 4, 99);
+  EXPECT_EQ(differences(save(), half), "");
+}
+
+// Two programs on one save: territory 0's dialog is open when plimtool saves
+// knights=77 into it (its bytes, put in by the runner's write steps as the
+// other program's save lands). OK then writes nothing and says so, and the
+// next opening shows the other program's value.
+TEST_F(Editor, OkAfterAnotherProgramSavedTheRecordWritesNothingAndSaysSo) {
+  const Bytes original = plausible_save();
+  ASSERT_TRUE(plimtest::write_file(at("OTHER.SAV"), original));
+  plimtest::RunResult other = plimtest::run_program(
+      PLIMTOOL_EXE, {"set", "--no-backup", "OTHER.SAV", "territory.0.knights=77"}, dir.path());
+  ASSERT_EQ(other.status, 0) << other.err;
+  const Bytes changed = plimtest::read_file(at("OTHER.SAV"));
+  ASSERT_NE(differences(changed, original), "");
+
+  use_save(original);
+  auto [x, y] = territory_point(0);
+  click(x, y);
+  enter_number(T_PEASANTS_X, T_PEASANTS_Y, "5");
+  static const char hex[] = "0123456789abcdef";
+  for (size_t i = 0; i < changed.size(); ++i)
+    if (changed[i] != original[i])
+      script << "write GAME.SAV " << i << " " << hex[uint8_t(changed[i]) >> 4] << hex[uint8_t(changed[i]) & 15]
+             << "\n";
+  click(T_OK_X, T_OK_Y);
+  move(EXIT_X, EXIT_Y);
+  snap("changed.png");
+  click(x, y);
+  move(5, 5);
+  snap("again.png");
+  key("esc");
+  key("esc");
+  plimtest::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(status_shows(load_shot(at("changed.png")), "Save changed on disk - not written..."));
+  EXPECT_EQ(differences(save(), changed), "");
+  // The knights box, at (+180, +5) below the title bar, shows 77.
+  constexpr int BOX_X = 47 + 180, BOX_Y = 64 + TITLE_BAR_HEIGHT + 5;
+  EXPECT_TRUE(shows_text(load_shot(at("again.png")), BOX_X + BOX_TEXT_INDENT, BOX_Y + TEXT_DROP, BOX_X + 38, "77"));
+}
+
 // Under a file size limit below the second copy (ulimit -f 1: 512 bytes) the
 // write there fails; it must not end the program between the two copies.
 TEST_F(Editor, FileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {

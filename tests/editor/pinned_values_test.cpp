@@ -35,6 +35,16 @@ static_assert(LOOK_NORMAL == 1 && LOOK_HELD == 2);
 static_assert(KEY_BACKSPACE == 8 && KEY_TAB == 9 && KEY_ENTER == 13 && KEY_ESC == 27 &&
               KEY_RUBOUT == 127);
 
+// Ctrl with a letter, and the shift flags that come with a key.
+static_assert(KEY_CTRL_Y == 0x19 && KEY_CTRL_Z == 0x1A && ctrl_key('a') == 1);
+static_assert(SHIFT_RIGHT == 0x01 && SHIFT_LEFT == 0x02 && SHIFT_CTRL == 0x04 && SHIFT_ALT == 0x08 &&
+              SHIFT_EITHER == 0x03);
+
+// The results of a record write.
+static_assert(RECORD_SAVED == 0 && RECORD_FILE_TOO_SHORT == 1 && RECORD_WRITE_FAILED == 2 &&
+              RECORD_FILE_REPLACED == 3 && RECORD_BACKUP_FAILED == 4 && RECORD_HISTORY_FAILED == 7 &&
+              RECORD_CHANGED_SINCE == 8 && RECORD_NOTHING_TO_STEP == 9 && RECORD_HISTORY_OFF == 10);
+
 // Scan codes of the keys without a character.
 static_assert(KEY_F1 == 0x3B00 && KEY_F2 == 0x3C00 && KEY_F3 == 0x3D00 && KEY_F4 == 0x3E00 &&
               KEY_F5 == 0x3F00 && KEY_F6 == 0x4000 && KEY_F7 == 0x4100 && KEY_F8 == 0x4200 &&
@@ -88,6 +98,12 @@ static_assert(KNIGHT_KNIGHTS == 0 && KNIGHT_FOOTMEN == 2 && KNIGHT_BOWMEN == 4 &
               KNIGHT_LUCK == 18 && KNIGHT_GOLD == 20 && KNIGHT_ARMY_LOCATION == 22 &&
               KNIGHT_TAIL == 24);
 static_assert(SLOT0_HOME_CASTLE == 8);
+// The results of a record write, and the parts a read keeps for the check.
+static_assert(RECORD_SAVED == 0 && RECORD_FILE_TOO_SHORT == 1 && RECORD_WRITE_FAILED == 2 &&
+              RECORD_FILE_REPLACED == 3 && RECORD_BACKUP_FAILED == 4 && RECORD_CHANGED_ON_DISK == 5 &&
+              RECORD_MAY_BE_DAMAGED == 6);
+static_assert(RECORD_PARTS == 2 && TERRITORY_FIRST_COPY == 0 && TERRITORY_SECOND_COPY == 1 &&
+              KNIGHT_SLOT0_PART == 0 && KNIGHT_OWN_PART == 1);
 // Every field is one word; the record dialogs' number boxes and their OK and
 // Cancel.
 static_assert(FIELD_SIZE == 2);

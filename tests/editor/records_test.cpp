@@ -3,6 +3,7 @@
 // knight 1 and slot 0 pair up, and what a short or unwritable file does.
 // The territory and knight dialogs' init and OK handlers are driven here too,
 // without a screen, through their widget records.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -519,6 +520,191 @@ TEST_F(SaveRecords, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
   }
 }
 
+// ---- Only over what was read, under the lock ---------------------------------------
+
+// Another program changes one word of the record's parts between the read
+// and the write: nothing is written, and the record in memory is read again.
+TEST_F(SaveRecords, ARecordChangedSinceItsReadIsNotWrittenAndIsReadAgain) {
+  struct Case {
+    const char* name;
+    bool knight;
+    int16_t index;
+    size_t changed_at;
+  } cases[] = {
+      {"territory, first copy", false, 5, territory_place(5) + TERRITORY_KNIGHTS},
+      {"territory, second copy", false, 5, territory_copy_place(5) + TERRITORY_WORD0},
+      {"knight 1, slot 0", true, 1, SLOT0_OFFSET + KNIGHT_TAIL},
+      {"knight 1, its own record", true, 1, knight_place(1) + KNIGHT_GOLD},
+      {"knight 4", true, 4, knight_place(4) + KNIGHT_KNIGHTS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_save(distinct_bytes(1024));
+    if (c.knight) read_knight(session_save(), c.index); else read_territory(session_save(), c.index);
+    Bytes outside = file_bytes();
+    put_word(outside, c.changed_at, 0x4D);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
+        .seekp(std::streamoff(c.changed_at))
+        .write(reinterpret_cast<const char*>(outside.data() + c.changed_at), 2);
+    int16_t code;
+    if (c.knight) {
+      edit_knight();
+      code = write_knight(session_save(), c.index);
+    } else {
+      territory_record.peasants = 1234;
+      code = write_territory(session_save(), c.index);
+    }
+    EXPECT_EQ(code, RECORD_CHANGED_ON_DISK);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(differences(file_bytes(), outside), "");
+    if (c.knight) {
+      EXPECT_EQ(knight_record.gold, word_at(outside, knight_place(c.index) + KNIGHT_GOLD));
+      EXPECT_EQ(knight_record.knights, word_at(outside, knight_place(c.index) + KNIGHT_KNIGHTS));
+    } else {
+      EXPECT_EQ(territory_record.knights, word_at(outside, territory_place(c.index) + TERRITORY_KNIGHTS));
+      EXPECT_EQ(territory_record.peasants, word_at(outside, territory_place(c.index) + TERRITORY_PEASANTS));
+    }
+    // Read again, the record is written over what is there now.
+    if (c.knight) {
+      knight_record.gold = 1;
+      EXPECT_EQ(write_knight(session_save(), c.index), RECORD_SAVED);
+    } else {
+      territory_record.peasants = 1;
+      EXPECT_EQ(write_territory(session_save(), c.index), RECORD_SAVED);
+    }
+  }
+  EXPECT_STREQ(record_write_message(RECORD_CHANGED_ON_DISK), "Save changed on disk - not written...");
+}
+
+// A write of a record other than the one last read has nothing to tell a
+// change by, and writes nothing; repeated writes after one read go over the
+// bytes the last of them wrote.
+TEST_F(SaveRecords, OnlyTheRecordLastReadIsWritten) {
+  const Bytes original = distinct_bytes(1024);
+  open_save(original);
+  read_territory(session_save(), 2);
+  EXPECT_EQ(write_territory(session_save(), 3), RECORD_CHANGED_ON_DISK);
+  read_knight(session_save(), 2);
+  EXPECT_EQ(write_knight(session_save(), 1), RECORD_CHANGED_ON_DISK);
+  EXPECT_TRUE(writes().empty());
+  EXPECT_EQ(differences(file_bytes(), original), "");
+  for (int16_t peasants : {1, 2, 3}) {
+    territory_record.peasants = peasants;
+    read_territory(session_save(), 2);
+    territory_record.peasants = peasants;
+    ASSERT_EQ(write_territory(session_save(), 2), RECORD_SAVED);
+    territory_record.peasants = int16_t(peasants + 10);
+    ASSERT_EQ(write_territory(session_save(), 2), RECORD_SAVED);
+  }
+  EXPECT_EQ(word_at(file_bytes(), territory_copy_place(2) + TERRITORY_PEASANTS), 13);
+}
+
+// The write lock is held while the parts are written and let go after, on
+// success and on each way out: another open file description of the save
+// (as another program has) is shown it at every write, and finds it free
+// afterwards.
+int lock_probe_fd = -1;
+std::vector<short> lock_seen;
+
+short lock_type_now() {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(lock_probe_fd, F_OFD_GETLK, &lock) != 0) return -1;
+  return lock.l_type;
+}
+
+TEST_F(SaveRecords, TheWriteLockIsHeldForEachWriteAndLetGoAfter) {
+  struct Case {
+    const char* name;
+    DosFault fault;
+    bool changed;   // another program changes the record first
+    int16_t expect;
+  } cases[] = {
+      {"saved", {}, false, RECORD_SAVED},
+      {"a failed write", {DOS_FAULT_IO, 2, 0}, false, RECORD_WRITE_FAILED},
+      {"changed on disk", {}, true, RECORD_CHANGED_ON_DISK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_save(distinct_bytes(1024));
+    lock_probe_fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(lock_probe_fd, 0);
+    read_territory(session_save(), 7);
+    if (c.changed) {
+      const char word[2] = {0x4D, 0x00};
+      ASSERT_EQ(pwrite(lock_probe_fd, word, 2, off_t(territory_copy_place(7))), 2);
+    }
+    lock_seen.clear();
+    dos_set_observer(
+        [](const DosCallEvent& event, void*) {
+          if (event.call == DOS_CALL_WRITE) lock_seen.push_back(lock_type_now());
+        },
+        nullptr);
+    territory_record.peasants = 1;
+    dos_set_fault(c.fault);
+    EXPECT_EQ(write_territory(session_save(), 7), c.expect);
+    dos_set_fault({});
+    dos_set_observer(log_call, nullptr);
+    for (short seen : lock_seen) EXPECT_EQ(seen, F_WRLCK);
+    EXPECT_EQ(lock_seen.empty(), c.changed);
+    EXPECT_EQ(lock_type_now(), F_UNLCK);
+    close(lock_probe_fd);
+  }
+}
+
+// Every write past byte 6 fails: the first copy takes six bytes and its
+// put-back fails. When the six hold a change, the record is left mixed and
+// the write says it may be damaged; when they do not, it reads back as it
+// was and the change is only lost.
+TEST_F(SaveRecords, APutBackThatFailsTooIsDamageWhenTheFileIsNotAsItWas) {
+  struct Case {
+    const char* name;
+    bool knight;
+    int16_t TerritoryRecord::*territory_field;
+    int16_t KnightRecord::*knight_field;
+    size_t at;   // the word changed, in the first part
+    int16_t expect;
+  } cases[] = {
+      {"territory owner, inside the six", false, &TerritoryRecord::owner, nullptr,
+       territory_place(4) + TERRITORY_OWNER, RECORD_MAY_BE_DAMAGED},
+      {"territory knights, past the six", false, &TerritoryRecord::knights, nullptr,
+       territory_place(4) + TERRITORY_KNIGHTS, RECORD_WRITE_FAILED},
+      {"knight 3 footmen, inside the six", true, nullptr, &KnightRecord::footmen, knight_place(3) + KNIGHT_FOOTMEN,
+       RECORD_MAY_BE_DAMAGED},
+      {"knight 1 strength, past slot 0's six", true, nullptr, &KnightRecord::strength,
+       SLOT0_OFFSET + KNIGHT_STRENGTH, RECORD_WRITE_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = distinct_bytes(1024);
+    open_save(original);
+    int16_t code;
+    int16_t n = c.at >= knight_place(3) ? 3 : 1;
+    if (c.knight) {
+      read_knight(session_save(), n);
+      knight_record.*c.knight_field = 0x4D;
+      dos_set_fault({DOS_FAULT_IO, 0, 6});
+      code = write_knight(session_save(), n);
+    } else {
+      read_territory(session_save(), 4);
+      territory_record.*c.territory_field = 0x4D;
+      dos_set_fault({DOS_FAULT_IO, 0, 6});
+      code = write_territory(session_save(), 4);
+    }
+    dos_set_fault({});
+    EXPECT_EQ(code, c.expect);
+    EXPECT_STREQ(record_write_message(code), "Error writing save file - changes may be lost...");
+    Bytes expected = original;
+    if (c.expect == RECORD_MAY_BE_DAMAGED) put_word(expected, c.at, 0x4D);
+    EXPECT_EQ(differences(file_bytes(), expected), "");
+  }
+  EXPECT_EQ(record_damage_reason(false, 0, "saves/GAME.SAV"),
+            "territory bennevis may be damaged: a write failed part of the way and putting the record back "
+            "failed too; restore the save from its backup saves/GAME.SAV.bak");
+  EXPECT_EQ(record_damage_reason(true, 5, "G.SAV").substr(0, 28), "knight gawain may be damaged");
+}
+
 // ---- The dialogs' init and OK handlers, without a screen ---------------------------
 
 Selector* selector(Dialog& dialog, int slot) {
@@ -658,3 +844,97 @@ TEST_F(SaveRecords, KnightOkWithoutEditsGivesTheRecordBackAsRead) {
 }
 
 }  // namespace
+
+// ---- The history -------------------------------------------------------------------
+// Journals go into the test's own folder, never the home.
+
+class RecordHistory : public SaveRecords {
+ protected:
+  void SetUp() override {
+    SaveRecords::SetUp();
+    const char* was = std::getenv("XDG_STATE_HOME");
+    had_state_ = was != nullptr;
+    if (was) state_was_ = was;
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  }
+  void TearDown() override {
+    session_save().keep_history(false, nullptr);
+    if (had_state_) setenv("XDG_STATE_HOME", state_was_.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+    SaveRecords::TearDown();
+  }
+  std::vector<JournalEntry> entries() {
+    std::vector<JournalEntry> read;
+    EXPECT_EQ(journal_read(session_save().journal(), &read), JOURNAL_OK);
+    return read;
+  }
+  bool had_state_ = false;
+  std::string state_was_;
+};
+
+TEST_F(RecordHistory, EveryChangingWriteIsEnteredWithItsBeforeAndAfterFirst) {
+  const Bytes original = distinct_bytes(1024);
+  open_save(original);
+  session_save().keep_history(true, "plimtool");
+  read_territory(session_save(), 4);
+  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // copies differ: a change
+  read_territory(session_save(), 4);
+  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // the same bytes again: none
+  read_knight(session_save(), 1);
+  knight_record.gold = 77;
+  ASSERT_EQ(write_knight(session_save(), 1), RECORD_SAVED);
+  std::vector<JournalEntry> read = entries();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].label, "territory Roxburg");
+  EXPECT_EQ(read[1].label, "knight Lancelot");
+  EXPECT_EQ(read[1].program, "plimtool");
+  ASSERT_EQ(read[1].ranges.size(), 2u);
+  EXPECT_EQ(read[1].ranges[0].offset, SLOT0_OFFSET);
+  EXPECT_EQ(read[1].ranges[1].offset, knight_offset(1));
+  EXPECT_EQ(read[1].ranges[1].before, Bytes(original.begin() + knight_offset(1), original.begin() + knight_offset(2)));
+  const Bytes after = file_bytes();
+  EXPECT_EQ(read[1].ranges[1].after, Bytes(after.begin() + knight_offset(1), after.begin() + knight_offset(2)));
+}
+
+TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
+  const Bytes original = distinct_bytes(1024);
+  {
+    SCOPED_TRACE("a write that fails is undone in the history too");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    read_territory(session_save(), 4);
+    territory_record.peasants = 1234;
+    dos_set_fault({DOS_FAULT_IO, 2, 0});
+    EXPECT_EQ(write_territory(session_save(), 4), RECORD_WRITE_FAILED);
+    dos_set_fault({});
+    JournalEntry edit;
+    EXPECT_EQ(step_history(session_save(), JOURNAL_UNDO, &edit), RECORD_NOTHING_TO_STEP);
+    EXPECT_EQ(differences(file_bytes(), original), "");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+  }
+  {
+    SCOPED_TRACE("an entry whose ranges are not its record's is never written");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    JournalEntry forged{.kind = JOURNAL_TERRITORY, .index = 4, .label = "territory Roxburg", .ranges = {}};
+    forged.ranges.push_back({.offset = 0, .before = Bytes(16, 0), .after = Bytes(original.begin(), original.begin() + 16)});
+    ASSERT_EQ(journal_append(session_save().journal(), &forged), JOURNAL_OK);
+    JournalEntry edit;
+    EXPECT_EQ(step_history(session_save(), JOURNAL_UNDO, &edit), RECORD_CHANGED_SINCE);
+    EXPECT_EQ(differences(file_bytes(), original), "");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+  }
+  {
+    SCOPED_TRACE("a journal of another version stops the write");
+    open_save(original);
+    session_save().keep_history(true, "plimedit");
+    fs::create_directories(fs::path(session_save().journal()).parent_path());
+    std::ofstream(session_save().journal()) << "plimedit-journal 2\n";
+    read_territory(session_save(), 4);
+    territory_record.peasants = 1234;
+    EXPECT_EQ(write_territory(session_save(), 4), RECORD_HISTORY_FAILED);
+    EXPECT_STREQ(record_write_message(RECORD_HISTORY_FAILED), "Can't keep history - nothing written...");
+    EXPECT_NE(session_save().history_failure().find("version"), std::string::npos) << session_save().history_failure();
+    EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}

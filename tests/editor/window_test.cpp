@@ -193,6 +193,42 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   server.stop(SIGTERM);
 }
 
+// Ctrl+Z and Ctrl+Shift+Z from the keyboard: the same key to SDL, told apart
+// by the shift flags that come with it, so the undo is redone again.
+TEST_F(RealWindow, CtrlZUndoesAndCtrlShiftZRedoes) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  const int t = 12;
+  ASSERT_TRUE(open_territory(t)) << "the territory dialog did not open";
+  ASSERT_TRUE(click(140, 100));
+  std::vector<std::string> keys = {"key", "--delay", "60"};
+  for (int i = 0; i < 7; ++i) keys.push_back("BackSpace");
+  ASSERT_TRUE(xdotool(keys));
+  ASSERT_TRUE(xdotool({"type", "--delay", "60", "77"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(click(130, 154));
+  ASSERT_TRUE(territory_dialog_shows(false, 10s));
+  ASSERT_TRUE(move(200, 40));
+  ASSERT_TRUE(xdotool({"key", "--delay", "200", "ctrl+z", "ctrl+shift+z", "ctrl+z", "ctrl+y", "ctrl+z",
+                       "ctrl+shift+z"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(click(285, 26));
+  EXPECT_EQ(editor.wait_for(15s), 0) << plimtest::read_file(dir / "out.txt");
+
+  std::string expected = original;
+  for (size_t base : {240u + 16 * t, 640u + 16 * t}) {
+    for (int i = 0; i < 16; ++i) expected[base + i] = original[240 + 16 * t + i];
+    plimtest::put_word(expected, base + 4, 77);
+  }
+  std::string after = plimtest::read_file(dir / "GAME.SAV");
+  ASSERT_EQ(after.size(), expected.size());
+  for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], expected[i]) << "byte " << i;
+  server.stop(SIGTERM);
+}
+
 // Clicks quicker than a pass of the program: xdotool's click sends the press
 // and the release back to back, and a tap of 5 ms ends inside one refresh.
 // Each opens the territory's dialog; Esc closes it again.

@@ -8,13 +8,17 @@
 //     boxes and type keys into them, step selectors, end entries with Enter,
 //     Esc or a click elsewhere, press OK, Cancel or Esc, visit the about box
 //     and the archive tools) mixed with input that must change nothing
-//     (moves, right clicks, ignored keys, clicks dragged off their widget).
-//     The test keeps its own model of the save file from the actions, and
-//     afterwards the file must equal it byte for byte. Some sequences stop in
+//     (moves, right clicks, ignored keys, clicks dragged off their widget),
+//     and Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z on the main screen. The test keeps
+//     its own model of the save file from the actions, with the undo and redo
+//     stacks of the writes that changed it, and afterwards the file must
+//     equal it byte for byte. Some sequences stop in
 //     the middle of a dialog or of an entry, as a closed window does.
 //   * noise sequences: pointer, button and key events at random anywhere.
 //     The file may change only inside its record ranges.
-// Every run must end by itself with status 0.
+// Every run must end by itself with status 0, and its history must tell the
+// truth: replayed from the save as it was, each entry finds in its ranges the
+// bytes it says were there and leaves its own, and the last leaves the file.
 //
 // A third kind runs acted sequences with a write fault switched on (one write,
 // chosen by the seed, fails or comes up short). Each record is then saved at
@@ -42,7 +46,9 @@
 #include <vector>
 
 #include "fenwy/fenwy.h"
+#include "platform/bios.h"
 #include "platform/modex.h"
+#include "records/journal.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
@@ -176,6 +182,7 @@ struct Script {
   void press(bool right = false) { text += right ? "press right\n" : "press\n"; }
   void release(bool right = false) { text += right ? "release right\n" : "release\n"; }
   void key(uint16_t code) { text += "key " + std::to_string(code) + "\n"; }
+  void key(const char* name) { text += std::string("key ") + name + "\n"; }
   void idle(int frames) { text += "idle " + std::to_string(frames) + "\n"; }
   void click(int x, int y) {
     move(x, y);
@@ -214,6 +221,9 @@ class Monkey {
         case 0: case 1: case 2: case 3: territory_session(last); break;
         case 4: case 5: case 6: knight_session(last); break;
         case 7: side_trip(); break;
+        case 8:
+          if (!faults_) undo_or_redo();
+          break;
         default: harmless_main(); break;
       }
       script_.idle(1 + pick(3));
@@ -253,7 +263,7 @@ class Monkey {
  private:
   uint16_t noise_key() {
     switch (pick(10)) {
-      case 0: return 13;
+      case 0: return chance(10) ? (chance(50) ? KEY_CTRL_Z : KEY_CTRL_Y) : 13;
       case 1: return 8;
       case 2: return EXTENDED_KEYS[pick(6)];
       case 3: return chance(15) ? 27 : 'x';
@@ -403,10 +413,45 @@ class Monkey {
     return -1;
   }
 
+  // One write in the history: each range's bytes before and after it.
+  struct Write {
+    std::vector<std::pair<size_t, std::string>> before, after;
+  };
+  void put(const std::vector<std::pair<size_t, std::string>>& parts) {
+    for (const auto& [at, bytes] : parts) model_.replace(at, bytes.size(), bytes);
+  }
+
+  // Ctrl+Z takes back the newest write, Ctrl+Y or Ctrl+Shift+Z puts back the
+  // newest taken back; with none, nothing changes.
+  void undo_or_redo() {
+    std::vector<Write>& from = chance(60) ? done_ : redo_;
+    bool undo = &from == &done_;
+    if (undo) script_.key(KEY_CTRL_Z);
+    else if (chance(50)) script_.key(KEY_CTRL_Y);
+    else script_.key("ctrl+shift+z");
+    script_.idle(1);
+    if (from.empty()) return;
+    Write write = from.back();
+    from.pop_back();
+    put(undo ? write.before : write.after);
+    (undo ? redo_ : done_).push_back(write);
+  }
+
   // Under faults the change is kept aside with its frame instead of entering
-  // the model.
+  // the model; otherwise a write that changed a byte enters the history and
+  // cuts off what could be redone.
   void saved(const std::string& before, std::vector<std::pair<size_t, size_t>> ranges) {
-    if (!faults_) return;
+    if (!faults_) {
+      Write write;
+      for (auto [at, length] : ranges) {
+        write.before.push_back({at, before.substr(at, length)});
+        write.after.push_back({at, model_.substr(at, length)});
+      }
+      if (before == model_) return;
+      done_.push_back(write);
+      redo_.clear();
+      return;
+    }
     Change change{"ok-" + std::to_string(changes_.size()) + ".png", {}};
     for (auto [at, length] : ranges) change.parts.push_back({at, model_.substr(at, length)});
     model_ = before;
@@ -473,6 +518,7 @@ class Monkey {
   bool faults_;
   std::set<int> used_;
   std::vector<Change> changes_;
+  std::vector<Write> done_, redo_;
   Script script_;
 };
 
@@ -514,6 +560,33 @@ std::string fault_for(uint32_t seed) {
   return "write:" + std::to_string(1 + seed / 3 % 6) + ":" + kinds[seed % 3];
 }
 
+std::string describe_difference(const std::string& expected, const std::string& actual);
+
+// "" when the history in state tells the truth about the save: replayed in
+// order from original, every entry's ranges hold its before bytes when it is
+// reached, and the replay ends with actual.
+std::string history_untrue(const fs::path& state, const std::string& original, const std::string& actual) {
+  std::vector<JournalEntry> entries;
+  std::error_code error;
+  if (fs::exists(state / "plimedit", error))
+    for (const auto& e : fs::directory_iterator(state / "plimedit")) {
+      if (!entries.empty()) return "more than one journal";
+      if (journal_read(e.path().string(), &entries) != JOURNAL_OK) return "the journal does not read";
+      if (entries.empty()) return "a journal without an entry";
+    }
+  std::string replay = original;
+  for (const JournalEntry& entry : entries)
+    for (const JournalRange& range : entry.ranges) {
+      std::string before(range.before.begin(), range.before.end());
+      if (range.offset + before.size() > replay.size() || replay.compare(range.offset, before.size(), before) != 0)
+        return "entry " + std::to_string(entry.seq) + " was not written over the bytes it names at " +
+               std::to_string(range.offset);
+      replay.replace(range.offset, before.size(), std::string(range.after.begin(), range.after.end()));
+    }
+  std::string diff = describe_difference(replay, actual);
+  return diff.empty() ? "" : "the save is not what its history makes of it: " + diff;
+}
+
 std::string describe_difference(const std::string& expected, const std::string& actual) {
   if (expected.size() != actual.size())
     return "length " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
@@ -553,8 +626,10 @@ class MonkeyRuns : public ::testing::Test {
 
     std::vector<std::string> args = {"--script", "script.txt", "--", "SAMPLE.SAV", "game"};
     if (kind == Sequence::faulted) args.insert(args.begin(), {"--write-fault", fault_for(seed)});
-    plimtest::RunResult r = plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60);
+    plimtest::RunResult r = plimtest::run_program(PLIM_HEADLESS_EXE, args, dir.path(), 60,
+                                                  {"XDG_STATE_HOME=" + (dir / "state").string()});
     std::string actual = plimtest::read_file(dir / "SAMPLE.SAV");
+    std::string untrue = r.status == 0 ? history_untrue(dir / "state", *save_, actual) : "";
     if (r.timed_out) {
       outcome.failure = "did not end within 60 s";
     } else if (r.status != 0) {
@@ -581,6 +656,7 @@ class MonkeyRuns : public ::testing::Test {
         if (actual[i] != (*save_)[i] && !in_record_ranges(i))
           outcome.failure = "byte " + std::to_string(i) + " outside the records changed";
     }
+    if (outcome.failure.empty()) outcome.failure = untrue;
     if (!outcome.failure.empty()) {
       fs::path kept = fs::path(PLIM_BINARY_DIR) / "monkey-failures";
       fs::create_directories(kept, error);

@@ -241,7 +241,9 @@ TEST(Headless, ScriptFilesGiveStepsOrSayWhichLineIsWrong) {
       {"move 1\n", ":1:"},        {"idle 1\nmove a b\n", ":2:"}, {"press middle\n", ":1:"},
       {"key 0\n", ":1:"},         {"key 0x10000\n", ":1:"},      {"key f13\n", ":1:"},
       {"idle -1\n", ":1:"},       {"snap\n", ":1:"},             {"jump 1 2\n", ":1:"},
-      {"move 1 2 3\n", ":1:"},
+      {"move 1 2 3\n", ":1:"},     {"write F 1\n", ":1:"},       {"write F x 00\n", ":1:"},
+      {"write F -1 00\n", ":1:"},  {"write F 1 0\n", ":1:"},     {"write F 1 zz\n", ":1:"},
+      {"write F 1 00 2\n", ":1:"},
   };
   for (const auto& b : bad) {
     plimtest::write_file(dir / "bad.txt", b.text);
@@ -251,6 +253,17 @@ TEST(Headless, ScriptFilesGiveStepsOrSayWhichLineIsWrong) {
     EXPECT_TRUE(headless::script_done()) << "a bad script adds no steps";
   }
   EXPECT_FALSE(headless::load_script((dir / "none.txt").c_str(), &error));
+
+  // A write step puts its bytes into the file as it stands, in its frame.
+  plimtest::write_file(dir / "F.SAV", "abcdef");
+  plimtest::write_file(dir / "write.txt", "write " + (dir / "F.SAV").string() + " 2 4d00fF\n");
+  headless::install();
+  start_screen();
+  ASSERT_TRUE(headless::load_script((dir / "write.txt").c_str(), &error)) << error;
+  EXPECT_EQ(plimtest::read_file(dir / "F.SAV"), "abcdef");
+  modex_set_display_page(0);
+  EXPECT_TRUE(headless::script_done());
+  EXPECT_EQ(plimtest::read_file(dir / "F.SAV"), std::string("abM\0\xff" "f", 6));
 }
 
 // A small program in the shape of the dialog loop: it polls, takes mouse

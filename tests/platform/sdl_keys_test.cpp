@@ -36,6 +36,22 @@ TEST(SdlKeys, PressesWithoutTextMapToPcKeys) {
     EXPECT_EQ(host_sdl::key_for_press(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym) << " " << c.mod;
 }
 
+// Ctrl+Z and Ctrl+Shift+Z are one key; the shift flags that come with it
+// tell the editor's undo from its redo.
+TEST(SdlKeys, ModifiersBecomeTheBiosShiftFlags) {
+  struct Case {
+    uint16_t mod;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {KMOD_NONE, 0},         {KMOD_LSHIFT, 0x02},           {KMOD_RSHIFT, 0x01},
+      {KMOD_LCTRL, 0x04},     {KMOD_RCTRL, 0x04},            {KMOD_LALT, 0x08},
+      {KMOD_NUM, 0},          {KMOD_LCTRL | KMOD_LSHIFT, 0x06}, {KMOD_CAPS, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_sdl::shift_flags_of(c.mod), c.flags) << c.mod;
+  EXPECT_EQ(host_sdl::key_for_press(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT), 26);
+}
+
 TEST(SdlKeys, PictureIsLetterboxedWithItsShapeKept) {
   struct Case {
     int w, h;

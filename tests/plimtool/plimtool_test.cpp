@@ -454,6 +454,37 @@ TEST_F(Tool, FileSizeLimitFailsTheWriteInsteadOfEndingTheTool) {
   EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
 }
 
+// Every write past byte 6 failing (--write-fault bytes:6:eio, without the
+// backup, whose writes would come first): Ben Nevis's first copy takes six
+// bytes and cannot be put back. When those six hold the change, the record is
+// left mixed and the line says so, naming it and the backup; when they do
+// not, the file reads back as it was and the write is only lost.
+TEST_F(Tool, APutBackThatFailsTooIsCalledDamage) {
+  const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
+  struct Case {
+    const char* assignment;
+    bool damaged;
+  } cases[] = {{"territory.0.peasants=1", true}, {"territory.0.knights=77", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    put("GAME.SAV", sample);
+    plimtest::RunResult r = tool({"--write-fault", "bytes:6:eio", "set", "--no-backup", "GAME.SAV", c.assignment});
+    EXPECT_EQ(r.status, 2) << r.err;
+    if (c.damaged) {
+      EXPECT_EQ(r.err,
+                "plimtool: GAME.SAV: territory bennevis may be damaged: a write failed part of the way and putting "
+                "the record back failed too; restore the save from its backup GAME.SAV.bak\n");
+      Bytes half = sample;
+      put_word(half, 240 + 4, 1);   // the six bytes that went down
+      EXPECT_EQ(differences(bytes_of("GAME.SAV"), half), "");
+    } else {
+      EXPECT_NE(r.err.find("territory bennevis could not be written: Error writing save file"), std::string::npos)
+          << r.err;
+      EXPECT_EQ(differences(bytes_of("GAME.SAV"), sample), "");
+    }
+  }
+}
+
 // A signal at a chosen write (the file layer's hook, which the tool takes as
 // --write-fault): the record being written when it comes is finished whole,
 // both copies of a territory or slot 0 with knight 1, and the next is not

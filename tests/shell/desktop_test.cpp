@@ -130,7 +130,7 @@ TEST_F(DesktopWayIn, ChooseOpensWhatTheChooserGives) {
 // on) the usage goes into the message box, or to standard output when there
 // is no display for that either. Nothing is opened or written.
 TEST_F(DesktopWayIn, ChooseWithoutAnAnswerEndsBeforeAnythingOpens) {
-  const std::string usage = "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n";
+  const std::string usage = "Usage: plimedit [--no-backup] [--no-history] [--choose] SAVEFILE [GAMEDIR]\n";
   struct Case {
     const char* name;
     int zenity_status;            // -1: no zenity

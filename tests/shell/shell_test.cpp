@@ -169,7 +169,7 @@ TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
     std::string out_has;
     std::string err_has;      // "" when stderr must be empty
   } cases[] = {
-      {{"--help"}, {}, STATUS_DONE, "Usage: plimedit [--no-backup] [--choose] SAVEFILE [GAMEDIR]\n", "\n  " + installed + "\n", ""},
+      {{"--help"}, {}, STATUS_DONE, "Usage: plimedit [--no-backup] [--no-history] [--choose] SAVEFILE [GAMEDIR]\n", "\n  " + installed + "\n", ""},
       {{"GAME.SAV", "--help"}, {"PLIMEDIT_DATA=" + data.path().string()}, STATUS_DONE, "Usage: plimedit",
        "\n  " + data.path().string() + "\n", ""},
       {{"--help"}, {"PLIMEDIT_DATA=/no/such/folder"}, STATUS_DONE, "Usage: plimedit", "\n  " + installed + "\n", ""},

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,6 +40,36 @@ fs::path actual_path_for(const fs::path& golden) {
   relative.replace_filename(golden.stem().string() + "-ACTUAL.png");
   return fs::path(PLIM_BINARY_DIR) / "golden-actual" / relative;
 }
+
+// Every test program keeps the save histories of the programs it runs (and
+// of the commands it calls in process) in a folder of its own, never in the
+// real home: XDG_STATE_HOME is set before any test runs, to a fresh folder
+// removed at the end. Its plimedit/ folder is open to all, as /tmp is, so
+// that a test that runs a program as nobody keeps a history there too; a
+// test that means another folder names it in run_program's extra_env.
+class StateHome {
+ public:
+  StateHome() {
+    // Where the folder cannot be made, a folder that cannot exist: the
+    // histories then fail, loudly, rather than land in the home.
+    std::string pattern = (fs::temp_directory_path() / "plimtest-state-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      path_ = pattern;
+      fs::path journals = path_ / "plimedit";
+      if (chmod(path_.c_str(), 0755) == 0 && mkdir(journals.c_str(), 0700) == 0) chmod(journals.c_str(), 01777);
+    }
+    setenv("XDG_STATE_HOME", path_.empty() ? "/nonexistent/plimtest-state" : path_.c_str(), 1);
+  }
+  ~StateHome() {
+    std::error_code ignored;
+    if (!path_.empty() && getpid() == owner_) fs::remove_all(path_, ignored);
+  }
+
+ private:
+  fs::path path_;
+  pid_t owner_ = getpid();
+};
+StateHome state_home;
 
 bool update_requested() {
   const char* v = std::getenv("PLIM_UPDATE_GOLDEN");
