@@ -373,11 +373,15 @@ const cases = {
     sameBytes(await downloaded(opened, '#download-save', 'SAMPLE.SAV'), want, 'save after the reload');
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
 
-    // Whatever history the program keeps comes back too, its lines whole.
+    // The history comes back too: one journal, one entry for the edit OK
+    // accepted, its CRC-32 zlib's (the web build has its own, web/zlib).
     const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
       [name, String.fromCharCode(...bytes)]));
+    check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
     for (const [name, text] of history) {
-      for (const line of text.split('\n').filter(Boolean).slice(1)) {
+      const lines = text.split('\n').filter(Boolean).slice(1);
+      check(lines.length === 1, `${name}: one entry: ${JSON.stringify(lines)}`);
+      for (const line of lines) {
         const cut = line.lastIndexOf(' ');
         const crc = zlib.crc32(Buffer.from(line.slice(0, cut), 'latin1')).toString(16).padStart(8, '0');
         check(line.slice(cut + 1).toLowerCase() === crc, `${name}: CRC of "${line}" is ${crc}`);
