@@ -99,9 +99,11 @@ package: deps
 bench: build web-test-tools
 	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/web/web_bench.mjs"
-	node bench/web/web_bench.mjs --web-build $(WEB_BUILD)
-	@echo "== bench/window/window_bench.sh"
-	bench/window/window_bench.sh $(BUILD)/bin
+	@# A missed target in the page's benchmark still lets the window's run; both count.
+	@missed=0; node bench/web/web_bench.mjs --web-build $(WEB_BUILD) || missed=1; \
+	echo "== bench/window/window_bench.sh"; \
+	bench/window/window_bench.sh $(BUILD)/bin || missed=1; \
+	exit $$missed
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON
