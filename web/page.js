@@ -63,9 +63,8 @@
 
   // --- the screen's size: whole multiples, letterboxed in the stage ---
 
-  function fitScreen() {
-    const stage = $('stage');
-    const w = stage.clientWidth, h = stage.clientHeight;
+  // From the stage's size as the observer reports it, so that no layout is forced.
+  function fitScreen(w, h) {
     let scale = Math.floor(Math.min(w / W, h / H));
     let cw = W * scale, ch = H * scale;
     if (scale < 1) {   // smaller than the screen itself: keep its shape
@@ -76,7 +75,10 @@
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
   }
-  new ResizeObserver(fitScreen).observe($('stage'));
+  new ResizeObserver((entries) => {
+    const box = entries[entries.length - 1].contentRect;
+    fitScreen(box.width, box.height);
+  }).observe($('stage'));
 
   // --- the backend's side of a run ---
 
@@ -108,8 +110,8 @@
       performance.mark('plim-screen');
       canvas.hidden = false;
       $('notice').hidden = true;
-      fitScreen();
-      canvas.focus();
+      // After the first frame: focusing lays the page out.
+      setTimeout(() => canvas.focus(), 0);
     }
     close() {}
     ended(status) { if (this.onEnd) this.onEnd(status); }
