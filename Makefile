@@ -14,6 +14,9 @@
 # `make install PREFIX=DIR` installs into DIR (default /usr/local); `make
 # package` builds the programs and the data tools, no tests or benchmarks, in
 # a folder of its own, and the Debian package in build-package/package/.
+# `make web` builds the web edition in build-web/ (emscripten; a folder of
+# static files in build-web/site) and `make serve-web` serves it on
+# localhost; `make test` builds it too and runs its tests in headless Chromium.
 # `make test-sanitize` runs the whole suite again under AddressSanitizer and
 # UBSan (in build-asan); `make fuzz` builds the fuzz targets with clang (in
 # build-fuzz) and runs them side by side, each for FUZZ_SECONDS, failing on
@@ -28,9 +31,20 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x
                  netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils \
                  bash-completion
 PACKAGE_PACKAGES := dpkg-dev file
+# The web edition: Debian's emscripten runs on the machine's Node.js; its
+# browser tests drive Debian's Chromium through puppeteer-core from npm,
+# installed into the web build.
+WEB_PACKAGES := emscripten
+WEB_TEST_PACKAGES := emscripten chromium
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+PUPPETEER_VERSION := 26.3.0
+export NODE_PATH := /usr/share/nodejs
 PACKAGES = $(RUN_PACKAGES)
 # Set on the targets that need them; make hands them on to deps.
 test test-sanitize fuzz bench: PACKAGES = $(RUN_PACKAGES) $(TEST_PACKAGES)
+test bench: PACKAGES = $(RUN_PACKAGES) $(TEST_PACKAGES) $(WEB_TEST_PACKAGES)
+web serve-web: PACKAGES = $(RUN_PACKAGES) $(WEB_PACKAGES)
 package: PACKAGES = $(RUN_PACKAGES) $(PACKAGE_PACKAGES)
 PACKAGE_BUILD ?= build-package
 ASAN_BUILD ?= build-asan
@@ -41,7 +55,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(shell sed -n 's/^\([a-z_][a-z_]*\)[[:space:]][[:space:]]*\([0-9][0-9]*\).*/\1:\2/p' fuzz/targets.txt)
 FUZZ_NAMES := $(foreach target,$(FUZZ_TARGETS),$(firstword $(subst :, ,$(target))))
 
-.PHONY: all deps build test test-sanitize fuzz bench run install package clean
+.PHONY: all deps build test test-sanitize fuzz bench run install package clean web web-test-tools serve-web
 
 all: build
 
@@ -67,10 +81,10 @@ test: WERROR = ON
 WERROR_FLAG = $(if $(WERROR),-DPLIM_WERROR=$(WERROR))
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAG)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAG) -DPLIM_WEB_BUILD=$(abspath $(WEB_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build web-test-tools
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 install: build
@@ -83,10 +97,14 @@ package: deps
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
-bench: build
+bench: build web-test-tools
 	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
-	@echo "== bench/window/window_bench.sh"
-	bench/window/window_bench.sh $(BUILD)/bin
+	@echo "== bench/web/web_bench.mjs"
+	@# A missed target in the page's benchmark still lets the window's run; both count.
+	@missed=0; node bench/web/web_bench.mjs --web-build $(WEB_BUILD) || missed=1; \
+	echo "== bench/window/window_bench.sh"; \
+	bench/window/window_bench.sh $(BUILD)/bin || missed=1; \
+	exit $$missed
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON
@@ -134,5 +152,20 @@ run: build
 	if [ -d samples/game ]; then cp -r samples/game $(BUILD)/run/game; else mkdir -p $(BUILD)/run/game; fi
 	cd $(BUILD)/run && ../bin/plimedit SAMPLE.SAV game
 
+# The web edition: its own build folder, never mixed with the desktop build.
+web: deps
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The web edition is in $(WEB_BUILD)/site; make serve-web serves it."
+
+# The browser tests' driver, installed from npm beside the web build.
+web-test-tools: web
+	@test -f $(WEB_BUILD)/node/node_modules/puppeteer-core/package.json || \
+	  npm install --prefix $(WEB_BUILD)/node --no-audit --no-fund --no-save puppeteer-core@$(PUPPETEER_VERSION)
+
+serve-web: web
+	@echo "Serving $(WEB_BUILD)/site at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

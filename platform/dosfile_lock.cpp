@@ -12,6 +12,14 @@
 
 namespace {
 
+// The web edition's C library knows process locks alone; a page runs one
+// program in one process, where they exclude as the others do.
+#ifdef __EMSCRIPTEN__
+constexpr int LOCK_WAIT = F_SETLKW;
+#else
+constexpr int LOCK_WAIT = F_OFD_SETLKW;
+#endif
+
 int16_t set_lock(int16_t handle, short type) {
   int fd = dosfile::fd_of(handle);
   if (fd < 0) {
@@ -22,7 +30,7 @@ int16_t set_lock(int16_t handle, short type) {
   lock.l_type = type;
   lock.l_whence = SEEK_SET;   // from the start, to the end whatever it grows to
   // A signal that comes while another holder keeps us waiting only wakes the wait.
-  while (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+  while (fcntl(fd, LOCK_WAIT, &lock) != 0)
     if (errno != EINTR) return -1;
   return 0;
 }

@@ -1,10 +1,11 @@
 // The compare of a frame with the last shown one. Unchanged rows are skipped
-// with one memcmp each; a run of changed rows becomes one box as wide as its
+// with one compare each, eight bytes at a time; a run of changed rows becomes one box as wide as its
 // changed spans; too many boxes are merged where the gap between them is
 // smallest, so that a window never sends more than a few.
 #include "platform/frame_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/modex.h"
@@ -44,6 +45,20 @@ void add_box(Change* change, const Rect& box) {
   change->rects[change->count++] = box;
 }
 
+// As fast as memcmp natively, and far faster than the byte loop that is
+// memcmp in the web edition's C library: a loop that flips the page every
+// refresh compares a whole frame each time.
+bool same_row(const uint8_t* a, const uint8_t* b) {
+  static_assert(W % 8 == 0, "rows are compared eight bytes at a time");
+  for (int x = 0; x < W; x += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, a + x, 8);
+    std::memcpy(&v, b + x, 8);
+    if (u != v) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Change LastShown::update(const uint8_t* page, const uint8_t* dac) {
@@ -60,7 +75,7 @@ Change LastShown::update(const uint8_t* page, const uint8_t* dac) {
   for (int y = 0; y < H; ++y) {
     const uint8_t* src = page + y * MODEX_PAGE_WIDTH;
     uint8_t* shown = &pixels_[y * W];
-    if (std::memcmp(shown, src, W) == 0) {
+    if (same_row(shown, src)) {
       if (open) add_box(&change, box);
       open = false;
       continue;

@@ -23,6 +23,7 @@
 #include "platform/bios.h"
 #include "platform/frame_diff.h"
 #include "platform/host.h"
+#include "platform/host_keys.h"
 #include "platform/modex.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
@@ -481,38 +482,10 @@ uint8_t shift_flags_of(uint16_t mod) {
 }
 
 uint16_t key_for_press(int32_t keycode, uint16_t modifiers) {
-  struct Entry {
-    SDL_Keycode sym;
-    uint16_t key;
-  };
-  static const Entry plain[] = {
-      {SDLK_RETURN, KEY_ENTER}, {SDLK_KP_ENTER, KEY_ENTER}, {SDLK_ESCAPE, KEY_ESC},
-      {SDLK_BACKSPACE, KEY_BACKSPACE}, {SDLK_TAB, KEY_TAB}, {SDLK_UP, KEY_UP},
-      {SDLK_DOWN, KEY_DOWN},    {SDLK_LEFT, KEY_LEFT},    {SDLK_RIGHT, KEY_RIGHT},
-      {SDLK_HOME, KEY_HOME},    {SDLK_END, KEY_END},      {SDLK_PAGEUP, KEY_PGUP},
-      {SDLK_PAGEDOWN, KEY_PGDN}, {SDLK_INSERT, KEY_INS},  {SDLK_DELETE, KEY_DEL},
-      {SDLK_F1, KEY_F1},        {SDLK_F2, KEY_F2},        {SDLK_F3, KEY_F3},
-      {SDLK_F4, KEY_F4},        {SDLK_F5, KEY_F5},        {SDLK_F6, KEY_F6},
-      {SDLK_F7, KEY_F7},        {SDLK_F8, KEY_F8},        {SDLK_F9, KEY_F9},
-      {SDLK_F10, KEY_F10},      {SDLK_F11, KEY_F11},      {SDLK_F12, KEY_F12},
-  };
-  // The keypad types digits with Num Lock (as text) and moves without it.
-  static const Entry keypad[] = {
-      {SDLK_KP_7, KEY_HOME}, {SDLK_KP_8, KEY_UP},    {SDLK_KP_9, KEY_PGUP},
-      {SDLK_KP_4, KEY_LEFT}, {SDLK_KP_6, KEY_RIGHT}, {SDLK_KP_1, KEY_END},
-      {SDLK_KP_2, KEY_DOWN}, {SDLK_KP_3, KEY_PGDN},  {SDLK_KP_0, KEY_INS},
-      {SDLK_KP_PERIOD, KEY_DEL},
-  };
-  if (modifiers & KMOD_ALT) return 0;
-  for (const auto& e : plain)
-    if (e.sym == keycode) return e.key;
-  if (!(modifiers & KMOD_NUM))
-    for (const auto& e : keypad)
-      if (e.sym == keycode) return e.key;
-  // Ctrl with a letter types the control codes 1..26, and the host gives no text for it.
-  if ((modifiers & KMOD_CTRL) && keycode >= SDLK_a && keycode <= SDLK_z)
-    return static_cast<uint16_t>(keycode - SDLK_a + 1);
-  return 0;
+  return host_keys::for_press(host_keys::Naming::SDL, SDL_GetKeyName(keycode),
+                              {.alt = (modifiers & KMOD_ALT) != 0,
+                               .ctrl = (modifiers & KMOD_CTRL) != 0,
+                               .num_lock = (modifiers & KMOD_NUM) != 0});
 }
 
 void convert_frame(const uint8_t* page, const uint8_t* dac, void* pixels, int pitch) {

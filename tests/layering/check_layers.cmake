@@ -17,9 +17,11 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<tree> [-DEXPECT=<n>] -P check_layers.cmake")
 endif()
 
-set(backends platform/headless.cpp platform/headless.h platform/host_sdl.cpp platform/host_sdl.h)
-set(backend_headers platform/headless.h platform/host_sdl.h png.h SDL.h SDL2/SDL.h)
-set(mains shell/main_sdl.cpp shell/main_headless.cpp)
+set(backends platform/headless.cpp platform/headless.h platform/host_sdl.cpp platform/host_sdl.h
+    platform/host_web.cpp platform/host_web.h)
+set(backend_headers platform/headless.h platform/host_sdl.h platform/host_web.h png.h SDL.h SDL2/SDL.h
+    emscripten.h)
+set(mains shell/main_sdl.cpp shell/main_headless.cpp shell/main_web.cpp)
 # plimtool's picture export writes PNG files with libpng, as no core file may.
 set(png_writers plimtool/archives.cpp)
 
