@@ -178,7 +178,7 @@ function consoleLines(out) {
 }
 
 // A run of plimedit-headless in a fresh folder holding SAVE (bytes) and the sample game folder.
-function desktopRun(name, saveName, saveBytes, steps, { game = true, env = {} } = {}) {
+function desktopRun(name, saveName, saveBytes, steps, { game = true, env = {}, exe = headlessExe } = {}) {
   const folder = path.join(work, 'desktop-' + name);
   fs.rmSync(folder, { recursive: true, force: true });
   fs.mkdirSync(path.join(folder, 'game'), { recursive: true });
@@ -187,7 +187,7 @@ function desktopRun(name, saveName, saveBytes, steps, { game = true, env = {} } 
     for (const f of fs.readdirSync(path.join(source, 'samples', 'game')))
       fs.copyFileSync(path.join(source, 'samples', 'game', f), path.join(folder, 'game', f));
   // Its history goes into the run's folder, not the home folder.
-  const r = h.runHeadless(headlessExe, folder, headlessScript(steps), [saveName, 'game'],
+  const r = h.runHeadless(exe, folder, headlessScript(steps), [saveName, 'game'],
                           { XDG_STATE_HOME: path.join(folder, 'state'), ...env });
   r.folder = folder;
   return r;
@@ -323,13 +323,20 @@ const cases = {
 
   // A page built without the map, or without the pointer, stops as the
   // desktop program does without them: its console lines and exit status.
+  // The desktop program is a copy installed beside data without the file,
+  // so that no other place of its data has it.
   async missing_data() {
     for (const [variant, missing] of [['no-map', 'plimgfx/map_x180.pcx'], ['no-pointer', 'boxgfx/defptr.pcx']]) {
-      const data = path.join(work, 'data-' + variant);
+      const prefix = path.join(work, 'prefix-' + variant);
+      const data = path.join(prefix, 'share', 'plimedit');
       for (const folder of ['boxgfx', 'plimgfx']) fs.cpSync(path.join(source, folder), path.join(data, folder), { recursive: true });
       fs.rmSync(path.join(data, missing));
+      fs.mkdirSync(path.join(prefix, 'bin'), { recursive: true });
+      const exe = path.join(prefix, 'bin', path.basename(headlessExe));
+      fs.copyFileSync(headlessExe, exe);
+      fs.chmodSync(exe, 0o755);
       const desktop = desktopRun(variant, 'SAMPLE.SAV', fs.readFileSync(SAMPLE), [key('esc')],
-                                 { env: { PLIMEDIT_DATA: data } });
+                                 { exe, env: { PLIMEDIT_DATA: '', XDG_DATA_HOME: prefix } });
       check(desktop.status !== 0, `${variant}: the desktop run failed`);
 
       const opened = await newPage(path.join(options['web-build'], 'test-sites', variant));
