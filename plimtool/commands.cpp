@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
 
@@ -46,13 +47,6 @@ int require_records(const std::string& save, const SaveState& state) {
   if (state.bytes.size() >= SAVE_RECORDS_END) return EXIT_OK;
   return fail(EXIT_DAMAGED, save, "too short for the records (" + std::to_string(state.bytes.size()) +
                                       " bytes, " + std::to_string(SAVE_RECORDS_END) + " needed)");
-}
-
-// An owner by name unless numeric; every other word as a number.
-Json value_json(const FieldRef& ref, int16_t value, bool numeric) {
-  std::string text = value_text(ref, value, numeric);
-  if (text == std::to_string(value)) return value;
-  return text;
 }
 
 Json state_json(const SaveState& state, bool numeric) {

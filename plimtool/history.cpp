@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "records/journal.h"
 #include "records/records.h"
@@ -179,8 +180,14 @@ int history(const std::string& save, bool json) {
       const JournalEntry& entry = entries[i];
       bool other = false;
       Json changes = Json::array();
-      for (const FieldChange& change : field_changes(entry, &other))
-        changes.push_back(Json{{"path", change.path}, {"old", change.before}, {"new", change.after}});
+      for (const FieldChange& change : field_changes(entry, &other)) {
+        FieldRef ref;
+        std::string error;
+        bool named = parse_path(change.path, &ref, &error);
+        changes.push_back(Json{{"path", change.path},
+                               {"old", named ? value_json(ref, change.before, false) : Json(change.before)},
+                               {"new", named ? value_json(ref, change.after, false) : Json(change.after)}});
+      }
       Json item{{"seq", entry.seq},
                 {"time", utc_text(entry.time)},
                 {"program", entry.program},

@@ -354,6 +354,12 @@ TEST_F(History, ListsTheEntriesNewestFirstByFieldNameAndClears) {
   EXPECT_TRUE(journal().empty());
   EXPECT_EQ(tool({"undo", "GAME.SAV"}).status, 1);
   EXPECT_EQ(tool({"history", "GAME.SAV"}).out.find("GAME.SAV: no history"), 0u);
+
+  // Owners by name in the JSON too, as show and diff give them.
+  ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.owner=Gawain"}).status, 0);
+  j = tool({"history", "GAME.SAV", "--json"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  EXPECT_NE(j.out.find("\"new\": \"gawain\""), std::string::npos) << j.out;
 }
 
 }  // namespace
