@@ -401,19 +401,25 @@
     run = null;
   }
 
-  async function openSave(name, bytes) {
-    await stopRun();
+  // The work becomes this save (null: none), with no outputs, no backup and
+  // no history yet: another file under the same name is another save, and
+  // its history starts afresh.
+  async function takeSave(name, bytes) {
     work.saveName = name;
     work.save = bytes;
     work.original = bytes;
     work.backup = null;
     setDirty(false);
     work.outputs.clear();
-    // Another file under the same name is another save: its history starts afresh.
     work.history.clear();
     updateButtons();
     showDownloads();
     await keep();
+  }
+
+  async function openSave(name, bytes) {
+    await stopRun();
+    await takeSave(name, bytes);
     await startRun();
   }
 
@@ -489,13 +495,7 @@
   $('close-save').addEventListener('click', async () => {
     if (!confirmLeave()) return;
     await stopRun();
-    work.saveName = work.save = work.backup = work.original = null;
-    setDirty(false);
-    work.outputs.clear();
-    work.history.clear();
-    updateButtons();
-    showDownloads();
-    await keep();
+    await takeSave(null, null);
     document.title = 'PLIM Save Game Editor';
     showNotice('No save is open yet. Choose Open save… or drop a save file onto this page.', false);
   });

@@ -125,6 +125,17 @@ class RealWindow : public ::testing::Test {
   }
 
   // Opens territory t's dialog and waits for its black border.
+  // The sample save after territory t's dialog wrote KNIGHTS: both copies
+  // hold the first copy's words with the knights changed.
+  std::string with_knights(int t, int16_t knights) const {
+    std::string expected = original;
+    for (size_t base : {240u + 16 * t, 640u + 16 * t}) {
+      for (int i = 0; i < 16; ++i) expected[base + i] = original[240 + 16 * t + i];
+      plimtest::put_word(expected, base + 4, knights);
+    }
+    return expected;
+  }
+
   bool open_territory(int t) {
     auto [tx, ty] = territory_point(t);
     return tx >= 0 && click(tx, ty) && territory_dialog_shows(true, 10s);
@@ -179,17 +190,7 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   ASSERT_TRUE(click(285, 26));
 
   EXPECT_EQ(editor.wait_for(15s), 0) << plimtest::read_file(dir / "out.txt");
-  std::string expected = original;
-  for (size_t base : {240u + 16 * t, 640u + 16 * t}) {
-    for (int i = 0; i < 16; ++i) expected[base + i] = original[240 + 16 * t + i];
-    plimtest::put_word(expected, base + 4, 1234);
-  }
-  std::string after = plimtest::read_file(dir / "GAME.SAV");
-  EXPECT_EQ(after.size(), expected.size());
-  std::vector<size_t> wrong;
-  for (size_t i = 0; i < std::min(after.size(), expected.size()); ++i)
-    if (after[i] != expected[i]) wrong.push_back(i);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " bytes differ, the first at " << (wrong.empty() ? 0 : wrong[0]);
+  EXPECT_EQ(plimtest::differences(plimtest::read_file(dir / "GAME.SAV"), with_knights(t, 1234)), "");
   server.stop(SIGTERM);
 }
 
@@ -218,14 +219,7 @@ TEST_F(RealWindow, CtrlZUndoesAndCtrlShiftZRedoes) {
   ASSERT_TRUE(click(285, 26));
   EXPECT_EQ(editor.wait_for(15s), 0) << plimtest::read_file(dir / "out.txt");
 
-  std::string expected = original;
-  for (size_t base : {240u + 16 * t, 640u + 16 * t}) {
-    for (int i = 0; i < 16; ++i) expected[base + i] = original[240 + 16 * t + i];
-    plimtest::put_word(expected, base + 4, 77);
-  }
-  std::string after = plimtest::read_file(dir / "GAME.SAV");
-  ASSERT_EQ(after.size(), expected.size());
-  for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], expected[i]) << "byte " << i;
+  EXPECT_EQ(plimtest::differences(plimtest::read_file(dir / "GAME.SAV"), with_knights(t, 77)), "");
   server.stop(SIGTERM);
 }
 
