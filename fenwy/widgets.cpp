@@ -68,6 +68,7 @@ void edit_box_input(WidgetEntry* entry) {
   EditBox* box = static_cast<EditBox*>(entry->data);
   int16_t countdown = 0;
   bool cursor_on = true;   // what the next blink step draws
+  host_text_entry(true, box->numeric == 1);
 
   for (;;) {
     uint16_t key = poll_key();
@@ -116,6 +117,7 @@ void edit_box_input(WidgetEntry* entry) {
     redraw_pointer();
   }
 
+  host_text_entry(false, box->numeric == 1);
   if (box->numeric == 1) format_number(edit_text_value(box->text), box->text);
   redraw_face(entry);
   show_status("");

@@ -120,7 +120,7 @@ async function playOnPage(page, steps) {
 let browser = null, server = null;
 const pages = [];
 
-async function newPage(root = site) {
+async function newPage(root = site, pageOptions = {}) {
   if (!server || server.root !== root) {
     if (server) await server.close();
     server = await h.serve(root);
@@ -129,7 +129,7 @@ async function newPage(root = site) {
   if (!browser) browser = await h.launch(h.loadPuppeteer(options['web-build']));
   const context = await browser.createBrowserContext();
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  const opened = await h.openPage(context, server.url, downloads, browser);
+  const opened = await h.openPage(context, server.url, downloads, pageOptions);
   opened.downloads = downloads;
   pages.push(opened);
   return opened;
@@ -432,7 +432,8 @@ try {
   failures.push(`${e.stack || e}`);
 } finally {
   for (const p of pages) {
-    const late = p.seen.filter((r) => r.afterReady && /^(https?|wss?|ftp):/.test(r.url));
+    // The sample is the one thing the page fetches once loaded, when asked for.
+    const late = p.seen.filter((r) => r.afterReady && /^(https?|wss?|ftp):/.test(r.url) && !/\/sample\//.test(r.url));
     check(late.length === 0, `network requests after load: ${late.map((r) => r.url).join(' ')}`);
     const errors = p.seen.filter((r) => r.error);
     check(errors.length === 0, `page errors: ${errors.map((r) => r.url).join(' ')}`);
