@@ -93,13 +93,16 @@
   // and the window's height below the stage's top (the whole window when
   // that leaves less than one multiple, as on a phone turned sideways); the
   // stage is as tall as the screen it holds.
+  let wasShort = false;
   function fitScreen() {
     const stage = $('stage');
     const ratio = window.devicePixelRatio || 1;
     const width = stage.clientWidth;
     const top = stage.getBoundingClientRect().top + window.scrollY;
-    let height = window.innerHeight - top - 40;
-    if (height * ratio < H) height = window.innerHeight;
+    // A short window (a phone turned sideways) gives the screen its whole
+    // height; the page scrolls to it.
+    const short = window.innerHeight < 500 && window.innerWidth > window.innerHeight;
+    const height = short ? window.innerHeight : Math.max(window.innerHeight - top - 40, H / ratio);
     let scale = Math.floor(Math.min(width * ratio / W, height * ratio / H));
     let cw, ch;
     if (scale >= 1) {
@@ -114,6 +117,9 @@
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
     stage.style.height = canvas.hidden ? '' : ch + 'px';
+    stage.style.minHeight = canvas.hidden ? '' : '0';
+    if (short && !canvas.hidden && !wasShort) stage.scrollIntoView({ block: 'start' });
+    wasShort = short;
     canvas.dataset.scale = scale;
   }
   new ResizeObserver(() => fitScreen()).observe($('stage'));
@@ -539,6 +545,14 @@
 
   // --- one tab a save: the lock on its record ---
 
+  // What changes which save the page holds runs one at a time, in turn.
+  let opening = Promise.resolve();
+  function serially(task) {
+    const next = opening.then(task, task);
+    opening = next.catch(() => {});
+    return next;
+  }
+
   let held = null;   // { id, release }
   const LOCKS = navigator.locks;
   // Takes the save's lock: at once or not at all, or (wait) once the tab
@@ -579,7 +593,10 @@
   }
 
   if (channel) {
-    channel.onmessage = async ({ data }) => {
+    channel.onmessage = ({ data }) => serially(() => message(data));
+  }
+  async function message(data) {
+    {
       if (!data || data.id !== work.id) return;
       if (data.kind === 'changed' && readOnly && run) {
         const record = await readRecord(data.id);
@@ -600,10 +617,11 @@
         showNotice(`Open in another tab. ${work.saveName} is edited there; Use it here brings it back.`, false);
         showState();
       }
-    };
+    }
   }
 
-  $('use-here').addEventListener('click', async () => {
+  $('use-here').addEventListener('click', () => serially(useHere));
+  async function useHere() {
     const id = work.id;
     if (id === null) return;
     $('use-here').disabled = true;
@@ -619,13 +637,14 @@
     showState();
     await allowWriting(false);
     await startRun();
-  });
+  }
 
   // --- runs of the program ---
 
   function showNotice(text, again) {
     canvas.hidden = true;
     $('stage').style.height = '';
+    $('stage').style.minHeight = '';
     $('notice').hidden = false;
     $('notice-text').textContent = text;
     $('again').hidden = !again;
@@ -770,12 +789,6 @@
   // Opens a save (handle: the player's file, where it can be written). The
   // open save is let go only once the new one runs; one that cannot start
   // leaves the page with the save it had.
-  let opening = Promise.resolve();
-  function serially(task) {
-    const next = opening.then(task, task);
-    opening = next.catch(() => {});
-    return next;
-  }
   function openSave(name, bytes, handle = null) {
     return serially(() => openNow(name, bytes, handle));
   }
@@ -1013,8 +1026,8 @@
   });
 
   $('again').addEventListener('click', () => { if (work.save && !readOnly) startRun(); });
-  $('close-save').addEventListener('click', async () => {
-    if (!confirmLeave()) return;
+  $('close-save').addEventListener('click', () => { if (confirmLeave()) serially(closeSave); });
+  async function closeSave() {
     await stopRun();
     if (!readOnly) await forget(work.id);
     letGo();
@@ -1030,7 +1043,7 @@
     showDownloads();
     document.title = TITLE;
     showNotice('No save is open yet. Choose Open save… or drop a save file onto this page.', false);
-  });
+  }
 
   // Dropped files, or a dropped folder (its files, at any depth).
   function entryFiles(entry) {
