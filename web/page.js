@@ -834,61 +834,105 @@
 
   // --- what a file is: a game file, a save, or another kind ---
 
-  // A save holds its records (928 bytes) and little more; any other length,
-  // or the start of a known picture, archive, executable or text, is plainly
-  // another kind of file. Saves whose values are odd still count.
-  const SAVE_LENGTH = { min: 928, max: 4096 };
-  const SIGNATURES = [
-    '89504e47', '47494638', 'ffd8ff', '424d', '0a..01', '49492a00', '4d4d002a', '52494646',   // pictures, RIFF
-    '504b0304', '504b0506', '1f8b', '526172211a07', '377abcaf271c', '425a68', '4d534346', '60ea',   // archives
-    '....2d6c68', '4d5a', '7f454c46',   // LHA, DOS and ELF executables
-    'efbbbf', 'fffe', 'feff', '25504446', '7b5c727466',   // text with a byte-order mark, PDF, RTF
-  ];
-  function hasSignature(bytes) {
-    return SIGNATURES.some((s) => {
-      for (let i = 0; i < s.length / 2; ++i) {
-        const want = s.slice(2 * i, 2 * i + 2);
-        if (want !== '..' && bytes[i] !== parseInt(want, 16)) return false;
-      }
-      return bytes.length >= s.length / 2;
-    });
+  // The rule by which the program calls a file plainly not a save
+  // (records/save_kind.cpp, docs/save-format.md), in the same order: a known
+  // picture, archive or executable, a length outside a save's, or text.
+  // Anything else is a save, whatever its values.
+  const SAVE_LENGTHS = { first: 928, last: 4096 };
+  const TEXT_SHARE_PERCENT = 95;
+  const PICTURE_STREAM_PIXELS = W * H;
+  const word = (b, at) => b[at] | (b[at + 1] << 8);
+  const dword = (b, at) => (word(b, at) + word(b, at + 2) * 65536);
+  const starts = (b, ...magic) => b.length >= magic.length && magic.every((m, i) => b[i] === m);
+  const ascii = (text) => [...text].map((c) => c.charCodeAt(0));
+
+  function isPcx(b) {
+    if (b.length < 12 || b[0] !== 0x0A || b[2] !== 1) return false;
+    const version = b[1] === 0 || (b[1] >= 2 && b[1] <= 5);
+    const depth = [1, 2, 4, 8].includes(b[3]);
+    return version && depth && word(b, 8) >= word(b, 4) && word(b, 10) >= word(b, 6);
   }
-  // Plain text: only printable ASCII and line ends in its first 512 bytes.
-  function isText(bytes) {
-    const n = Math.min(bytes.length, 512);
-    for (let i = 0; i < n; ++i) {
-      const b = bytes[i];
-      if (!(b === 9 || b === 10 || b === 13 || (b >= 32 && b < 127))) return false;
+  const isBmp = (b, length) => b.length >= 10 && b[0] === 0x42 && b[1] === 0x4D && dword(b, 2) === length && dword(b, 6) === 0;
+  function isTga(b, length) {
+    if (b.length < 18) return false;
+    const mapType = b[1], type = b[2], mapBits = b[7], depth = b[16];
+    if (mapType > 1 || ![1, 2, 3, 9, 10, 11].includes(type) || (b[17] & 0xC0) !== 0) return false;
+    if (![8, 15, 16, 24, 32].includes(depth)) return false;
+    const width = word(b, 12), height = word(b, 14), mapLength = word(b, 5);
+    if (width === 0 || height === 0) return false;
+    let mapBytes = 0;
+    if (mapType === 1) {
+      if (mapLength === 0 || ![15, 16, 24, 32].includes(mapBits)) return false;
+      mapBytes = mapLength * Math.floor((mapBits + 7) / 8);
+    } else if (type === 1 || type === 9 || word(b, 3) !== 0 || mapLength !== 0 || mapBits !== 0) {
+      return false;
     }
-    return n > 0;
+    const header = 18 + b[0] + mapBytes;
+    if (type >= 9) return length > header;
+    return length >= header + width * height * Math.floor((depth + 7) / 8);
   }
-  function couldBeSave(bytes) {
-    return bytes.length >= SAVE_LENGTH.min && bytes.length <= SAVE_LENGTH.max && !hasSignature(bytes) && !isText(bytes);
+  // PLIM.SND: an entry count, and the first entry's file right after the directory.
+  function isSoundArchive(b, length) {
+    if (b.length < 14) return false;
+    const entries = word(b, 0), directoryEnd = 2 + entries * 25;
+    return entries > 0 && directoryEnd <= length && dword(b, 10) === directoryEnd;
   }
-  // PLIM.SND: an entry count, the directory, every stored file inside it.
-  function isSoundArchive(bytes) {
-    if (bytes.length < 2) return false;
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const count = view.getUint16(0, true);
-    if (count === 0 || 2 + count * 25 > bytes.length) return false;
-    for (let i = 0; i < count; ++i) {
-      const at = 2 + i * 25, size = view.getUint32(at, true), offset = view.getUint32(at + 8, true);
-      if (offset < 2 + count * 25 || offset + size > bytes.length) return false;
-    }
-    return true;
-  }
-  // PLIM_DAT.*: (colour, run) pairs that fill the 320 x 240 picture.
-  function isPicture(bytes) {
-    if (bytes.length % 2 !== 0) return false;
+  // PLIM_DAT.*: (colour, run) pairs, no run empty, that fill the picture
+  // exactly at the file's end. Needs the whole file.
+  function isPictureStream(b, length) {
+    if (b.length !== length || length < 2 || length % 2 !== 0) return false;
     let pixels = 0;
-    for (let i = 1; i < bytes.length; i += 2) pixels += bytes[i];
-    return pixels >= W * H;
+    for (let i = 1; i < length; i += 2) {
+      if (b[i] === 0 || pixels >= PICTURE_STREAM_PIXELS) return false;
+      pixels += b[i];
+    }
+    return pixels === PICTURE_STREAM_PIXELS;
   }
+  const isMz = (b) => b.length >= 10 && b[0] === 0x4D && b[1] === 0x5A && word(b, 2) < 512 && word(b, 4) > 0 && word(b, 8) >= 2;
+  function utf8Sequence(b, at) {
+    const c = b[at];
+    const length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length === 0 || at + length > b.length) return 0;
+    for (let i = 1; i < length; ++i) if ((b[at + i] & 0xC0) !== 0x80) return 0;
+    return length;
+  }
+  function isText(b) {
+    if (b.length === 0) return false;
+    let text = 0;
+    for (let i = 0; i < b.length;) {
+      const c = b[i];
+      if (c === 0) return false;
+      let n;
+      if ((c >= 0x20 && c < 0x7F) || c === 9 || c === 10 || c === 13 || c === 12) {
+        ++text;
+        ++i;
+      } else if ((n = utf8Sequence(b, i))) {
+        text += n;
+        i += n;
+      } else {
+        ++i;
+      }
+    }
+    return text * 100 >= b.length * TEXT_SHARE_PERCENT;
+  }
+  // 'save', or the kind the file plainly is; bytes is the whole file.
+  function saveKind(bytes) {
+    const length = bytes.length, b = bytes.subarray(0, SAVE_LENGTHS.last);
+    if (starts(b, 0x89, ...ascii('PNG\r\n'), 0x1A, 0x0A) || starts(b, ...ascii('GIF87a')) || starts(b, ...ascii('GIF89a')) ||
+        starts(b, 0xFF, 0xD8, 0xFF) || isPcx(b) || isBmp(b, length) || isTga(b, length)) return 'picture';
+    if (starts(b, 0x50, 0x4B, 3, 4) || starts(b, 0x50, 0x4B, 5, 6) || starts(b, 0x1F, 0x8B) ||
+        isSoundArchive(b, length) || isPictureStream(b, length)) return 'archive';
+    if (starts(b, 0x7F, ...ascii('ELF')) || isMz(b) || starts(b, ...ascii('#!/')) || starts(b, ...ascii('#! /'))) return 'program';
+    if (length < SAVE_LENGTHS.first || length > SAVE_LENGTHS.last) return 'length';
+    if (isText(b)) return 'text';
+    return 'save';
+  }
+  // The game's files by their names, whatever the case, and their structure.
   function classify(name, bytes) {
     const lower = name.toLowerCase();
-    if (lower === 'plim.snd' && isSoundArchive(bytes)) return 'game';
-    if (lower.startsWith('plim_dat.') && isPicture(bytes)) return 'game';
-    return couldBeSave(bytes) ? 'save' : 'other';
+    if (lower === 'plim.snd' && isSoundArchive(bytes, bytes.length)) return 'game';
+    if (lower.startsWith('plim_dat.') && isPictureStream(bytes, bytes.length)) return 'game';
+    return saveKind(bytes) === 'save' ? 'save' : 'other';
   }
 
   // --- bringing files in ---

@@ -611,6 +611,9 @@ const cases = {
     other[250] ^= 1;
     const exe = Buffer.alloc(2000);
     exe.write('MZ', 0, 'latin1');
+    exe[2] = 0x90;   // a DOS program's header: the last page's length, pages, paragraphs
+    exe[4] = 4;
+    exe[8] = 2;
     const files = new Map([
       ['plim.snd', fs.readFileSync(path.join(game, 'PLIM.SND'))],
       ...['000', '001', '002'].map((n) => [`PLIM_DAT.${n}`, fs.readFileSync(path.join(game, `PLIM_DAT.${n}`))]),
