@@ -9,8 +9,9 @@ const CACHE = `plimedit-${VERSION}`;
 const FILES = ['./', 'index.html', 'style.css', 'boot.js', 'page.js', 'plimedit.js', 'plimedit.wasm',
                'manifest.webmanifest', 'icon.svg'];
 
+// Past the browser's HTTP cache, so that one version's files are never mixed with another's.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
