@@ -951,7 +951,7 @@
     for (const { file, handle } of files) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const kind = classify(file.name, bytes);
-      if (kind === 'game') game.push({ name: file.name.toUpperCase(), bytes });
+      if (kind === 'game') game.push({ name: programName(file.name.toUpperCase()), bytes });
       else if (kind === 'save') saves.push({ file, handle, bytes });
       else ++others;
     }
