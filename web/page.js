@@ -1216,6 +1216,7 @@
     exitStatus: () => (run ? null : lastStatus),
     readOnly: () => readOnly,
     openHandle,
+    fileKind: (name, bytes) => (classify(name, bytes) === 'game' ? 'game' : saveKind(bytes)),
     work,
   };
 
