@@ -13,7 +13,8 @@
 #
 # Prints one BENCH line a measure, of the medians over the rounds (see
 # bench/run_all.sh, which judges the targets), then a table for the reader.
-# --smoke runs one short round: it only shows that the benchmark still runs.
+# --smoke runs one short round, with the whole-frame path's reference alone:
+# it only shows that the benchmark still runs.
 # BENCH_SECONDS sets the length of each CPU measurement (default 3).
 # The numbers are only as quiet as the machine: other work on it shows up.
 set -euo pipefail
@@ -276,10 +277,17 @@ medians all_surface surface
 medians all_wait_ref wait_ref
 medians all_cursor_ref cursor_ref
 medians all_pointer_ref pointer_ref
-echo "Once, for comparison: plimedit's whole frames (PLIM_PRESENT=texture) and the bare texture path..." >&2
-measure_editor texture PLIM_PRESENT=texture
-measure_bare whole3_ref whole 3
-measure_bare whole60_ref whole 60
+if ((smoke)); then
+  # One step of each kind is enough to show it still runs.
+  for key in "${!surface[@]}"; do texture[$key]=${surface[$key]}; done
+  for key in "${!cursor_ref[@]}"; do whole3_ref[$key]=${cursor_ref[$key]} whole60_ref[$key]=${pointer_ref[$key]}; done
+  measure_bare whole60_ref whole 60
+else
+  echo "Once, for comparison: plimedit's whole frames (PLIM_PRESENT=texture) and the bare texture path..." >&2
+  measure_editor texture PLIM_PRESENT=texture
+  measure_bare whole3_ref whole 3
+  measure_bare whole60_ref whole 60
+fi
 
 # A BENCH line: measure, plimedit's median, the reference's, unit, target.
 bench() { printf 'BENCH\twindow: %s\t%s\t%s\t%s\t%s\n' "$@"; }
