@@ -69,6 +69,7 @@ void edit_box_input(WidgetEntry* entry) {
   int16_t countdown = 0;
   bool cursor_on = true;   // what the next blink step draws
   bool face_changed = false;   // a key redrew the face, which the next flip shows
+  host_text_entry(true, box->numeric == 1);
 
   for (;;) {
     uint16_t key = poll_key();
@@ -126,6 +127,7 @@ void edit_box_input(WidgetEntry* entry) {
     face_changed = false;
   }
 
+  host_text_entry(false, box->numeric == 1);
   if (box->numeric == 1) format_number(edit_text_value(box->text), box->text);
   redraw_face(entry);
   show_status("");

@@ -58,6 +58,8 @@ void print_help() {
       "  --choose     as from a desktop: without SAVEFILE, ask for one with the\n"
       "               desktop's file chooser (zenity or kdialog); work in the\n"
       "               save's folder\n"
+      "  --           ends the options: a SAVEFILE or GAMEDIR after it may begin\n"
+      "               with -- (the web page passes every name so)\n"
       "  --help       show this text\n"
       "  --version    show the program's version\n"
       "\n"
@@ -82,9 +84,12 @@ void print_help() {
 
 int parse_command_line(int argc, char** argv, CommandLine* line) {
   int positional = 0;
+  bool options = true;   // until "--": what follows it is a name, whatever it begins with
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) {
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (!options || std::strncmp(arg, "--", 2) != 0) {
       if (positional == 0) line->save = arg;
       if (positional == 1) line->game_dir = arg;
       ++positional;   // more are ignored, as they always were

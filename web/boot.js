@@ -1,7 +1,6 @@
 // The first thing the page runs, from its head: the program's compile and
 // the read of the kept work start while the rest of the page still loads
-// (page.js takes both from here), and the sample save and game are loaded
-// with the page, since nothing is fetched once it has loaded.
+// (page.js takes both from here). The sample is fetched only when asked for.
 'use strict';
 {
 const compiled = WebAssembly.compileStreaming(fetch('plimedit.wasm')).catch(async () => {
@@ -9,36 +8,38 @@ const compiled = WebAssembly.compileStreaming(fetch('plimedit.wasm')).catch(asyn
   const response = await fetch('plimedit.wasm');
   return WebAssembly.compile(await response.arrayBuffer());
 });
+compiled.catch(() => {});   // page.js says why
 window.plimBoot = {
   compiled,
-  // The sample (sample/files.txt names its files): a Map of path to bytes,
-  // empty where the site has none.
-  sample: (async () => {
-    const files = new Map();
-    try {
-      // After the program, which the page needs first.
-      await compiled;
-      const list = await fetch('sample/files.txt');
-      if (!list.ok) return files;
-      for (const name of (await list.text()).split('\n').filter(Boolean)) {
-        const response = await fetch(`sample/${name}`);
-        if (response.ok) files.set(name, new Uint8Array(await response.arrayBuffer()));
-      }
-    } catch (e) { /* no sample */ }
-    return files;
-  })(),
-  // The work kept in IndexedDB: { db, saved } (db null where there is no storage).
+  // The work kept in IndexedDB: { db, saved } (db null where there is no
+  // storage). "last" names the record of the save last written, one record
+  // a save; a record kept before there were several is "current".
   kept: new Promise((resolve) => {
     const none = () => resolve({ db: null, saved: null });
     if (!window.indexedDB) return none();
-    const request = indexedDB.open('plimedit', 1);
+    let request;
+    try {
+      request = indexedDB.open('plimedit', 1);
+    } catch (e) {
+      return none();
+    }
     request.onupgradeneeded = () => request.result.createObjectStore('work');
     request.onerror = none;
     request.onsuccess = () => {
       const db = request.result;
-      const get = db.transaction('work').objectStore('work').get('current');
-      get.onsuccess = () => resolve({ db, saved: get.result || null });
-      get.onerror = () => resolve({ db, saved: null });
+      try {
+        const store = db.transaction('work').objectStore('work');
+        const last = store.get('last');
+        last.onsuccess = () => {
+          const id = last.result || 'current';
+          const get = store.get(id);
+          get.onsuccess = () => resolve({ db, saved: get.result ? { ...get.result, id } : null });
+          get.onerror = () => resolve({ db, saved: null });
+        };
+        last.onerror = () => resolve({ db, saved: null });
+      } catch (e) {
+        resolve({ db, saved: null });
+      }
     };
   }),
 };

@@ -54,6 +54,11 @@ bool host_show_message(const char* title, const char* text) {
   return backend->show_message && backend->show_message(title, text);
 }
 
+void host_text_entry(bool active, bool numeric) {
+  const HostBackend* backend = host_backend();
+  if (backend->text_entry) backend->text_entry(active, numeric);
+}
+
 bool host_break_requested() { return break_flag != 0; }
 int host_break_signal() { return break_flag > 0 ? int(break_flag) : 0; }
 void host_request_break() {

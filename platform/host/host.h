@@ -45,6 +45,9 @@ struct HostBackend {
   // started from a desktop menu) and waits until it is dismissed. False when
   // it could not be shown.
   bool (*show_message)(const char* title, const char* text) = nullptr;
+  // Optional: a text entry has begun (numeric: digits and '-' only) or ended,
+  // so that a host with an on-screen keyboard can bring it up and take it away.
+  void (*text_entry)(bool active, bool numeric) = nullptr;
 };
 
 void host_install(const HostBackend* backend);
@@ -71,6 +74,9 @@ const char* host_title();
 // The backend's message box; false when it has none or could not show it
 // (no display), so that the caller says it another way.
 bool host_show_message(const char* title, const char* text);
+
+// An edit box takes typed text from here until host_text_entry(false, ...).
+void host_text_entry(bool active, bool numeric);
 
 // Called by the emulated hardware; the glue that drives the backend.
 // What the screen shows at the moment of a call.

@@ -180,7 +180,8 @@ TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
        ""},
       {{"--version"}, {}, STATUS_DONE, "plimedit " PLIMEDIT_VERSION "\n", "", ""},
       {{"--bogus", "GAME.SAV"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --bogus"},
-      {{"GAME.SAV", "--"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --"},
+      // After "--" a name is a name: this one names no file.
+      {{"--", "--version"}, {}, 1, "", "Can't open file: --version", "plimedit: --version: No such file"},
       {{"--GAME.SAV"}, {}, STATUS_NOT_STARTED, "", "", "plimedit: unknown option --GAME.SAV"},
   };
   auto before = snapshot(dir);
@@ -208,6 +209,10 @@ TEST_F(ShellRoads, OptionsAnswerAtOnceAndChangeNothing) {
       plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", "quit.txt", "--", "./--GAME.SAV"}, dir);
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_NE(dashed.out.find("Ready!\r\n"), std::string::npos);
+  plimtest::RunResult ended =
+      plimtest::run_program(PLIM_HEADLESS_EXE, {"--script", "quit.txt", "--", "--", "--GAME.SAV"}, dir);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_NE(ended.out.find("Ready!\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ export function loadPuppeteer(webBuild) {
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves root on 127.0.0.1 at a free port; every request is logged.
@@ -61,9 +62,12 @@ export async function launch(puppeteer) {
 }
 
 // A page that sends its downloads into folder; every request it makes is
-// recorded (url, and whether it came after the page was ready).
-export async function openPage(context, url, folder) {
+// recorded (url, and whether it came after the page was ready). Unless
+// options.picker is set, the page has no file picker of the File System
+// Access API, so that Open save uses the file input a test can answer.
+export async function openPage(context, url, folder, options = {}) {
   const page = await context.newPage();
+  if (!options.picker) await page.evaluateOnNewDocument(() => { window.showOpenFilePicker = undefined; });
   const seen = [];
   let ready = false;
   page.on('request', (r) => seen.push({ url: r.url(), afterReady: ready }));
@@ -74,7 +78,9 @@ export async function openPage(context, url, folder) {
       behavior: 'allow', downloadPath: folder, ...(context.id ? { browserContextId: context.id } : {}),
     });
   }
-  await page.goto(url, { waitUntil: 'load' });
+  if (options.before) await options.before(page);
+  await page.goto(url, { waitUntil: options.waitUntil || 'load' });
+  if (options.waitUntil) return { page, seen, setReady: () => { ready = true; } };
   await page.waitForFunction(() => document.body.dataset.ready === '1', { timeout: 30000 });
   ready = true;
   // A reload loads the page's own files again; what it asks for after that is checked again.

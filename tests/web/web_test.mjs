@@ -120,7 +120,7 @@ async function playOnPage(page, steps) {
 let browser = null, server = null;
 const pages = [];
 
-async function newPage(root = site) {
+async function newPage(root = site, pageOptions = {}) {
   if (!server || server.root !== root) {
     if (server) await server.close();
     server = await h.serve(root);
@@ -129,7 +129,7 @@ async function newPage(root = site) {
   if (!browser) browser = await h.launch(h.loadPuppeteer(options['web-build']));
   const context = await browser.createBrowserContext();
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  const opened = await h.openPage(context, server.url, downloads, browser);
+  const opened = await h.openPage(context, server.url, downloads, pageOptions);
   opened.downloads = downloads;
   pages.push(opened);
   return opened;
@@ -202,7 +202,8 @@ function sameBytes(a, b, what) {
   if (Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0) return true;
   let first = 0;
   while (first < Math.min(a.length, b.length) && a[first] === b[first]) ++first;
-  failures.push(`${what}: ${a.length} bytes against ${b.length}, first difference at ${first}`);
+  const near = (x) => Buffer.from(x).subarray(first & ~7, (first & ~7) + 16).toString('hex');
+  failures.push(`${what}: ${a.length} bytes against ${b.length}, first difference at ${first} (${near(a)} against ${near(b)})`);
   return false;
 }
 function sameLines(a, b, what) {
@@ -223,6 +224,72 @@ function sameScreen(got, want, what) {
 
 const SAMPLE = path.join(source, 'samples', 'SAMPLE.SAV');
 const GAME_FILES = fs.readdirSync(path.join(source, 'samples', 'game')).map((f) => path.join(source, 'samples', 'game', f));
+
+// Drops files (name -> bytes) onto the page, as a drop of several files does.
+async function dropFiles(page, files) {
+  const list = [...files].map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]);
+  await page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of list) {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name, { lastModified: 0 }));
+    }
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, list);
+}
+
+// Records the page's downloads (the name it gives and the bytes) in place
+// of the browser's, which may rename a file whose name it dislikes.
+async function recordDownloads(page) {
+  await page.evaluate(() => {
+    window.plimDownloads = [];
+    const blobs = new Map(), made = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = made(blob);
+      blobs.set(url, blob);
+      return url;
+    };
+    HTMLAnchorElement.prototype.click = function () {
+      const name = this.download;
+      blobs.get(this.href).arrayBuffer().then((b) => window.plimDownloads.push([name, [...new Uint8Array(b)]]));
+    };
+  });
+}
+async function lastDownload(page) {
+  const got = await h.eventually(() => page.evaluate(() => window.plimDownloads.length > 0 && window.plimDownloads.at(-1)));
+  if (!got) throw new Error('no download');
+  await page.evaluate(() => { window.plimDownloads.length = 0; });
+  return { name: got[0], bytes: Buffer.from(got[1]) };
+}
+
+async function waitRunning(page, title) {
+  const ok = await h.eventually(() => page.evaluate((t) => window.plimPage.running() && document.title === t, title), 15000);
+  if (!ok) throw new Error(`no run titled ${title}: ${await page.title()}`);
+  await settle(page);
+}
+
+const lineText = (page, id) => page.evaluate((id) => {
+  const e = document.getElementById(id);
+  return e.hidden ? '' : (e.querySelector('.text') || e).textContent.replace(/\s+/g, ' ').trim();
+}, id);
+const savedBytes = async (page) => Buffer.from(await page.evaluate(() => [...window.plimPage.work.save]));
+
+// Accepts every dialog the page opens; counts the ones asking before leaving.
+function acceptDialogs(page) {
+  const asked = { beforeunload: 0, confirm: 0 };
+  page.on('dialog', async (d) => {
+    asked[d.type()] = (asked[d.type()] || 0) + 1;
+    await d.accept();
+  });
+  return asked;
+}
+
+// The desktop program's save after steps on the sample.
+function desktopSave(name, steps) {
+  const run = desktopRun(name, 'SAMPLE.SAV', fs.readFileSync(SAMPLE), [...steps, key('esc')]);
+  check(run.status === 0, `${name}: the desktop run ended with ${run.status}: ${run.err}`);
+  return fs.readFileSync(path.join(run.folder, 'SAMPLE.SAV'));
+}
 
 // --- the cases ---
 
@@ -417,6 +484,383 @@ const cases = {
     // The benchmark holds the real bound against a bare page; this catches a spinning loop.
     check(share < 0.05, `idle main screen: ${(share * 100).toFixed(2)}% of a core`);
   },
+  // Two pages on one save: the second shows it read-only and says so; "Use
+  // it here" moves it there with the first page's last write; once both are
+  // closed, the kept save holds every write of both.
+  async two_tabs() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const lancelot = [click(SPOT.lancelot), enter(SPOT.gold, '32000'), click(SPOT.kOk)];
+    const owner = [click(territoryPoint(TERRITORY.harwich)), click(SPOT.ownerDown), click(SPOT.tOk)];
+    const firstOnly = desktopSave('first-tab', [...york, ...lancelot]);
+    const want = desktopSave('two-tabs', [...york, ...lancelot, ...owner]);
+
+    const first = await newPage();
+    const a = first.page;
+    acceptDialogs(a);
+    await openSave(a, SAMPLE);
+    await playOnPage(a, york);
+    const context = a.browserContext();
+    const second = await h.openPage(context, server.url, null);
+    pages.push(second);
+    const b = second.page;
+    acceptDialogs(b);
+    await h.eventually(() => b.evaluate(() => window.plimPage.readOnly() && window.plimPage.running()), 10000);
+    check(/SAMPLE\.SAV is open in another tab/.test(await lineText(b, 'elsewhere-line')),
+          `the second page says the save is open elsewhere: ${await lineText(b, 'elsewhere-line')}`);
+    // The page in front is the one played on: a page behind has its timers slowed.
+    await a.bringToFront();
+    await playOnPage(a, lancelot);
+    await b.bringToFront();
+    await b.click('#use-here');
+    await h.eventually(() => b.evaluate(() => !window.plimPage.readOnly() && window.plimPage.running()), 10000);
+    await settle(b);
+    check(/Open in another tab/.test(await a.$eval('#notice-text', (n) => n.textContent)),
+          'the first page says the save is open in another tab');
+    check(!(await a.evaluate(() => window.plimPage.running())), 'the first page has stopped');
+    sameBytes(await savedBytes(b), firstOnly, 'the second page has the first one\'s last write');
+    await playOnPage(b, owner);
+    sameBytes(await savedBytes(b), want, 'the save after the edits of both pages');
+
+    await a.close({ runBeforeUnload: false });
+    await b.close({ runBeforeUnload: false });
+    const third = await h.openPage(context, server.url, null);
+    pages.push(third);
+    await h.eventually(() => third.page.evaluate(() => window.plimPage.running()), 10000);
+    sameBytes(await savedBytes(third.page), want, 'the kept save holds every write');
+  },
+
+  // With the origin's storage full, a write of the kept work fails: the page
+  // says so, asks before leaving, and after a reload says the save it
+  // brought back is older than the last change.
+  async storage_full() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const lancelot = [click(SPOT.lancelot), enter(SPOT.gold, '32000'), click(SPOT.kOk)];
+    const kept = desktopSave('kept', york);
+    const opened = await newPage(site, {
+      before: async (page) => {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Storage.overrideQuotaForOrigin', { origin: server.url.replace(/\/$/, ''), quotaSize: 300 * 1024 });
+      },
+    });
+    const { page } = opened;
+    const asked = acceptDialogs(page);
+    await openSave(page, SAMPLE);
+    await playOnPage(page, york);
+    await h.sleep(300);
+    check(await lineText(page, 'storage-line') === '', 'no warning while the work is kept');
+    // What is left of the quota goes to another database.
+    const filled = await page.evaluate(async () => {
+      const db = await new Promise((resolve, reject) => {
+        const r = indexedDB.open('filler', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('f');
+        r.onsuccess = () => resolve(r.result);
+        r.onerror = () => reject(r.error);
+      });
+      let n = 0;
+      for (const size of [65536, 8192, 1024, 128]) {
+        for (;;) {
+          const ok = await new Promise((resolve) => {
+            const tx = db.transaction('f', 'readwrite');
+            tx.objectStore('f').put(new Uint8Array(size).fill(n & 255), n++);
+            tx.oncomplete = () => resolve(true);
+            tx.onabort = () => resolve(false);
+          });
+          if (!ok) break;
+        }
+      }
+      return n;
+    });
+    check(filled > 0, 'the storage was filled');
+    await playOnPage(page, lancelot);
+    const warning = await h.eventually(() => lineText(page, 'storage-line'), 5000);
+    check(/not kept in this browser: storage is full\. Download the save to keep them\./.test(warning),
+          `the page says the changes are not kept: ${warning}`);
+    check(await lineText(page, 'changed') === 'changed - not downloaded', 'the save is marked not downloaded');
+    await opened.reload();
+    check(asked.beforeunload === 1, 'the page asked before leaving');
+    await h.eventually(() => page.evaluate(() => window.plimPage.running()), 10000);
+    sameBytes(await savedBytes(page), kept, 'the save brought back is the one last kept');
+    check(/older than your last change/.test(await lineText(page, 'storage-line')),
+          `the page says the save is older: ${await lineText(page, 'storage-line')}`);
+  },
+
+  // Download original gives the bytes first opened, after reloads and the
+  // edits of several runs, each of which made its own backup.
+  async original_after_reloads() {
+    const opened = await newPage();
+    const { page } = opened;
+    acceptDialogs(page);
+    await openSave(page, SAMPLE);
+    for (const [t, value] of [[TERRITORY.york, '11'], [TERRITORY.harwich, '22'], [TERRITORY.york, '33']]) {
+      await playOnPage(page, [click(territoryPoint(t)), enter(SPOT.peasants, value), click(SPOT.tOk)]);
+      await opened.reload();
+      await h.eventually(() => page.evaluate(() => window.plimPage.running()), 10000);
+      await settle(page);
+    }
+    sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), fs.readFileSync(SAMPLE), 'original');
+  },
+
+  // A folder's files dropped with a save open: the game files (by name and
+  // structure, whatever their case) are added, the saves among the rest
+  // (by content: one named like a picture too) are offered, the others are
+  // counted, and the open save stays.
+  async folder_drop() {
+    const sample = fs.readFileSync(SAMPLE);
+    const game = path.join(source, 'samples', 'game');
+    const other = Buffer.from(sample);
+    other[250] ^= 1;
+    const exe = Buffer.alloc(2000);
+    exe.write('MZ', 0, 'latin1');
+    exe[2] = 0x90;   // a DOS program's header: the last page's length, pages, paragraphs
+    exe[4] = 4;
+    exe[8] = 2;
+    const files = new Map([
+      ['plim.snd', fs.readFileSync(path.join(game, 'PLIM.SND'))],
+      ...['000', '001', '002'].map((n) => [`PLIM_DAT.${n}`, fs.readFileSync(path.join(game, `PLIM_DAT.${n}`))]),
+      ['PLIM_DAT.SAV', other],
+      ['SAVE1.SAV', sample],
+      ['README.TXT', Buffer.from('PLIM, the game of knights.\r\n'.repeat(60))],
+      ['PLIM.EXE', exe],
+      ['PLIM.CFG', Buffer.from([1, 2, 3, 4])],
+    ]);
+    const gameFile = path.join(work, 'GAME1.SAV');
+    fs.copyFileSync(SAMPLE, gameFile);
+    const { page } = await newPage();
+    acceptDialogs(page);
+    await openSave(page, gameFile);
+    await dropFiles(page, files);
+    await h.eventually(() => page.evaluate(() => !document.getElementById('saves-panel').hidden), 10000);
+    const names = await page.evaluate(() => [...window.plimPage.work.game.keys()].sort());
+    check(JSON.stringify(names) === JSON.stringify(['PLIM.SND', 'PLIM_DAT.000', 'PLIM_DAT.001', 'PLIM_DAT.002']),
+          `the game files are added: ${names}`);
+    const offered = await page.evaluate(() => [...document.querySelectorAll('#saves button')].map((b) => b.dataset.name));
+    check(JSON.stringify(offered) === JSON.stringify(['PLIM_DAT.SAV', 'SAVE1.SAV']), `the saves are offered: ${offered}`);
+    check(await page.title() === 'GAME1.SAV - PLIM Save Game Editor' && await page.evaluate(() => window.plimPage.running()),
+          `the open save stays: ${await page.title()}`);
+    const notes = await page.evaluate(() => document.getElementById('console').textContent);
+    check(notes.includes('3 other files ignored'), 'one line counts the other files');
+    await page.click('#saves button[data-name="PLIM_DAT.SAV"]');
+    await waitRunning(page, 'PLIM_DAT.SAV - PLIM Save Game Editor');
+    sameBytes(await savedBytes(page), other, 'the save chosen is open');
+  },
+
+  // An open before the program has loaded (a slow link) waits for it; a run
+  // that cannot start says why and leaves the save that was open; the next
+  // open works.
+  async not_ready_then_failed_start() {
+    const opened = await newPage(site, {
+      waitUntil: 'domcontentloaded',
+      before: async (page) => {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions',
+                       { offline: false, latency: 100, downloadThroughput: 48 * 1024, uploadThroughput: 48 * 1024 });
+        page.slowLink = cdp;
+      },
+    });
+    const { page } = opened;
+    acceptDialogs(page);
+    await h.eventually(() => page.evaluate(() => !!window.plimPage), 30000, 20);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-save')]);
+    await chooser.accept([SAMPLE]);
+    const early = await h.eventually(() => page.$eval('#notice-text', (n) => n.textContent), 5000);
+    check(early === 'Loading...', `the notice says the page is loading: ${early}`);
+    await page.slowLink.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await waitRunning(page, 'SAMPLE.SAV - PLIM Save Game Editor');
+    await page.waitForFunction(() => document.body.dataset.ready === '1');
+    opened.setReady();
+
+    const gameFile = path.join(work, 'GAME1.SAV');
+    fs.copyFileSync(SAMPLE, gameFile);
+    await page.evaluate(() => {
+      const real = WebAssembly.Instance;
+      WebAssembly.Instance = function () {
+        WebAssembly.Instance = real;
+        throw new RangeError('out of memory for a test');
+      };
+    });
+    const [again] = await Promise.all([page.waitForFileChooser(), page.click('#open-save')]);
+    await again.accept([gameFile]);
+    const problem = await h.eventually(() => lineText(page, 'problem-line'), 10000);
+    check(/GAME1\.SAV could not be opened: out of memory for a test/.test(problem), `the failure is said: ${problem}`);
+    await waitRunning(page, 'SAMPLE.SAV - PLIM Save Game Editor');
+    check(await page.evaluate(() => window.plimPage.work.saveName) === 'SAMPLE.SAV', 'the save open before is open again');
+    await openSave(page, gameFile);
+    await waitRunning(page, 'GAME1.SAV - PLIM Save Game Editor');
+  },
+
+  // Save names that look like options, paths or hidden files each open and
+  // edit as any other; the download keeps the player's name.
+  async save_names() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const want = desktopSave('names', york);
+    const sample = fs.readFileSync(SAMPLE);
+    for (const name of ['--help', '-x.SAV', '../x.sav', '.hidden']) {
+      const { page } = await newPage();
+      await recordDownloads(page);
+      await dropFiles(page, new Map([[name, sample]]));
+      const opened = await h.eventually(() => page.evaluate(() => window.plimPage.running() &&
+                                                              document.getElementById('screen').hidden === false), 10000);
+      if (!check(opened, `${name}: opened`)) continue;
+      await settle(page);
+      await playOnPage(page, york);
+      await page.click('#download-save');
+      const got = await lastDownload(page);
+      check(got.name === name, `${name}: the download is named ${got.name}`);
+      sameBytes(got.bytes, want, `${name}: the edited save`);
+    }
+  },
+
+  // Ctrl+Z undoes and Ctrl+Shift+Z redoes, as on the desktop: the same save
+  // and the same frame.
+  async redo_keys() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const desktop = desktopRun('redo', 'SAMPLE.SAV', fs.readFileSync(SAMPLE),
+                               [...york, { move: [200, 40] }, key('ctrl+z'), key('ctrl+shift+z'), { snap: 'redone.png' }, key('esc')]);
+    check(desktop.status === 0, `the desktop run ended with ${desktop.status}`);
+    const { page } = await newPage();
+    await openSave(page, SAMPLE);
+    await playOnPage(page, [...york, { move: [200, 40] }]);
+    for (const shift of [false, true]) {
+      await page.keyboard.down('Control');
+      if (shift) await page.keyboard.down('Shift');
+      await page.keyboard.press('KeyZ');
+      if (shift) await page.keyboard.up('Shift');
+      await page.keyboard.up('Control');
+      await settle(page);
+    }
+    await h.sleep(100);
+    sameScreen(await h.screenRgb(page), h.readPngRgb(path.join(desktop.folder, 'redone.png')).rgb, 'after the redo');
+    sameBytes(await savedBytes(page), fs.readFileSync(path.join(desktop.folder, 'SAMPLE.SAV')), 'the save after the redo');
+  },
+
+  // The player's own file (here a file of the origin's private file system,
+  // the same handle a picker gives): each write goes into it, as the desktop
+  // program writes it, after a reload too; a write that fails is said and
+  // the save stays in the page.
+  async in_place() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const lancelot = [click(SPOT.lancelot), enter(SPOT.gold, '32000'), click(SPOT.kOk)];
+    const owner = [click(territoryPoint(TERRITORY.harwich)), click(SPOT.ownerDown), click(SPOT.tOk)];
+    const afterYork = desktopSave('york', york), afterLancelot = desktopSave('york-lancelot', [...york, ...lancelot]);
+    const afterOwner = desktopSave('all', [...york, ...lancelot, ...owner]);
+    const sample = [...fs.readFileSync(SAMPLE)];
+    const opened = await newPage();
+    const { page } = opened;
+    acceptDialogs(page);
+    await page.evaluate(async (bytes) => {
+      const root = await navigator.storage.getDirectory();
+      const handle = await root.getFileHandle('SAVE1.SAV', { create: true });
+      const out = await handle.createWritable();
+      await out.write(new Uint8Array(bytes));
+      await out.close();
+      await window.plimPage.openHandle(handle);
+    }, sample);
+    await waitRunning(page, 'SAVE1.SAV - PLIM Save Game Editor');
+    const fileBytes = async () => Buffer.from(await page.evaluate(async () => {
+      const root = await navigator.storage.getDirectory();
+      const file = await (await root.getFileHandle('SAVE1.SAV')).getFile();
+      return [...new Uint8Array(await file.arrayBuffer())];
+    }));
+    await playOnPage(page, york);
+    const said = await h.eventually(() => lineText(page, 'file-line'), 5000);
+    check(said === 'Saved to SAVE1.SAV', `the page says where it wrote: ${said}`);
+    sameBytes(await fileBytes(), afterYork, 'the file after York');
+    check(await lineText(page, 'changed') === '', 'no mark of changes not downloaded');
+
+    await opened.reload();
+    await waitRunning(page, 'SAVE1.SAV - PLIM Save Game Editor');
+    await playOnPage(page, lancelot);
+    await h.eventually(async () => Buffer.compare(await fileBytes(), afterLancelot) === 0, 5000);
+    sameBytes(await fileBytes(), afterLancelot, 'the file after a reload and Lancelot');
+
+    // The file goes; the next write cannot reach it.
+    await page.evaluate(() => window.plimPage.work.handle.remove ? window.plimPage.work.handle.remove()
+                                                                 : navigator.storage.getDirectory().then((r) => r.removeEntry('SAVE1.SAV')));
+    await page.evaluate(() => navigator.storage.getDirectory().then((root) => root.getDirectoryHandle('SAVE1.SAV', { create: true })));
+    await playOnPage(page, owner);
+    const failed = await h.eventually(async () => { const t = await lineText(page, 'file-line'); return /^Could not write/.test(t) && t; }, 5000);
+    check(/^Could not write SAVE1\.SAV .*the save stays in this page/.test(failed || ''), `the failed write is said: ${failed}`);
+    sameBytes(await savedBytes(page), afterOwner, 'the page keeps the save');
+    check(await lineText(page, 'changed') === 'changed - not downloaded', 'the save is marked not downloaded');
+  },
+
+  // After one visit the page works with no network: the server gone and the
+  // browser offline, a reload loads it, brings back the kept save and edits
+  // it. The sample is never fetched unasked.
+  async offline() {
+    const york = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const want = desktopSave('offline', york);
+    const opened = await newPage();
+    const { page } = opened;
+    acceptDialogs(page);
+    const controlled = await h.eventually(() => page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      return !!navigator.serviceWorker.controller;
+    }), 15000);
+    check(controlled, 'the service worker controls the page');
+    await openSave(page, SAMPLE);
+    check(!opened.seen.some((r) => r.url.includes('/sample/')), 'the sample was not fetched');
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await server.close();
+    server = null;
+    await opened.reload();
+    await waitRunning(page, 'SAMPLE.SAV - PLIM Save Game Editor');
+    await playOnPage(page, york);
+    sameBytes(await savedBytes(page), want, 'the save edited offline');
+  },
+
+  // A phone, upright and turned: the screen at the largest whole multiple of
+  // device pixels that fits, its box no taller than it; a tap on an edit box
+  // gives the hidden field the focus, and digits typed there reach the box.
+  async phone() {
+    const steps = [click(territoryPoint(TERRITORY.york)), enter(SPOT.peasants, '1234'), click(SPOT.tOk)];
+    const want = desktopSave('phone', steps);
+    const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    const { page } = await newPage(site, { before: (p) => p.setViewport(phone) });
+    await openSave(page, SAMPLE);
+    for (const viewport of [phone, { ...phone, width: 844, height: 390, isLandscape: true }]) {
+      await page.setViewport(viewport);
+      await h.sleep(300);
+      const fit = await page.evaluate(() => {
+        const c = document.getElementById('screen'), stage = document.getElementById('stage');
+        const r = c.getBoundingClientRect();
+        return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, box: stage.getBoundingClientRect().height,
+                 css: r.height, room: stage.clientWidth * devicePixelRatio, tall: innerHeight * devicePixelRatio };
+      });
+      const k = Math.round(fit.w / 320);
+      const what = `${viewport.width} x ${viewport.height}`;
+      check(k >= 1 && Math.abs(fit.w - 320 * k) < 0.5 && Math.abs(fit.h - 240 * k) < 0.5,
+            `${what}: a whole multiple of device pixels: ${fit.w} x ${fit.h}`);
+      check(320 * (k + 1) > fit.room || 240 * (k + 1) > fit.tall, `${what}: the largest that fits: ${k} (${JSON.stringify(fit)})`);
+      check(fit.box <= fit.css + 0.5, `${what}: the box (${fit.box}) no taller than the screen (${fit.css})`);
+    }
+    await page.setViewport(phone);
+    await h.sleep(300);
+    const tap = async (xy) => {
+      const at = await h.screenPoint(page, xy[0], xy[1]);
+      await page.touchscreen.tap(at.x, at.y);
+      await settle(page);
+    };
+    await tap(territoryPoint(TERRITORY.york));
+    await tap(SPOT.peasants);
+    check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'typing'),
+          'the hidden field has the focus');
+    for (let i = 0; i < 7; ++i) {
+      await page.keyboard.press('Backspace');
+      await settle(page);
+    }
+    for (const c of '1234') {
+      await page.keyboard.type(c);
+      await settle(page);
+    }
+    await page.keyboard.press('Enter');
+    await settle(page);
+    await tap(SPOT.tOk);
+    sameBytes(await savedBytes(page), want, 'the save edited by touch and the hidden field');
+  },
 };
 
 // --- the run ---
@@ -432,7 +876,8 @@ try {
   failures.push(`${e.stack || e}`);
 } finally {
   for (const p of pages) {
-    const late = p.seen.filter((r) => r.afterReady && /^(https?|wss?|ftp):/.test(r.url));
+    // The sample is the one thing the page fetches once loaded, when asked for.
+    const late = p.seen.filter((r) => r.afterReady && /^(https?|wss?|ftp):/.test(r.url) && !/\/sample\//.test(r.url));
     check(late.length === 0, `network requests after load: ${late.map((r) => r.url).join(' ')}`);
     const errors = p.seen.filter((r) => r.error);
     check(errors.length === 0, `page errors: ${errors.map((r) => r.url).join(' ')}`);

@@ -25,6 +25,7 @@
 #include "platform/backends/frame_diff.h"
 #include "platform/host/host.h"
 #include "platform/backends/host_keys.h"
+#include "platform/backends/web/web_protocol.h"
 #include "platform/pc/modex.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/vga.h"
@@ -49,6 +50,7 @@ EM_JS(int, plim_js_next_event, (int32_t* out, char* name, int name_size), {
   stringToUTF8(e.name, name, name_size);
   return 1;
 });
+EM_JS(void, plim_js_text_entry, (int entry), { if (Module.plim) Module.plim.textEntry(entry); });
 // Resolves when input is queued or ms have passed.
 EM_ASYNC_JS(void, plim_js_wait_input, (int ms), { if (Module.plim) await Module.plim.waitInput(ms); });
 
@@ -69,16 +71,8 @@ constexpr double LONGEST_AHEAD_MS = 1000;
 // poll, so that the page stays responsive through any loop.
 constexpr double LONGEST_WITHOUT_YIELD_MS = 100;
 
-// The page's event kinds (web/page.js: EVENT).
-enum EventKind : int32_t {
-  EVENT_NONE = 0,
-  EVENT_POINTER = 1,   // x, y across the canvas's picture, in POINTER_ONE parts
-  EVENT_BUTTON = 2,    // button (0 left, 1 right), down
-  EVENT_KEY = 3,       // modifiers bits (1 alt, 2 ctrl, 4 num lock); name
-  EVENT_BREAK = 4,
-};
-constexpr double POINTER_ONE = 1 << 20;
-constexpr int32_t MOD_ALT = 1, MOD_CTRL = 2, MOD_NUM_LOCK = 4;
+using namespace web_protocol;
+constexpr double POINTER_SCALE = POINTER_ONE;
 
 struct State {
   bool open = false;
@@ -138,20 +132,25 @@ bool refresh_due() {
 
 void deliver(const int32_t* e, const char* name) {
   switch (e[0]) {
-    case EVENT_POINTER: mouse_hw_move_fraction(e[1] / POINTER_ONE, e[2] / POINTER_ONE); break;
+    case EVENT_POINTER: mouse_hw_move_fraction(e[1] / POINTER_SCALE, e[2] / POINTER_SCALE); break;
     case EVENT_BUTTON: mouse_hw_button(e[1], e[2] != 0); break;
     case EVENT_KEY: {
       host_keys::Modifiers mods{.alt = (e[1] & MOD_ALT) != 0, .ctrl = (e[1] & MOD_CTRL) != 0,
                                 .num_lock = (e[1] & MOD_NUM_LOCK) != 0};
+      // The shift keys held go with the key, as the SDL backend gives them:
+      // Ctrl+Shift+Z is a redo, Ctrl+Z an undo. The page cannot tell the two
+      // Shift keys apart; a held Shift is the left one.
+      auto flags = static_cast<uint8_t>(((e[1] & MOD_SHIFT) ? SHIFT_LEFT : 0) | (mods.ctrl ? SHIFT_CTRL : 0) |
+                                        (mods.alt ? SHIFT_ALT : 0));
       if (uint16_t key = host_keys::for_press(host_keys::Naming::DOM, name, mods)) {
-        bios_kbd_push(key);
+        bios_kbd_push(key, flags);
         break;
       }
       // A key that types one character gives it as text, as SDL's text input does.
       if (mods.alt || mods.ctrl) break;
       uint16_t keys[8];
       int n = bios_keys_from_utf8(name, keys, 8);
-      if (n == 1) bios_kbd_push(keys[0]);
+      if (n == 1) bios_kbd_push(keys[0], flags);
       break;
     }
     case EVENT_BREAK: host_request_break(); break;
@@ -259,6 +258,10 @@ void close_screen() {
   plim_js_close();
 }
 
+void text_entry(bool active, bool numeric) {
+  plim_js_text_entry(!active ? ENTRY_NONE : numeric ? ENTRY_NUMBER : ENTRY_TEXT);
+}
+
 const HostBackend the_backend = {
     .present = present,
     .wait_retrace = wait_retrace,
@@ -267,6 +270,7 @@ const HostBackend the_backend = {
     .open_screen = open_screen,
     .close_screen = close_screen,
     .refresh_due = refresh_due,
+    .text_entry = text_entry,
 };
 
 }  // namespace

@@ -15,6 +15,9 @@
 //   [x] a refresh clock: drawing shows between polls, once per refresh
 //   [x] the break request when the page asks the program to stop
 //   [x] the window title as the page's title
+//   [x] keys with the shift keys held (Shift, Ctrl, Alt), as the SDL backend
+//   [x] text entries told to the page, for a phone's on-screen keyboard
+//   [x] the numbers shared with the page in one header (web_protocol.h)
 //   [ ] full screen, captured frames, scripted input
 //
 // The page's side is web/page.js: it keeps a queue of input events, which
