@@ -49,6 +49,8 @@ function summarise(file, until) {
 
 const context = await browser.createBrowserContext();
 const editor = await context.newPage();
+// Open save answers through the file input, as the browser tests have it.
+await editor.evaluateOnNewDocument(() => { window.showOpenFilePicker = undefined; });
 await editor.goto(site.url, { waitUntil: 'load' });
 await editor.waitForFunction(() => document.body.dataset.ready === '1');
 const [chooser] = await Promise.all([editor.waitForFileChooser(), editor.click('#open-save')]);

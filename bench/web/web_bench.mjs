@@ -12,7 +12,7 @@
 //                drawing a pointer for each move: within 1.5x its CPU
 //   first frame  navigation to the first frame (the save kept from the last
 //                visit), against a bare emscripten page: within 1.2x
-//   bytes        everything the page loads: under 2 MB
+//   bytes        everything a first visit loads: under 2 MB
 //
 // CPU is the renderer's main-thread busy time (the browser's TaskDuration
 // metric) over a stretch of wall time; the editor and the bare pages live in
@@ -85,8 +85,13 @@ async function movePointer(page, stretch) {
 const context = await browser.createBrowserContext();
 const editor = await context.newPage();
 await editor.setViewport({ width: 1280, height: 1000 });
+// Open save answers through the file input, as the browser tests have it.
+await editor.evaluateOnNewDocument(() => { window.showOpenFilePicker = undefined; });
 await editor.goto(site.url, { waitUntil: 'load' });
 await editor.waitForFunction(() => document.body.dataset.ready === '1');
+// Bytes loaded: a first visit, before any cache or service worker holds the site.
+const bytes = await editor.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+  .reduce((sum, e) => sum + e.transferSize, 0));
 const [chooser] = await Promise.all([editor.waitForFileChooser(), editor.click('#open-save')]);
 await chooser.accept([path.join(source, 'samples', 'SAMPLE.SAV')]);
 await h.eventually(() => editor.evaluate(() => window.plimPage.running()), 10000);
@@ -114,7 +119,7 @@ for (let y = 0; y < map.height; ++y) for (let x = 0; x < map.width; ++x) if (map
 
 // Navigation to the first frame: the editor comes back with the kept save,
 // and its first frame is the whole main screen, the last before it goes quiet.
-let bytes = 0, marks = '';
+let marks = '';
 async function editorLoad() {
   await editor.reload({ waitUntil: 'load' });
   await h.eventually(() => editor.evaluate(() => window.plimPage && window.plimPage.firstFrame()), 10000, 5);
@@ -128,8 +133,6 @@ async function editorLoad() {
   marks = await editor.evaluate(() => [`first present ${window.plimPage.firstFrame().toFixed(0)}`, `presents ${window.plimPage.presents()}`]
     .concat(performance.getEntriesByType('mark').map((m) => `${m.name.replace('plim-', '')} ${m.startTime.toFixed(0)}`))
     .concat(performance.getEntriesByType('resource').map((r) => `${r.name.split('/').pop()} ${r.responseEnd.toFixed(0)}`)).join(', '));
-  bytes = await editor.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
-    .reduce((sum, e) => sum + e.transferSize, 0));
   return last;
 }
 async function bareLoad() {
