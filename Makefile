@@ -8,9 +8,10 @@
 # `make run` or `make build` after it keeps it and recompiles nothing, and a
 # folder first configured by `make run` warns only until `make test` (or
 # WERROR=ON) turns it on. WERROR=OFF turns it off again.
-# `make bench` runs every benchmark in full, the real-window one last (it
-# starts an X server of its own and prints plimedit's costs beside a bare SDL2
-# window as ratios; bench/window/).
+# `make bench` runs every benchmark in full (bench/run_all.sh), the real-window
+# one last (it starts an X server of its own; bench/window/), and ends with one
+# table of every measure beside its floor and target; it fails when a target
+# is missed. Each benchmark's own output is in build/bench.log.
 # `make install PREFIX=DIR` installs into DIR (default /usr/local); `make
 # package` builds the programs and the data tools, no tests or benchmarks, in
 # a folder of its own, and the Debian package in build-package/package/.
@@ -98,13 +99,7 @@ package: deps
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 bench: build web-test-tools
-	@set -e; for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
-	@echo "== bench/web/web_bench.mjs"
-	@# A missed target in the page's benchmark still lets the window's run; both count.
-	@missed=0; node bench/web/web_bench.mjs --web-build $(WEB_BUILD) || missed=1; \
-	echo "== bench/window/window_bench.sh"; \
-	bench/window/window_bench.sh $(BUILD)/bin || missed=1; \
-	exit $$missed
+	bench/run_all.sh $(BUILD)/bin $(WEB_BUILD) $(BUILD)/bench.log
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIM_SANITIZE=ON -DPLIM_WERROR=ON

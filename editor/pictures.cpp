@@ -189,8 +189,7 @@ EventCode view_picture() {
   modex_load_dac(palette, 0, 255, 0);
   // Any key ends the view; so does the host's break request, which the
   // dialog loop then turns into a quit.
-  while (poll_key() == 0 && !host_break_requested()) {
-  }
+  while (poll_key() == 0 && !host_break_requested()) wait_input(0);
   modex_load_dac(saved_dac, 0, 255, 1);
   modex_set_display_page(1 - fenwy.back_page);
   return 0;

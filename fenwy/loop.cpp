@@ -50,7 +50,11 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
       signal_nonzero(dialog->on_key(key));
       fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
     }
-    if (fenwy.mouse_state.events == 0) continue;
+    if (fenwy.mouse_state.events == 0) {
+      // Nothing came: sleep until something does, in one wait.
+      if (key == 0) wait_input(0);
+      continue;
+    }
     take_mouse_event();
     modex_set_active_page(DRAW_PAGE);
     if (point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),

@@ -68,6 +68,7 @@ void edit_box_input(WidgetEntry* entry) {
   EditBox* box = static_cast<EditBox*>(entry->data);
   int16_t countdown = 0;
   bool cursor_on = true;   // what the next blink step draws
+  bool face_changed = false;   // a key redrew the face, which the next flip shows
   host_text_entry(true, box->numeric == 1);
 
   for (;;) {
@@ -91,6 +92,7 @@ void edit_box_input(WidgetEntry* entry) {
         }
       }
       if (key == KEY_ENTER || key == KEY_ESC) break;
+      face_changed = true;
       continue;
     }
 
@@ -103,6 +105,13 @@ void edit_box_input(WidgetEntry* entry) {
                  cursor_on ? COLOUR_INK : COLOUR_FACE);
       countdown = cursor_on ? CURSOR_ON_PASSES : CURSOR_OFF_PASSES;
       cursor_on = !cursor_on;
+      face_changed = true;
+    } else if (fenwy.cur_events == 0 && !face_changed) {
+      // Nothing to show until the next blink step: the passes up to it would
+      // each flip the same picture, so they are waited out at once, and input
+      // ends the wait where the pass it fell in would have seen it.
+      countdown = static_cast<int16_t>(countdown - wait_input(static_cast<uint16_t>(countdown)));
+      continue;
     } else {
       --countdown;
     }
@@ -115,6 +124,7 @@ void edit_box_input(WidgetEntry* entry) {
       break;
     }
     redraw_pointer();
+    face_changed = false;
   }
 
   host_text_entry(false, box->numeric == 1);

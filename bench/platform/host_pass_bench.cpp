@@ -4,11 +4,14 @@
 // it the least work any pass must do: one conversion of the shown 320 x 240
 // through the DAC into a buffer, written plainly (a colour table, then one
 // look-up a pixel). The host pass reports its
-// cost as a multiple of that ("x_least_work").
+// cost as a multiple of that ("x_least_work"); run without Google Benchmark's
+// options, both in turn, round after round, for make bench's BENCH line.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
+
+#include "bench/support/bench_line.h"
 
 #include "platform/backends/headless/host_headless.h"
 #include "platform/backends/sdl/host_sdl.h"
@@ -87,4 +90,39 @@ void BM_LeastWork(benchmark::State& state) {
 }
 BENCHMARK(BM_LeastWork);
 
+// Seconds that passes of the host's pass take.
+double host_pass_seconds(int passes, const std::vector<uint8_t>& pointer, std::vector<uint32_t>* window) {
+  int16_t x = 0;
+  return bench_line::seconds_of([&] {
+    for (int i = 0; i < passes; ++i) {
+      modex_set_active_page(0);
+      modex_copy_page(2, 0);
+      modex_draw_bitmap_transparent(pointer.data(), x, 100, 16, 20);
+      host_sdl::convert_frame(vga::page(0), vga::dac(), window->data(), MODEX_SCREEN_WIDTH * 4);
+      benchmark::DoNotOptimize(window->data());
+      x = static_cast<int16_t>((x + 1) % MODEX_SCREEN_WIDTH);
+    }
+  });
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (bench_line::has_option(argc, argv, "--benchmark")) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
+  bool smoke = bench_line::has_option(argc, argv, "--smoke");
+  std::vector<uint8_t> pointer;
+  set_up(&pointer);
+  std::vector<uint32_t> window(MODEX_SCREEN_WIDTH * MODEX_SCREEN_HEIGHT);
+  const int passes = smoke ? 10 : 2000;
+  auto m = bench_line::interleave(
+      smoke ? 1 : bench_line::ROUNDS, [&] { return host_pass_seconds(passes, pointer, &window); },
+      [&] { return least_work_seconds(passes, &window); });
+  bench_line::print("platform: one dialog pass of the host", m.value * 1e6 / passes, m.floor * 1e6 / passes, "us",
+                    "x2");
+  return 0;
+}

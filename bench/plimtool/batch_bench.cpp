@@ -4,7 +4,9 @@
 // the tool's time as a multiple of the floor's ("x_floor", which should stay
 // within 1.25 and the same across the sizes) and the tool's time a file
 // ("us_per_file", and its CPU alone, "cpu_us_per_file", which should stay
-// flat: no folder is read once a file).
+// flat: no folder is read once a file). make bench runs it without Google
+// Benchmark's options: 500 and 5,000 files of each kind, the tool and the
+// floor in turn for five rounds, as BENCH lines of the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "plimtool/tool.h"
 
 namespace fs = std::filesystem;
@@ -116,54 +119,74 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
   return files;
 }
 
-void run_batch(benchmark::State& state, bool pictures) {
-  Scratch scratch;
-  size_t count = size_t(state.range(0));
-  pictures ? make_pictures(count) : make_sounds(count);
-  double tool_seconds = 0, floor_seconds = 0;
-  int round = 0;
-  double cpu_seconds = 0;
-  // The floor writes the tool's own files; it runs once before the tool
-  // and once after, and their mean is the floor, so that a disk that
-  // others share as the run goes weighs on both sides alike.
-  std::map<std::string, std::string> files;
-  auto floor_run = [&](const std::string& name) {
-    fs::path floor = name;
-    fs::create_directories(floor);
-    auto start = Clock::now();
-    write_durably(floor, files);
-    double took = std::chrono::duration<double>(Clock::now() - start).count();
-    fs::remove_all(floor);
-    return took;
-  };
-  for (auto _ : state) {
-    plimtool::ArchiveOptions options;
-    options.all = true;
-    options.out_dir = "out" + std::to_string(round);
-    if (files.empty()) {   // the files once, untimed, for the first floor
-      plimtool::ArchiveOptions first = options;
-      first.out_dir = "first";
-      pictures ? plimtool::pictures_export("game", first) : plimtool::sounds_extract("game", first);
-      files = files_of(first.out_dir);
-      fs::remove_all(first.out_dir);
-    }
-    double floor_before = floor_run("floor-before" + std::to_string(round));
+// One kind and size of export, with the tool's files kept for the floor.
+class Batch {
+ public:
+  Batch(size_t count, bool pictures) : count_(count), pictures_(pictures) {
+    pictures ? make_pictures(count) : make_sounds(count);
+    run_tool("first");   // the files once, untimed, for the floor
+    files_ = files_of("first");
+    fs::remove_all("first");
+  }
+  size_t count() const { return count_; }
+
+  // Seconds of one export into a new folder; false when it failed or wrote
+  // other files than the first.
+  bool tool(double* seconds, double* cpu_seconds) {
+    std::string out = "out" + std::to_string(round_++);
     double cpu_start = cpu_now();
     auto start = Clock::now();
-    int status = pictures ? plimtool::pictures_export("game", options) : plimtool::sounds_extract("game", options);
+    int status = run_tool(out);
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *cpu_seconds = cpu_now() - cpu_start;
+    bool same = status == plimtool::EXIT_OK && files_of(out) == files_;
+    fs::remove_all(out);
+    return same;
+  }
+
+  // Seconds of the floor writing the same files.
+  double floor() {
+    fs::path folder = "floor" + std::to_string(round_++);
+    fs::create_directories(folder);
+    auto start = Clock::now();
+    write_durably(folder, files_);
     double took = std::chrono::duration<double>(Clock::now() - start).count();
-    cpu_seconds += cpu_now() - cpu_start;
-    if (status != plimtool::EXIT_OK) state.SkipWithError("the export failed");
-    if (files_of(options.out_dir) != files) state.SkipWithError("the export wrote other files");
-    double floor_after = floor_run("floor-after" + std::to_string(round++));
+    fs::remove_all(folder);
+    return took;
+  }
+
+ private:
+  int run_tool(const std::string& out_dir) {
+    plimtool::ArchiveOptions options;
+    options.all = true;
+    options.out_dir = out_dir;
+    return pictures_ ? plimtool::pictures_export("game", options) : plimtool::sounds_extract("game", options);
+  }
+  size_t count_;
+  bool pictures_;
+  std::map<std::string, std::string> files_;
+  int round_ = 0;
+};
+
+void run_batch(benchmark::State& state, bool pictures) {
+  Scratch scratch;
+  Batch batch(size_t(state.range(0)), pictures);
+  double tool_seconds = 0, floor_seconds = 0, cpu_seconds = 0;
+  for (auto _ : state) {
+    // The floor before the tool and after it, their mean the floor, so that a
+    // disk that others share as the run goes weighs on both sides alike.
+    double before = batch.floor();
+    double took = 0, cpu = 0;
+    if (!batch.tool(&took, &cpu)) state.SkipWithError("the export failed or wrote other files");
+    floor_seconds += (before + batch.floor()) / 2;
     state.SetIterationTime(took);
     tool_seconds += took;
-    floor_seconds += (floor_before + floor_after) / 2;
-    fs::remove_all(options.out_dir);
+    cpu_seconds += cpu;
   }
+  double files = double(batch.count() * size_t(state.iterations()));
   state.counters["x_floor"] = floor_seconds > 0 ? tool_seconds / floor_seconds : 0;
-  state.counters["us_per_file"] = tool_seconds * 1e6 / double(count * size_t(state.iterations()));
-  state.counters["cpu_us_per_file"] = cpu_seconds * 1e6 / double(count * size_t(state.iterations()));
+  state.counters["us_per_file"] = tool_seconds * 1e6 / files;
+  state.counters["cpu_us_per_file"] = cpu_seconds * 1e6 / files;
 }
 
 void BM_SoundsExtract(benchmark::State& state) { run_batch(state, false); }
@@ -174,4 +197,37 @@ BENCHMARK(BM_PicturesExport)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->Use
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Without Google Benchmark's options: each kind at the smallest and the
+// largest size, the tool and the floor in turn, round after round, as BENCH
+// lines (the whole export, in ms).
+int main(int argc, char** argv) {
+  if (bench_line::has_option(argc, argv, "--benchmark")) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
+  bool smoke = bench_line::has_option(argc, argv, "--smoke");
+  const std::vector<size_t> sizes = smoke ? std::vector<size_t>{50} : std::vector<size_t>{500, 5000};
+  const int rounds = smoke ? 1 : 5;
+  int status = 0;
+  for (bool pictures : {false, true}) {
+    for (size_t count : sizes) {
+      Scratch scratch;
+      Batch batch(count, pictures);
+      auto m = bench_line::interleave(
+          rounds,
+          [&] {
+            double took = 0, cpu = 0;
+            if (!batch.tool(&took, &cpu)) status = 3;
+            return took;
+          },
+          [&] { return batch.floor(); });
+      std::string name = std::string("batch export: ") + std::to_string(count) +
+                         (pictures ? " pictures as TGA" : " sounds");
+      bench_line::print(name.c_str(), m.value * 1e3, m.floor * 1e3, "ms", "x1.25");
+    }
+  }
+  if (status) std::fprintf(stderr, "batch_bench: an export failed or wrote other files\n");
+  return status;
+}

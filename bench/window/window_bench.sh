@@ -4,13 +4,18 @@
 # with xdotool. CPU is the processes' own time from /proc (all threads, in
 # nanoseconds) over a stretch of wall time; start to first full frame is from
 # launch to the last frame sent before the window goes quiet, from the frame
-# log that both programs write (PLIM_FRAME_LOG), the middle of three launches.
+# log that both programs write (PLIM_FRAME_LOG). plimedit (changed
+# rectangles) and the bare program's references run in turn, BENCH_ROUNDS
+# times (default 5), each round one launch of each; the whole-frame path and
+# its references run once, for comparison alone.
 #
 #   window_bench.sh [--smoke] BINDIR
 #
-# Prints one table; exits 1 when a target is missed. --smoke runs every step
-# briefly and checks no target: it only shows that the benchmark still runs.
-# BENCH_SECONDS sets the length of each CPU measurement (default 8).
+# Prints one BENCH line a measure, of the medians over the rounds (see
+# bench/run_all.sh, which judges the targets), then a table for the reader.
+# --smoke runs one short round, with the whole-frame path's reference alone:
+# it only shows that the benchmark still runs.
+# BENCH_SECONDS sets the length of each CPU measurement (default 3).
 # The numbers are only as quiet as the machine: other work on it shows up.
 set -euo pipefail
 
@@ -25,13 +30,14 @@ if [[ $# -ne 1 || ! -x $1/plimedit || ! -x $1/bare_window ]]; then
 fi
 bin=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
-seconds=${BENCH_SECONDS:-8}
+seconds=${BENCH_SECONDS:-3}
+rounds=${BENCH_ROUNDS:-5}
 settle=1
-starts=3
+starts=1
 if ((smoke)); then
   seconds=1
+  rounds=1
   settle=0.5
-  starts=1
 fi
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_bench: $tool is not installed" >&2; exit 2; }
@@ -240,56 +246,79 @@ measure_bare() {
   stop_program
 }
 
+# Each round's figures are added to the lists in all_*; the medians go to
+# the arrays of the same names.
 declare -A surface texture wait_ref cursor_ref pointer_ref whole3_ref whole60_ref
-echo "Measuring plimedit (changed rectangles)..." >&2
-measure_editor surface PLIM_PRESENT=surface
-echo "Measuring plimedit (whole frames, PLIM_PRESENT=texture)..." >&2
-measure_editor texture PLIM_PRESENT=texture
-echo "Measuring the bare SDL2 window..." >&2
-measure_bare wait_ref wait
-measure_bare cursor_ref rect 3 4 1
-measure_bare pointer_ref rect 60 16 16
-measure_bare whole3_ref whole 3
-measure_bare whole60_ref whole 60
+declare -A all_surface all_wait_ref all_cursor_ref all_pointer_ref
+gather() {
+  local -n from=$1 to=$2
+  local key
+  for key in "${!from[@]}"; do to[$key]="${to[$key]:-} ${from[$key]}"; done
+}
+median_of() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+medians() {
+  local -n from=$1 to=$2
+  local key
+  for key in "${!from[@]}"; do to[$key]=$(median_of "${from[$key]}"); done
+}
+for ((round = 1; round <= rounds; ++round)); do
+  declare -A one=()
+  echo "Round $round of $rounds: plimedit (changed rectangles), then the bare SDL2 window..." >&2
+  measure_editor one PLIM_PRESENT=surface
+  gather one all_surface
+  for ref in wait_ref:wait cursor_ref:"rect 3 4 1" pointer_ref:"rect 60 16 16"; do
+    one=()
+    # shellcheck disable=SC2086
+    measure_bare one ${ref#*:}
+    gather one "all_${ref%%:*}"
+  done
+done
+medians all_surface surface
+medians all_wait_ref wait_ref
+medians all_cursor_ref cursor_ref
+medians all_pointer_ref pointer_ref
+if ((smoke)); then
+  # One step of each kind is enough to show it still runs.
+  for key in "${!surface[@]}"; do texture[$key]=${surface[$key]}; done
+  for key in "${!cursor_ref[@]}"; do whole3_ref[$key]=${cursor_ref[$key]} whole60_ref[$key]=${pointer_ref[$key]}; done
+  measure_bare whole60_ref whole 60
+else
+  echo "Once, for comparison: plimedit's whole frames (PLIM_PRESENT=texture) and the bare texture path..." >&2
+  measure_editor texture PLIM_PRESENT=texture
+  measure_bare whole3_ref whole 3
+  measure_bare whole60_ref whole 60
+fi
 
-missed=0
-# A row: situation, plimedit, reference, unit, target kind, whole-frame plimedit, whole-frame reference.
+# A BENCH line: measure, plimedit's median, the reference's, unit, target.
+bench() { printf 'BENCH\twindow: %s\t%s\t%s\t%s\t%s\n' "$@"; }
+bench "main screen idle, CPU" "${surface[idle]}" "${wait_ref[cpu]}" "%" "+0.5"
+bench "open dialog, pointer still, CPU" "${surface[dialog]}" "${wait_ref[cpu]}" "%" "+0.5"
+bench "edit box blinking, CPU" "${surface[edit]}" "${cursor_ref[cpu]}" "%" "x2"
+bench "pointer moving 60/s, CPU" "${surface[sweep]}" "${pointer_ref[cpu]}" "%" "x3"
+bench "picture viewer waiting, CPU" "${surface[viewer]}" "${wait_ref[cpu]}" "%" "+0.5"
+bench "start to first full frame" "${surface[start]}" "${wait_ref[start]}" "ms" "x1.1"
+bench "resident memory, main screen" "${surface[rss]}" "${wait_ref[rss]}" "MB" "x1.5"
+
+# The reader's table, plimedit's whole frames beside.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f ×", a / b; else printf "-" }'; }
 row() {
-  local name=$1 ours=$2 ref=$3 unit=$4 kind=$5 fallback=$6 fallback_ref=$7
-  local limit ratio met
-  case $kind in
-    plus) limit=$(awk -v r="$ref" 'BEGIN { printf "%.2f", r + 0.5 }'); target="≤ bare + 0.5% = $limit%" ;;
-    cursor) limit=$(awk -v r="$ref" 'BEGIN { l = 2 * r; if (l < 1) l = 1; printf "%.2f", l }'); target="≤ max(2 × bare, 1%) = $limit%" ;;
-    pointer) limit=$(awk -v r="$ref" 'BEGIN { l = 3 * r; if (l < 3) l = 3; printf "%.2f", l }'); target="≤ max(3 × bare, 3%) = $limit%" ;;
-    start) limit=$(awk -v r="$ref" 'BEGIN { printf "%.0f", 1.2 * r + 50 }'); target="≤ 1.2 × bare + 50 ms = $limit ms" ;;
-    memory) limit=$(awk -v r="$ref" 'BEGIN { printf "%.1f", 1.5 * r + 5 }'); target="≤ 1.5 × bare + 5 MB = $limit MB" ;;
-  esac
-  ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.2f ×", a / b; else printf "-" }')
-  local fallback_ratio
-  fallback_ratio=$(awk -v a="$fallback" -v b="$fallback_ref" 'BEGIN { if (b > 0) printf "%.2f ×", a / b; else printf "-" }')
-  if awk -v a="$ours" -v l="$limit" 'BEGIN { exit !(a <= l) }'; then met=yes; else met=NO; missed=1; fi
-  printf '| %s | %s %s | %s %s | %s | %s | %s | %s %s | %s %s | %s |\n' "$name" "$ours" "$unit" "$ref" "$unit" \
-    "$ratio" "$target" "$met" "$fallback" "$unit" "$fallback_ref" "$unit" "$fallback_ratio"
+  local name=$1 ours=$2 ref=$3 unit=$4 fallback=$5 fallback_ref=$6
+  printf '| %s | %s %s | %s %s | %s | %s %s | %s %s | %s |\n' "$name" "$ours" "$unit" "$ref" "$unit" \
+    "$(ratio "$ours" "$ref")" "$fallback" "$unit" "$fallback_ref" "$unit" "$(ratio "$fallback" "$fallback_ref")"
 }
 
 echo
-echo "| Situation | plimedit | bare SDL2 | ratio | target | met | plimedit, whole frames | bare SDL2, whole frames | ratio |"
-echo "|---|---|---|---|---|---|---|---|---|"
-row "Main screen, nothing happening (CPU)" "${surface[idle]}" "${wait_ref[cpu]}" "%" plus "${texture[idle]}" "${wait_ref[cpu]}"
-row "Open dialog, pointer still (CPU)" "${surface[dialog]}" "${wait_ref[cpu]}" "%" plus "${texture[dialog]}" "${wait_ref[cpu]}"
-row "Edit box blinking, 3 changes/s (CPU)" "${surface[edit]}" "${cursor_ref[cpu]}" "%" cursor "${texture[edit]}" "${whole3_ref[cpu]}"
-row "Pointer moving, ~60 moves/s (CPU)" "${surface[sweep]}" "${pointer_ref[cpu]}" "%" pointer "${texture[sweep]}" "${whole60_ref[cpu]}"
-row "Picture viewer waiting for a key (CPU)" "${surface[viewer]}" "${wait_ref[cpu]}" "%" plus "${texture[viewer]}" "${wait_ref[cpu]}"
-row "Start to first full frame" "${surface[start]}" "${wait_ref[start]}" "ms" start "${texture[start]}" "${whole60_ref[start]}"
-row "Resident memory, main screen" "${surface[rss]}" "${wait_ref[rss]}" "MB" memory "${texture[rss]}" "${whole60_ref[rss]}"
+echo "| Situation | plimedit | bare SDL2 | ratio | plimedit, whole frames | bare SDL2, whole frames | ratio |"
+echo "|---|---|---|---|---|---|---|"
+row "Main screen, nothing happening (CPU)" "${surface[idle]}" "${wait_ref[cpu]}" "%" "${texture[idle]}" "${wait_ref[cpu]}"
+row "Open dialog, pointer still (CPU)" "${surface[dialog]}" "${wait_ref[cpu]}" "%" "${texture[dialog]}" "${wait_ref[cpu]}"
+row "Edit box blinking, 3 changes/s (CPU)" "${surface[edit]}" "${cursor_ref[cpu]}" "%" "${texture[edit]}" "${whole3_ref[cpu]}"
+row "Pointer moving, ~60 moves/s (CPU)" "${surface[sweep]}" "${pointer_ref[cpu]}" "%" "${texture[sweep]}" "${whole60_ref[cpu]}"
+row "Picture viewer waiting for a key (CPU)" "${surface[viewer]}" "${wait_ref[cpu]}" "%" "${texture[viewer]}" "${wait_ref[cpu]}"
+row "Start to first full frame" "${surface[start]}" "${wait_ref[start]}" "ms" "${texture[start]}" "${whole60_ref[start]}"
+row "Resident memory, main screen" "${surface[rss]}" "${wait_ref[rss]}" "MB" "${texture[rss]}" "${whole60_ref[rss]}"
 echo
-echo "Frames sent while the pointer moved: ${surface[sweep_fps]}/s (whole frames: ${texture[sweep_fps]}/s)."
-echo "Bare SDL2: waiting; one 4 x 1 rectangle 3/s or one 16 x 16 rectangle 60/s through the window"
-echo "surface; whole frames 3/s or 60/s through a streaming texture. Load average: $(cut -d ' ' -f 1-3 /proc/loadavg)."
-if ((smoke)); then
-  exit 0
-fi
-if ((missed)); then
-  echo "window_bench: a target was missed (see the 'met' column)" >&2
-  exit 1
-fi
+echo "Medians of $rounds rounds (whole frames: one). Frames sent while the pointer moved: ${surface[sweep_fps]}/s"
+echo "(whole frames: ${texture[sweep_fps]}/s). Bare SDL2: waiting; one 4 x 1 rectangle 3/s or one 16 x 16"
+echo "rectangle 60/s through the window surface; whole frames 3/s or 60/s through a streaming texture."
+echo "Load average: $(cut -d ' ' -f 1-3 /proc/loadavg)."

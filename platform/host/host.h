@@ -11,7 +11,9 @@
 //     per refresh, as a CRT would pick it up;
 //   * wait_retrace: from modex_set_display_page and from waiting DAC loads;
 //   * pump: from the keyboard poll, delivering pending input to the mouse
-//     driver and the type-ahead buffer.
+//     driver and the type-ahead buffer;
+//   * wait_input: from a loop with nothing to do before its next deadline,
+//     sleeping until input comes or the deadline in one wait.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +29,11 @@ struct HostBackend {
   // several refreshes in a row with nothing arriving and nothing shown, for a
   // few refreshes at a time, as input still ends the wait at once.
   void (*pump)(bool may_wait) = nullptr;
+  // Sleeps until input is delivered, the break is raised, or refreshes
+  // refreshes have passed (0: no deadline, input or the break alone), in as
+  // few wakeups as the host allows, and returns the refreshes that passed.
+  // Null: the glue waits a refresh at a time through wait_retrace and pump.
+  uint32_t (*wait_input)(uint32_t refreshes) = nullptr;
   // False when the backend cannot show a graphics screen (no display).
   bool (*open_screen)() = nullptr;
   void (*close_screen)() = nullptr;
@@ -83,3 +90,8 @@ void host_retrace(const HostScreen& screen);         // wait for the next retrac
 // From the keyboard poll; may sleep when idle, that is when no key waits in
 // the buffer and no retrace was waited for since the last poll.
 void host_poll_input(const HostScreen& screen, bool keys_waiting);
+// From a loop that has shown what it drew and has nothing to do until input
+// or refreshes refreshes from now (0: until input): presents what is due, then
+// sleeps in one wait. Counts as a retrace for the next poll, which then does
+// not wait again. Returns the refreshes that passed.
+uint32_t host_wait_input(const HostScreen& screen, uint32_t refreshes);

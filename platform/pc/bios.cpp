@@ -50,6 +50,11 @@ uint16_t bios_read_key() {
   return key;
 }
 
+uint16_t bios_wait_input(uint16_t retraces) {
+  if (count > 0) return 0;
+  return static_cast<uint16_t>(vga::wait_input(retraces));
+}
+
 void bios_set_video_mode(uint8_t mode) {
   // The text modes end the graphics screen; nothing here asks for another.
   if (mode <= 3 || mode == 7) vga::leave_graphics_mode();

@@ -36,3 +36,4 @@ void print_error(const char* text) {
 void set_video_mode(uint8_t mode) { bios_set_video_mode(mode); }
 
 uint16_t poll_key() { return bios_read_key(); }
+uint16_t wait_input(uint16_t retraces) { return bios_wait_input(retraces); }

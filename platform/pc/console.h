@@ -9,3 +9,8 @@ void print_text(const char* text); // text alone
 void print_error(const char* text); // text and a line end on standard error
 void set_video_mode(uint8_t mode);
 uint16_t poll_key();               // never waits; 0 when no key
+// Sleeps until a key or a mouse event comes, or retraces vertical retraces
+// have passed (0: until input), and returns the retraces that passed: a loop
+// with nothing to show before its next deadline waits here, not a retrace at
+// a time. At once when a key waits. The poll after it does not wait again.
+uint16_t wait_input(uint16_t retraces);

@@ -125,6 +125,12 @@ uint64_t retrace_count() { return retraces; }
 
 HostScreen screen() { return current_screen(); }
 
+uint32_t wait_input(uint32_t retrace_limit) {
+  uint32_t passed = host_wait_input(current_screen(), retrace_limit);
+  retraces += passed;
+  return passed;
+}
+
 }  // namespace vga
 
 int16_t modex_set_mode(int16_t mode, int16_t width, int16_t height, int16_t pages) {

@@ -24,6 +24,9 @@ void default_palette(uint8_t* dac);
 // display page switch, DAC load). Backends compare it to know when to refresh.
 uint64_t screen_generation();
 uint64_t retrace_count();          // vertical retraces waited for so far
+// Shows what is due, then sleeps until input or retraces retraces (0: until
+// input) in one host wait; the retraces that passed are counted and returned.
+uint32_t wait_input(uint32_t retraces);
 // What the screen shows now, as the host glue takes it.
 HostScreen screen();
 

@@ -275,30 +275,66 @@ TEST_F(RuntimeEdit, PressesInsideTheBoxAndOtherMouseEventsAreConsumed) {
   EXPECT_TRUE(status_empty(vga::page(DRAW_PAGE), MODEX_PAGE_WIDTH));
 }
 
-TEST_F(RuntimeEdit, CursorBlinksOnFor31PassesAndOffFor11) {
-  // The cursor of the text "0" is the 4 pixels (103..106, 112).
-  FrameLog log([](const headless::Frame& f) {
+// The cursor of the text "0" is the 4 pixels (103..106, 112); one entry a
+// change of it, with the frame at which it showed.
+struct CursorLog {
+  std::vector<std::pair<uint64_t, bool>> changes;
+  CursorLog() { headless::on_frame(&CursorLog::seen, this); }
+  ~CursorLog() { headless::on_frame(nullptr, nullptr); }
+  static void seen(const headless::Frame& f, void* context) {
+    auto* self = static_cast<CursorLog*>(context);
     bool on = true;
     for (int x = 103; x <= 106; ++x) on = on && f.pixels[112 * 320 + x] == 0;
-    return std::string(on ? "on" : "off");
-  });
+    if (self->changes.empty() || self->changes.back().second != on) self->changes.push_back({f.number, on});
+  }
+};
+
+TEST_F(RuntimeEdit, CursorBlinksOnFor31PassesAndOffFor11) {
+  CursorLog log;
   std::strcpy(box_text, "0");
   click_box();
   headless::idle(60);
   headless::key(KEY_ENTER);
   EXPECT_EQ(run_dialog(&dialog), 0);
 
-  std::vector<std::pair<std::string, int>> runs;
-  for (const std::string& s : log.every()) {
-    if (runs.empty() || runs.back().first != s) runs.push_back({s, 0});
-    ++runs.back().second;
+  // A pass is a refresh: each state lasts its passes in frames of the clock,
+  // however few times the loop woke in them.
+  const auto& c = log.changes;
+  ASSERT_GE(c.size(), 5u);
+  EXPECT_FALSE(c[0].second);
+  EXPECT_TRUE(c[1].second);
+  EXPECT_EQ(c[2].first - c[1].first, 31u);
+  EXPECT_EQ(c[3].first - c[2].first, 11u);
+  EXPECT_TRUE(c[3].second);
+  EXPECT_FALSE(c.back().second);   // the face redrawn at the end wipes it
+}
+
+TEST_F(RuntimeEdit, TheHostWakesForEachBlinkAndHardlyOtherwise) {
+  // Ten seconds of the clock with nothing happening, after the few steps
+  // that get there: the loops sleep until their next blink or input, not a
+  // refresh at a time (which would be 600 wakeups). A change of the cursor
+  // takes two: the wait up to it and the flip that shows it.
+  constexpr uint64_t TEN_SECONDS = 600, FEW = 12;
+  struct Case {
+    const char* what;
+    bool in_box;
+  };
+  for (const Case& k : {Case{"an edit box blinking", true}, Case{"a dialog idling", false}}) {
+    power_on();
+    std::strcpy(box_text, "0");
+    if (k.in_box) click_box();
+    else headless::move(60, 108);   // inside the dialog, over no widget
+    headless::idle(static_cast<int>(TEN_SECONDS));
+    CursorLog log;
+    EXPECT_EQ(run_dialog(&dialog), 0) << k.what;
+    uint64_t blinks = log.changes.size();
+    EXPECT_GE(headless::frame_count(), TEN_SECONDS) << k.what;
+    if (k.in_box) {
+      EXPECT_GE(blinks, 2 * TEN_SECONDS / (31 + 11)) << k.what;
+    }
+    EXPECT_LE(headless::wakeups(), 2 * blinks + FEW)
+        << k.what << ": " << headless::wakeups() << " wakeups, " << blinks << " changes of the cursor";
   }
-  ASSERT_GE(runs.size(), 4u);
-  EXPECT_EQ(runs[0].first, "off");
-  EXPECT_EQ(runs[1], (std::pair<std::string, int>{"on", 31}));
-  EXPECT_EQ(runs[2], (std::pair<std::string, int>{"off", 11}));
-  EXPECT_EQ(runs[3].first, "on");
-  EXPECT_EQ(runs.back().first, "off");   // the face redrawn at the end wipes it
 }
 
 TEST_F(RuntimeEdit, HostStopEndsTheEntryAndTheDialogAsAQuit) {

@@ -65,6 +65,7 @@ struct State {
   uint64_t max_frames = 0;
   uint64_t ran_out_at = 0;  // the frame at which the script was used up
   bool display = true;
+  uint64_t wakeups = 0;     // waits that slept: retrace, idle input and timed input waits
   void (*callback)(const Frame&, void*) = nullptr;
   void* context = nullptr;
 };
@@ -109,23 +110,30 @@ void deliver(Step& step) {
   }
 }
 
-void tick(bool idle_wait) {
+bool is_input(Kind kind) {
+  return kind == Kind::move || kind == Kind::press || kind == Kind::release || kind == Kind::click ||
+         kind == Kind::key;
+}
+
+// One frame of the clock; true when it delivered input.
+bool tick(bool idle_wait) {
   ++state.clock;
   if (state.max_frames && state.clock >= state.max_frames) host_request_break();
-  if (host_break_requested()) return;
+  if (host_break_requested()) return false;
   if (state.script.empty()) {
     // The run ends once the program waits for input that will never come, or
     // a second after the last step for a loop that never waits.
     if (!state.ran_out_at) state.ran_out_at = state.clock;
     if (idle_wait || state.clock - state.ran_out_at >= RUN_OUT_FRAMES) host_request_break();
-    return;
+    return false;
   }
   Step& step = state.script.front();
-  if (step.kind == Kind::idle && --step.a > 0) return;
+  if (step.kind == Kind::idle && --step.a > 0) return false;
   Step taken = step;
   state.script.pop_front();
   deliver(taken);
   if (state.script.empty()) state.ran_out_at = state.clock;
+  return is_input(taken.kind);
 }
 
 // Present is only ever called just before a retrace or an idle wait, that is
@@ -139,9 +147,25 @@ void present(const uint8_t* page, const uint8_t* dac) {
   if (state.callback) state.callback(shown_frame, state.context);
 }
 
-void wait_retrace() { tick(false); }
+void wait_retrace() {
+  ++state.wakeups;
+  tick(false);
+}
 void pump(bool may_wait) {
-  if (may_wait) tick(true);
+  if (!may_wait) return;
+  ++state.wakeups;
+  tick(true);
+}
+// Frames pass as they would a retrace (or, with no deadline, an idle input
+// wait) at a time, in one wakeup: until a frame delivers input or the break.
+uint32_t wait_input(uint32_t frames) {
+  ++state.wakeups;
+  uint32_t passed = 0;
+  while (!host_break_requested() && (frames == 0 || passed < frames)) {
+    ++passed;
+    if (tick(frames == 0)) break;
+  }
+  return passed;
 }
 bool open_screen() { return state.display; }
 
@@ -157,6 +181,7 @@ bool show_message(const char* title, const char* text) {
 const HostBackend the_backend = {.present = present,
                                  .wait_retrace = wait_retrace,
                                  .pump = pump,
+                                 .wait_input = wait_input,
                                  .open_screen = open_screen,
                                  .show_message = show_message};
 
@@ -244,6 +269,7 @@ void install() {
   host_clear_break();
   state.script.clear();
   state.clock = 0;
+  state.wakeups = 0;
   state.max_frames = 0;
   state.ran_out_at = 0;
   state.display = true;
@@ -363,6 +389,7 @@ bool load_script(const char* path, std::string* error) {
 bool script_done() { return state.script.empty(); }
 
 uint64_t frame_count() { return state.clock; }
+uint64_t wakeups() { return state.wakeups; }
 const Frame& last_frame() { return shown_frame; }
 
 void on_frame(void (*callback)(const Frame& frame, void* context), void* context) {

@@ -15,7 +15,8 @@
 //
 // Time passes in frames. A frame passes at every retrace wait, and at every
 // idle input wait (a poll with nothing pending and no flip since the last
-// poll). At most one script step is delivered per frame, in order. When the
+// poll); a timed input wait passes frames until one delivers input or its
+// deadline, each as a retrace (with no deadline, each as an idle input wait). At most one script step is delivered per frame, in order. When the
 // script is used up, the next idle wait raises the break request (a quit), or
 // the 60th frame after the last step if the program never waits; so a
 // scripted run always ends. A frame is captured whenever what the screen
@@ -59,6 +60,9 @@ bool load_script(const char* path, std::string* error);
 bool script_done();
 
 uint64_t frame_count();        // frames passed on the virtual clock
+// Times the host would have woken the program: each retrace wait, idle input
+// wait and timed input wait (however many frames it spans) counts once.
+uint64_t wakeups();
 const Frame& last_frame();     // the frame most recently shown
 // Called for every frame shown.
 void on_frame(void (*callback)(const Frame& frame, void* context), void* context);

@@ -6,7 +6,9 @@
 // through a streaming texture and the renderer instead. The retrace is the
 // display's vsync where a renderer has it, else a timer at the display's
 // rate. An idle input wait sleeps in SDL_WaitEventTimeout for one refresh,
-// and for four once a tenth of a second has passed with nothing arriving.
+// and for four once a tenth of a second has passed with nothing arriving; a
+// loop with a deadline (a blink) or none sleeps there until input or the
+// deadline, waking a few times a second at most to look at the break request.
 #include "platform/backends/sdl/host_sdl.h"
 
 #include <SDL.h>
@@ -38,6 +40,9 @@ constexpr int H = MODEX_SCREEN_HEIGHT;
 constexpr int IDLE_WAITS_BEFORE_LONGER = 6;
 constexpr int LONGER_WAIT_REFRESHES = 4;
 constexpr auto QUEUE_STILL_EMPTY = std::chrono::milliseconds(1);
+// The longest single sleep of an input wait: a signal does not end SDL's
+// wait, so the break request it raises is seen within this.
+constexpr int LONGEST_SLEEP_MS = 250;
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -341,6 +346,43 @@ void wait_retrace() {
   win.idle_waits = 0;
 }
 
+uint32_t wait_input(uint32_t refreshes) {
+  if (!win.window) {
+    std::this_thread::sleep_for(win.period);
+    return refreshes ? 1 : 0;
+  }
+  // On the grid of refreshes, as wait_retrace keeps it: the deadline is the
+  // refreshes-th retrace from now, and the retraces that passed are those
+  // the wait slept across.
+  const Clock::time_point grid = win.last_retrace;
+  auto refreshes_at = [&](Clock::time_point t) { return t > grid ? uint64_t((t - grid) / win.period) : 0; };
+  const uint64_t from = refreshes_at(Clock::now());
+  const Clock::time_point deadline = grid + win.period * (from + refreshes);
+  for (;;) {
+    if (host_break_requested()) break;
+    Clock::time_point now = Clock::now();
+    if (refreshes && now >= deadline) break;
+    int ms = LONGEST_SLEEP_MS;
+    if (refreshes) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      ms = static_cast<int>(std::clamp<long long>(left, 1, LONGEST_SLEEP_MS));
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) {
+      handle(e);
+      drain_events();
+      break;
+    }
+  }
+  uint64_t passed = refreshes_at(Clock::now()) - from;
+  if (refreshes) passed = std::min<uint64_t>(passed, refreshes);
+  win.last_retrace = grid + win.period * (from + passed);
+  win.queue_seen_empty = Clock::now();
+  win.presented_since_retrace = false;
+  win.idle_waits = 0;
+  return static_cast<uint32_t>(passed);
+}
+
 void close_screen() {
   if (win.texture) SDL_DestroyTexture(win.texture);
   if (win.renderer) SDL_DestroyRenderer(win.renderer);
@@ -463,6 +505,7 @@ const HostBackend the_backend = {
     .present = present,
     .wait_retrace = wait_retrace,
     .pump = pump,
+    .wait_input = wait_input,
     .open_screen = open_screen,
     .close_screen = close_screen,
     .refresh_due = refresh_due,

@@ -218,6 +218,29 @@ void wait_retrace() {
   state->idle_waits = 0;
 }
 
+// A wait to a deadline is time owed, as retraces are; one with none sleeps
+// until input comes, up to a second at a time. Returns the refreshes that
+// passed before input came, or all of them.
+uint32_t wait_input(uint32_t refreshes) {
+  if (host_break_requested()) {
+    drain_events();
+    return 0;
+  }
+  double from = std::max(state->due, emscripten_get_now());
+  bool input;
+  if (refreshes) {
+    input = wait_for(PERIOD_MS * refreshes);
+  } else {
+    state->due = from + LONGEST_AHEAD_MS;
+    input = sleep_out(true);
+  }
+  state->idle_waits = 0;
+  if (refreshes && !input) return refreshes;
+  double passed = std::floor((emscripten_get_now() - from) / PERIOD_MS);
+  if (passed <= 0) return 0;
+  return refreshes ? std::min(refreshes, static_cast<uint32_t>(passed)) : static_cast<uint32_t>(passed);
+}
+
 bool open_screen() {
   if (state->open) return true;
   state->open = true;
@@ -243,6 +266,7 @@ const HostBackend the_backend = {
     .present = present,
     .wait_retrace = wait_retrace,
     .pump = pump,
+    .wait_input = wait_input,
     .open_screen = open_screen,
     .close_screen = close_screen,
     .refresh_due = refresh_due,
