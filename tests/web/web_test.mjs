@@ -706,6 +706,12 @@ const cases = {
         await cdp.send('Network.emulateNetworkConditions',
                        { offline: false, latency: 100, downloadThroughput: 48 * 1024, uploadThroughput: 48 * 1024 });
         page.slowLink = cdp;
+        // The program itself comes last, whatever the link gives the page's scripts.
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          if (request.url().endsWith('.wasm')) setTimeout(() => request.continue(), 2000);
+          else request.continue();
+        });
       },
     });
     const { page } = opened;
