@@ -54,15 +54,15 @@ EventCode take_step(JournalAction action) {
     case RECORD_CHANGED_SINCE: status_text = texts.refused; break;
     case RECORD_HISTORY_OFF: status_text = texts.off; break;
     default:
-      report_record_write(code, edit.kind == JOURNAL_KNIGHT, edit.index);
+      report_record_write(code, edit.kind, edit.index);
       return 0;
   }
   // The records in memory are the file's again, whatever the step did.
   if (code == RECORD_SAVED || code == RECORD_CHANGED_SINCE) {
-    if (edit.kind == JOURNAL_TERRITORY && edit.index >= 0 && edit.index < TERRITORY_COUNT)
-      read_territory(save, edit.index);
-    else if (edit.kind == JOURNAL_KNIGHT && edit.index >= FIRST_KNIGHT && edit.index <= LAST_KNIGHT)
-      read_knight(save, edit.index);
+    if (record_exists(edit.kind, edit.index)) {
+      if (edit.kind == RecordKind::TERRITORY) read_territory(edit.index);
+      else read_knight(edit.index);
+    }
   }
   show_status(status_text.c_str());
   return 0;

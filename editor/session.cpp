@@ -42,14 +42,24 @@ const char* game_dir = ".";
 // only the first time.
 int close_save_file() { return session_save().close(); }
 
-void report_record_write(int16_t code, bool knight, int16_t index) {
+TerritoryRecord territory_record;
+KnightRecord knight_record;
+RecordRead territory_read;
+RecordRead knight_read;
+
+void read_territory(int16_t t) { read_territory(session_save(), t, territory_record, territory_read); }
+int16_t write_territory(int16_t t) { return write_territory(session_save(), t, territory_record, territory_read); }
+void read_knight(int16_t n) { read_knight(session_save(), n, knight_record, knight_read); }
+int16_t write_knight(int16_t n) { return write_knight(session_save(), n, knight_record, knight_read); }
+
+void report_record_write(int16_t code, RecordKind kind, int16_t index) {
   if (code == RECORD_SAVED) return;
   show_status(record_write_message(code));
   // The status line keeps the system's words; where the damage is, and what
   // to do about it, goes where a terminal or a log keeps it.
   if (code == RECORD_MAY_BE_DAMAGED) {
     const std::string& save = session_save().path();
-    print_error(("plimedit: " + save + ": " + record_damage_reason(knight, index, save)).c_str());
+    print_error(("plimedit: " + save + ": " + record_damage_reason(kind, index, save)).c_str());
   }
   if (code == RECORD_HISTORY_FAILED)
     print_error(("plimedit: can't keep the history: " + session_save().history_failure()).c_str());

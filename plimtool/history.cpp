@@ -61,16 +61,15 @@ bool word_in(const JournalEntry& entry, uint32_t offset, int16_t* before, int16_
 // when bytes outside the named fields changed too.
 std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
   std::vector<FieldChange> changes;
-  bool knight = entry.kind == JOURNAL_KNIGHT;
   *other = false;
-  if (entry.index < first_record(knight) || entry.index > last_record(knight)) {
+  if (!record_exists(entry.kind, entry.index)) {
     *other = true;
     return changes;
   }
   // The bytes a named field accounts for, to tell what else changed.
   std::vector<std::pair<uint32_t, uint32_t>> named;
-  for (int f = 0; f < field_count(knight); ++f) {
-    FieldRef ref{knight, entry.index, f};
+  for (int f = 0; f < field_count(entry.kind); ++f) {
+    FieldRef ref{entry.kind, entry.index, f};
     FieldPlaces places = field_places(ref);
     for (uint8_t i = 0; i < places.written_count; ++i)
       named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
@@ -90,9 +89,8 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
 }
 
 std::string record_path(const JournalEntry& entry) {
-  bool knight = entry.kind == JOURNAL_KNIGHT;
-  if (entry.index < first_record(knight) || entry.index > last_record(knight)) return printable(entry.label);
-  return std::string(knight ? "knight." : "territory.") + name_key(record_name(knight, entry.index));
+  if (!record_exists(entry.kind, entry.index)) return printable(entry.label);
+  return std::string(record_kind_name(entry.kind)) + "." + name_key(record_name(entry.kind, entry.index));
 }
 
 void print_changes(const JournalEntry& entry) {
@@ -193,7 +191,7 @@ int history(const std::string& save, bool json) {
                 {"program", entry.program},
                 {"action", action_name(entry.action)}};
       if (entry.action != JOURNAL_EDIT) item["of"] = entry.target;
-      item["record"] = Json{{"kind", entry.kind == JOURNAL_KNIGHT ? "knight" : "territory"},
+      item["record"] = Json{{"kind", record_kind_name(entry.kind)},
                             {"index", entry.index},
                             {"name", record_short_name(entry)}};
       item["changes"] = changes;

@@ -355,7 +355,7 @@ int16_t journal_format_line(const JournalEntry& entry, std::string* out) {
   last_errno = 0;
   const char* action = entry.action == JOURNAL_EDIT ? "edit" : entry.action == JOURNAL_UNDO ? "undo"
                        : entry.action == JOURNAL_REDO ? "redo" : nullptr;
-  const char* kind = entry.kind == JOURNAL_TERRITORY ? "territory" : entry.kind == JOURNAL_KNIGHT ? "knight" : nullptr;
+  const char* kind = entry.kind == RecordKind::TERRITORY ? "territory" : entry.kind == RecordKind::KNIGHT ? "knight" : nullptr;
   if (!action || !kind || !program_allowed(entry.program) || entry.label.empty() || entry.index < 0 ||
       entry.time < 0 || entry.ranges.empty() || (entry.action != JOURNAL_EDIT && entry.target == 0))
     return fail(JOURNAL_BAD_ENTRY, 0);
@@ -415,8 +415,8 @@ bool journal_parse_line(std::string_view line, JournalEntry* out) {
     return false;
   }
   std::string_view kind = next();
-  if (kind == "territory") entry.kind = JOURNAL_TERRITORY;
-  else if (kind == "knight") entry.kind = JOURNAL_KNIGHT;
+  if (kind == "territory") entry.kind = RecordKind::TERRITORY;
+  else if (kind == "knight") entry.kind = RecordKind::KNIGHT;
   else return false;
   if (!take_number(next(), &entry.index) || !take_label(next(), &entry.label)) return false;
   if (at >= parts.size()) return false;

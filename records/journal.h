@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/record_kind.h"
+
 constexpr int16_t JOURNAL_OK = 0;
 constexpr int16_t JOURNAL_NO_HOME = 1;        // no absolute XDG_STATE_HOME or HOME, no home in passwd
 constexpr int16_t JOURNAL_CANT_RESOLVE = 2;   // the save's resolved path cannot be found
@@ -60,7 +62,6 @@ constexpr size_t JOURNAL_COMPACT_AT = 1100;
 constexpr size_t JOURNAL_NAME_BYTES = 64;     // of the save's name, in the journal's name
 
 enum JournalAction : uint8_t { JOURNAL_EDIT, JOURNAL_UNDO, JOURNAL_REDO };
-enum JournalKind : uint8_t { JOURNAL_TERRITORY, JOURNAL_KNIGHT };
 
 // One range of the save that a write changed; before and after are of one length.
 struct JournalRange {
@@ -74,7 +75,7 @@ struct JournalEntry {
   std::string program = "plimedit";   // letters, digits, '_' and '-'
   JournalAction action = JOURNAL_EDIT;
   uint64_t target = 0;          // undo and redo: the SEQ of the edit
-  JournalKind kind = JOURNAL_TERRITORY;
+  RecordKind kind = RecordKind::TERRITORY;
   int16_t index = 0;            // territory index or knight number, not negative
   std::string label;            // any bytes; percent-encoded in the file
   std::vector<JournalRange> ranges;   // at least one

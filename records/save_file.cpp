@@ -14,7 +14,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "records/journal.h"
-#include "records/records.h"
+#include "records/record_result.h"
 
 namespace {
 

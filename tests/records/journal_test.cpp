@@ -28,7 +28,7 @@ JournalEntry edit(const std::string& label, uint32_t offset, std::vector<uint8_t
                   std::vector<uint8_t> after) {
   JournalEntry e;
   e.time = 1700000000;
-  e.kind = JOURNAL_TERRITORY;
+  e.kind = RecordKind::TERRITORY;
   e.index = 3;
   e.label = label;
   e.ranges = {{.offset = offset, .before = std::move(before), .after = std::move(after)}};
@@ -151,7 +151,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   territory.ranges.push_back({.offset = 640 + 48, .before = {1, 2, 3, 4}, .after = {5, 6, 7, 8}});
   JournalEntry knight = edit("knight L\xc3\xa6ncelot 100% ~ok", 44 + 28 * 5, {0xff, 0x00}, {0x00, 0xff});
   knight.program = "plimtool";
-  knight.kind = JOURNAL_KNIGHT;
+  knight.kind = RecordKind::KNIGHT;
   knight.index = 5;
   knight.time = 0;   // the present time
   JournalEntry undo = territory;
