@@ -13,6 +13,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_internal.h"
+#include "platform/host/file_stops.h"
 
 using namespace dosfile;
 
@@ -53,6 +54,7 @@ int16_t dos_create_output(const char* path) {
   // A short name of its own, so that any target whose name fits can be made.
   std::string temporary = folder + TEMPORARY_NAME;
   struct timespec before = folder_time(target);
+  file_operation();
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   note_created(target, before, false);
@@ -64,18 +66,25 @@ void dos_abandon(int16_t handle) {
   int fd = fd_of(handle);
   if (fd < 0) return;
   close(fd);
-  if (!slots[handle].temporary.empty()) unlink(slots[handle].temporary.c_str());
+  if (!slots[handle].temporary.empty()) {
+    file_operation();
+    unlink(slots[handle].temporary.c_str());
+  }
   slots[handle] = Slot{};
 }
 
 int16_t dosfile::commit_output(int fd, const Slot& slot) {
   // An output: complete, on the disk and closed, or it never replaces anything.
+  if (!slot.failed) file_operation();
   bool whole = !slot.failed && fsync(fd) == 0;
   int error = slot.failed ? EIO : whole ? 0 : errno;
+  if (whole) file_synced(fd);
   if (close(fd) != 0 && whole) whole = false, error = errno;
   struct timespec before = folder_time(slot.path);
+  if (whole) file_operation();
   if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
   if (!whole) {
+    file_operation();
     unlink(slot.temporary.c_str());
     errno = error;
     return -1;
@@ -86,6 +95,7 @@ int16_t dosfile::commit_output(int fd, const Slot& slot) {
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
+    file_operation();
     fsync(dir);
     close(dir);
   }
