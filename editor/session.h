@@ -32,6 +32,13 @@ void read_territory(int16_t t);
 int16_t write_territory(int16_t t);
 void read_knight(int16_t n);
 int16_t write_knight(int16_t n);
+// Puts right what a stopped run left half written in the save at path,
+// before the entry opens it (records.h: resolve_interrupted_writes): each
+// write put back or left alone is told on standard error as plimtool tells
+// it, and the first of them on the status line once the screen is up
+// (show_start_status).
+void resolve_interrupted_at_start(const char* path);
+void show_start_status();
 // Tells of a record write's result in the status line (nothing for success);
 // of a record left half written, also on standard error, as plimtool does;
 // when the history could not be kept, its reason on standard error.

@@ -588,6 +588,7 @@ int no_backup(const std::string& save, const std::string& backup) {
 }  // namespace
 
 int restore(const std::string& save, bool force) {
+  resolve_interrupted(save);
   std::string backup = save + SAVE_BACKUP_SUFFIX;
   errno = 0;
   int16_t from = dos_open(backup.c_str(), DOS_READ);

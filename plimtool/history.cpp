@@ -126,6 +126,7 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
   const char* verb = action == JOURNAL_UNDO ? "undo" : "redo";
   const char* done_word = action == JOURNAL_UNDO ? "undone" : "redone";
   if (steps < 1) return fail(EXIT_USAGE, save, std::string("the number of steps to ") + verb + " must be 1 or more");
+  resolve_interrupted(save);
   SaveFile file;
   errno = 0;
   if (!file.open(save.c_str(), DOS_READWRITE))
@@ -169,6 +170,7 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
 int history(const std::string& save, bool json) {
   std::string journal;
   if (int status = find_journal(save, &journal)) return status;
+  resolve_interrupted(save);
   std::vector<JournalEntry> entries;
   int16_t code = journal_read(journal, &entries);
   if (code != JOURNAL_OK) return journal_failure(journal, code);

@@ -55,7 +55,22 @@ std::string int_text(int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
+void resolve_interrupted(const std::string& save) {
+  std::vector<InterruptedWrite> told;
+  int16_t code = resolve_interrupted_writes(save.c_str(), &told);
+  for (const InterruptedWrite& write : told)
+    std::fprintf(err_stream, "plimtool: %s\n", printable(save + ": " + interrupted_write_text(write)).c_str());
+  if (code != RECORD_SAVED)
+    std::fprintf(err_stream, "plimtool: %s\n",
+                 printable(save + ": a write that a stopped run left unfinished could not be put right yet (" +
+                           (code == RECORD_HISTORY_FAILED ? "its history cannot be read or marked"
+                                                          : "the save cannot be written") +
+                           ")")
+                     .c_str());
+}
+
 int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state) {
+  resolve_interrupted(save);
   errno = 0;
   if (!file->open(save.c_str(), writable ? DOS_READWRITE : DOS_READ)) {
     std::string reason = errno ? std::strerror(errno) : "cannot be opened";

@@ -22,8 +22,13 @@ struct SaveState {
   RecordRead knight_reads[LAST_KNIGHT + 1];   // knight 1's with slot 0
 };
 
-// Opens save in file (for writing when writable), reads the state and leaves
-// the file open; a failure is reported and gives its exit status.
+// Puts right first what a stopped run left half written in save, told on
+// standard error a line each (records.h: resolve_interrupted_writes). Every
+// command that reads or writes a save calls it before it does.
+void resolve_interrupted(const std::string& save);
+// Opens save in file (for writing when writable) once resolve_interrupted has
+// run, reads the state and leaves the file open; a failure is reported and
+// gives its exit status.
 int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state);
 // Reads and closes: for the commands that only look.
 int load_save(const std::string& save, SaveState* state);

@@ -17,6 +17,8 @@ JournalState journal_replay(const std::vector<JournalEntry>& entries) {
     }
   };
   for (size_t i = 0; i < entries.size(); i++) {
+    // A write that never happened moves nothing.
+    if (entries[i].mark == JOURNAL_CANCELLED) continue;
     switch (entries[i].action) {
       case JOURNAL_EDIT:
         state.done.push_back(i);

@@ -9,7 +9,8 @@
 
 // The undo and redo stacks, by replaying the entries in order: an edit goes
 // onto done and empties redo; `undo N` moves N from done to redo, `redo N`
-// moves it back. An undo or redo whose edit is not where it must be (trimmed
+// moves it back; an entry marked cancelled never happened and moves nothing.
+// An undo or redo whose edit is not where it must be (trimmed
 // away with the oldest entries, or a line skipped as torn) changes nothing.
 // Each stack holds indices into the entries, its next step last.
 struct JournalState {

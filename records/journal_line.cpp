@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::string_view HEADER_WORD = "plimedit-journal ";
+constexpr std::string_view MARK_WORD = "mark ";
 constexpr size_t CRC_DIGITS = 8;
 
 bool unreserved(uint8_t c) {
@@ -91,6 +92,28 @@ std::vector<std::string_view> split_spaces(std::string_view line) {
   return parts;
 }
 
+// Ends a line with the CRC of what it holds so far, and its newline.
+void end_with_crc(std::string& line) {
+  uint32_t crc = crc32_of(line);
+  line += ' ';
+  for (int shift = 28; shift >= 0; shift -= 4) line += HEX_DIGITS[(crc >> shift) & 15];
+  line += '\n';
+}
+
+// The line's bytes before its CRC, when the CRC is whole and matches them.
+bool checked_body(std::string_view line, std::string_view* body) {
+  size_t last_space = line.rfind(' ');
+  if (last_space == std::string_view::npos || line.size() - last_space - 1 != CRC_DIGITS) return false;
+  uint32_t crc = 0;
+  for (char c : line.substr(last_space + 1)) {
+    int digit = hex_value(c);
+    if (digit < 0) return false;
+    crc = crc << 4 | uint32_t(digit);
+  }
+  *body = line.substr(0, last_space);
+  return crc32_of(*body) == crc;
+}
+
 }  // namespace
 
 const char* journal_message(int16_t code) {
@@ -137,25 +160,31 @@ int16_t journal_format_line(const JournalEntry& entry, std::string* out) {
     line += ':';
     put_hex(line, range.after);
   }
-  uint32_t crc = crc32_of(line);
-  line += ' ';
-  for (int shift = 28; shift >= 0; shift -= 4) line += HEX_DIGITS[(crc >> shift) & 15];
-  line += '\n';
+  end_with_crc(line);
   *out = std::move(line);
   return JOURNAL_OK;
 }
 
+std::string journal_format_mark(uint64_t seq, JournalMark mark) {
+  std::string line = std::string(MARK_WORD) + std::to_string(seq) + (mark == JOURNAL_CANCELLED ? " cancelled" : " done");
+  end_with_crc(line);
+  return line;
+}
+
+bool journal_parse_mark(std::string_view line, uint64_t* seq, JournalMark* mark) {
+  std::string_view body;
+  if (line.substr(0, MARK_WORD.size()) != MARK_WORD || !checked_body(line, &body)) return false;
+  std::vector<std::string_view> parts = split_spaces(body.substr(MARK_WORD.size()));
+  if (parts.size() != 2 || !take_number(parts[0], seq) || *seq == 0) return false;
+  if (parts[1] == "done") *mark = JOURNAL_DONE;
+  else if (parts[1] == "cancelled") *mark = JOURNAL_CANCELLED;
+  else return false;
+  return true;
+}
+
 bool journal_parse_line(std::string_view line, JournalEntry* out) {
-  size_t last_space = line.rfind(' ');
-  if (last_space == std::string_view::npos || line.size() - last_space - 1 != CRC_DIGITS) return false;
-  uint32_t crc = 0;
-  for (char c : line.substr(last_space + 1)) {
-    int digit = hex_value(c);
-    if (digit < 0) return false;
-    crc = crc << 4 | uint32_t(digit);
-  }
-  std::string_view body = line.substr(0, last_space);
-  if (crc32_of(body) != crc) return false;
+  std::string_view body;
+  if (!checked_body(line, &body)) return false;
 
   std::vector<std::string_view> parts = split_spaces(body);
   JournalEntry entry;
@@ -206,17 +235,31 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   if (end == std::string_view::npos || first.substr(0, HEADER_WORD.size()) != HEADER_WORD) return JOURNAL_NOT_JOURNAL;
   int version = 0;
   if (!take_number(first.substr(HEADER_WORD.size()), &version)) return JOURNAL_NOT_JOURNAL;
-  if (version != JOURNAL_VERSION) return JOURNAL_BAD_VERSION;
+  if (version != JOURNAL_VERSION && version != JOURNAL_UNMARKED_VERSION) return JOURNAL_BAD_VERSION;
+  parsed->version = version;
   uint64_t last_seq = 0;
   for (size_t start = end + 1; start < bytes.size();) {
     size_t newline = bytes.find('\n', start);
     if (newline == std::string_view::npos) break;   // torn: no newline, never trusted
+    std::string_view line = bytes.substr(start, newline - start);
+    start = newline + 1;
+    uint64_t seq = 0;
+    JournalMark mark = JOURNAL_DONE;
+    if (version == JOURNAL_VERSION && journal_parse_mark(line, &seq, &mark)) {
+      // Marks the entry it names, the newest first: the one just written.
+      for (size_t i = parsed->entries.size(); i-- > 0;)
+        if (parsed->entries[i].seq == seq) {
+          parsed->entries[i].mark = mark;
+          break;
+        }
+      continue;
+    }
     JournalEntry entry;
-    if (journal_parse_line(bytes.substr(start, newline - start), &entry) && entry.seq > last_seq) {
+    if (journal_parse_line(line, &entry) && entry.seq > last_seq) {
       last_seq = entry.seq;
+      entry.mark = version == JOURNAL_VERSION ? JOURNAL_PENDING : JOURNAL_DONE;
       parsed->entries.push_back(std::move(entry));
     }
-    start = newline + 1;
   }
   return JOURNAL_OK;
 }

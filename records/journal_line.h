@@ -5,8 +5,9 @@
 // very same format.
 //
 // The text is one entry a line, so that a torn write is plain to see:
-//   plimedit-journal 1
+//   plimedit-journal 2
 //   SEQ TIME PROGRAM ACTION KIND INDEX LABEL RANGE... CRC
+//   mark SEQ done|cancelled CRC
 // SEQ grows by one an entry; TIME is unix seconds; ACTION is `edit`, or
 // `undo N` / `redo N` with N the SEQ of the edit undone or redone; KIND is
 // `territory` or `knight`; LABEL is percent-encoded (`territory%20York`); each
@@ -17,6 +18,13 @@
 // whose SEQ does not grow is skipped, on its own; the lines after it still
 // count. A journal of another version, or a file that is no journal, is
 // refused.
+//
+// The history is a write-ahead log: an entry reaches the disk before the
+// first byte of its write, and its mark line follows once the save holds
+// every range (`done`), or once the write is known never to have happened
+// (`cancelled`). An entry without a mark is a write a stopped run may have
+// left half made; it is resolved when the save is next opened. A version 1
+// journal has no marks: its entries are taken as done.
 //
 // An entry holds any number of ranges, each with its own offset, so that one
 // entry can stand for a write of more than one part of the file.
@@ -42,9 +50,13 @@ constexpr int16_t JOURNAL_CANT_REMOVE = 9;
 // A short reason for each code, for the caller's message ("" for JOURNAL_OK).
 const char* journal_message(int16_t code);
 
-constexpr int JOURNAL_VERSION = 1;
+constexpr int JOURNAL_VERSION = 2;
+constexpr int JOURNAL_UNMARKED_VERSION = 1;   // read as if every entry were marked done
 
 enum JournalAction : uint8_t { JOURNAL_EDIT, JOURNAL_UNDO, JOURNAL_REDO };
+// What became of an entry's write: not known yet (no mark line follows it),
+// in the save whole, or never made.
+enum JournalMark : uint8_t { JOURNAL_PENDING, JOURNAL_DONE, JOURNAL_CANCELLED };
 
 // One range of the save that a write changed; before and after are of one length.
 struct JournalRange {
@@ -62,6 +74,7 @@ struct JournalEntry {
   int16_t index = 0;            // territory index or knight number, not negative
   std::string label;            // any bytes; percent-encoded in the file
   std::vector<JournalRange> ranges;   // at least one
+  JournalMark mark = JOURNAL_DONE;    // from the mark line that follows it; not part of its own line
 };
 
 // The journal's first line, with its newline.
@@ -72,6 +85,10 @@ std::string journal_header_line();
 // without its newline.
 int16_t journal_format_line(const JournalEntry& entry, std::string* out);
 bool journal_parse_line(std::string_view line, JournalEntry* out);
+// The mark line of entry seq (JOURNAL_DONE or JOURNAL_CANCELLED), with its CRC
+// and newline; and back, from a line without its newline.
+std::string journal_format_mark(uint64_t seq, JournalMark mark);
+bool journal_parse_mark(std::string_view line, uint64_t* seq, JournalMark* mark);
 
 // What a journal's bytes hold. A text that is no more than the start of a
 // header (empty, or cut while it was being made) holds nothing yet and may be
@@ -80,6 +97,7 @@ struct JournalText {
   std::vector<JournalEntry> entries;   // every trusted entry, oldest first
   bool fresh = false;                  // empty, or only the start of a header
   bool ends_in_newline = true;
+  int version = JOURNAL_VERSION;       // of the header read
 };
 // JOURNAL_OK, JOURNAL_NOT_JOURNAL or JOURNAL_BAD_VERSION.
 int16_t journal_parse_text(std::string_view bytes, JournalText* out);

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/host/file_stops.h"
+
 namespace {
 
 constexpr std::string_view STATE_SUBFOLDER = "/.local/state";
@@ -48,6 +50,7 @@ std::string folder_of(const std::string& path) {
 int sync_folder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
+  file_operation();
   int result = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   return result;
@@ -64,6 +67,7 @@ int16_t make_folders(const std::string& folder) {
     int16_t code = make_folders(parent);
     if (code != JOURNAL_OK) return code;
   }
+  file_operation();
   if (mkdir(folder.c_str(), FOLDER_MODE) != 0 && errno != EEXIST) return fail(JOURNAL_CANT_CREATE, errno);
   if (int error_number = sync_folder(parent)) return fail(JOURNAL_CANT_CREATE, error_number);
   return JOURNAL_OK;
@@ -86,6 +90,7 @@ int16_t read_all(int fd, std::string* out) {
 }
 
 int write_all(int fd, std::string_view bytes) {
+  file_write_coming(fd, -1, bytes.size());
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0) {
@@ -97,28 +102,45 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Rewrites the journal with its newest JOURNAL_KEEP entries, through a
-// temporary file in its folder renamed over it. Called with the journal's lock
-// held; a failure leaves the journal as it was (it is tried again next time).
-void trim(const std::string& journal, const std::vector<JournalEntry>& entries) {
+// fsync, counted as a file operation and, done, making fd's writes lasting.
+bool flush(int fd) {
+  file_operation();
+  if (fsync(fd) != 0) return false;
+  file_synced(fd);
+  return true;
+}
+
+// Rewrites the journal with the entries from first on, each followed by its
+// mark when it has one, through a temporary file in its folder renamed over
+// it. Called with the journal's lock held; a failure leaves the journal as it
+// was. A trim to the newest JOURNAL_KEEP entries that fails is tried again
+// next time.
+int16_t rewrite(const std::string& journal, const std::vector<JournalEntry>& entries, size_t first) {
   std::string text = journal_header_line();
-  for (size_t i = entries.size() - JOURNAL_KEEP; i < entries.size(); i++) {
+  for (size_t i = first; i < entries.size(); i++) {
     std::string line;
-    if (journal_format_line(entries[i], &line) != JOURNAL_OK) return;
+    if (journal_format_line(entries[i], &line) != JOURNAL_OK) return fail(JOURNAL_BAD_ENTRY, 0);
     text += line;
+    if (entries[i].mark != JOURNAL_PENDING) text += journal_format_mark(entries[i].seq, entries[i].mark);
   }
   std::string folder = folder_of(journal);
   size_t slash = journal.rfind('/');
   std::string name = folder + "/." + journal.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  file_operation();
   int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return;
-  bool ok = fchmod(fd, FILE_MODE) == 0 && write_all(fd, text) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(name.c_str(), journal.c_str()) != 0) {
+  if (fd < 0) return fail(JOURNAL_CANT_WRITE, errno);
+  int error_number = fchmod(fd, FILE_MODE) != 0 ? errno : write_all(fd, text);
+  if (error_number == 0 && !flush(fd)) error_number = errno;
+  if (close(fd) != 0 && error_number == 0) error_number = errno;
+  if (error_number == 0) file_operation();
+  if (error_number == 0 && rename(name.c_str(), journal.c_str()) != 0) error_number = errno;
+  if (error_number != 0) {
+    file_operation();
     unlink(name.c_str());
-    return;
+    return fail(JOURNAL_CANT_WRITE, error_number);
   }
-  sync_folder(folder);
+  if ((error_number = sync_folder(folder)) != 0) return fail(JOURNAL_CANT_WRITE, error_number);
+  return JOURNAL_OK;
 }
 
 // Opens the journal for appending, made when missing, with its lock held: the
@@ -126,6 +148,7 @@ void trim(const std::string& journal, const std::vector<JournalEntry>& entries) 
 int16_t open_locked(const std::string& journal, int* fd_out, bool* created) {
   for (int attempt = 0; attempt < OPEN_ATTEMPTS; attempt++) {
     *created = false;
+    file_operation();
     int fd = open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, FILE_MODE);
     if (fd >= 0) {
       *created = true;
@@ -142,7 +165,10 @@ int16_t open_locked(const std::string& journal, int* fd_out, bool* created) {
       if (errno != EINTR) {
         int error_number = errno;
         close(fd);
-        if (*created) unlink(journal.c_str());
+        if (*created) {
+          file_operation();
+          unlink(journal.c_str());
+        }
         return fail(JOURNAL_CANT_WRITE, error_number);
       }
     }
@@ -239,7 +265,10 @@ int16_t journal_append(const std::string& journal, JournalEntry* entry) {
   if (code != JOURNAL_OK) return code;
   // Closing drops the lock; a file made here and not written is taken away again.
   auto finish = [&](int16_t result, int error_number) {
-    if (result != JOURNAL_OK && created) unlink(journal.c_str());
+    if (result != JOURNAL_OK && created) {
+      file_operation();
+      unlink(journal.c_str());
+    }
     close(fd);
     return result == JOURNAL_OK ? JOURNAL_OK : fail(result, error_number);
   };
@@ -258,21 +287,39 @@ int16_t journal_append(const std::string& journal, JournalEntry* entry) {
   code = journal_format_line(written, &line);
   if (code != JOURNAL_OK) return finish(code, 0);
 
+  written.mark = JOURNAL_PENDING;
+  // A journal without marks is written afresh as one with them, its entries
+  // marked done, the new entry at its end.
+  if (!parsed.fresh && parsed.version != JOURNAL_VERSION) {
+    parsed.entries.push_back(written);
+    size_t count = parsed.entries.size();
+    code = rewrite(journal, parsed.entries, count >= JOURNAL_COMPACT_AT ? count - JOURNAL_KEEP : 0);
+    if (code != JOURNAL_OK) return finish(code, last_errno);
+    *entry = written;
+    return finish(JOURNAL_OK, 0);
+  }
   std::string text;
   if (parsed.fresh) {
     text = journal_header_line();
+    file_operation();
     if (!bytes.empty() && ftruncate(fd, 0) != 0) return finish(JOURNAL_CANT_WRITE, errno);
   } else if (!parsed.ends_in_newline) {
     text = TORN_MARK;   // the torn line ends on its own, never to be taken for whole
   }
   text += line;
+  // A failure takes back what it wrote, so that no entry is left behind for
+  // a write that is never made.
+  auto take_back = [&] {
+    file_operation();
+    if (ftruncate(fd, parsed.fresh ? 0 : off_t(bytes.size())) == 0) flush(fd);
+  };
   if (int error_number = write_all(fd, text)) {
-    if (ftruncate(fd, parsed.fresh ? 0 : off_t(bytes.size())) == 0) fsync(fd);
+    take_back();
     return finish(JOURNAL_CANT_WRITE, error_number);
   }
-  if (fsync(fd) != 0) {
+  if (!flush(fd)) {
     int error_number = errno;
-    if (ftruncate(fd, parsed.fresh ? 0 : off_t(bytes.size())) == 0) fsync(fd);
+    take_back();
     return finish(JOURNAL_CANT_WRITE, error_number);
   }
   if (created) {
@@ -280,12 +327,35 @@ int16_t journal_append(const std::string& journal, JournalEntry* entry) {
   }
   *entry = written;
   parsed.entries.push_back(std::move(written));
-  if (parsed.entries.size() >= JOURNAL_COMPACT_AT) trim(journal, parsed.entries);
+  if (parsed.entries.size() >= JOURNAL_COMPACT_AT) rewrite(journal, parsed.entries, parsed.entries.size() - JOURNAL_KEEP);
   return finish(JOURNAL_OK, 0);
+}
+
+int16_t journal_mark(const std::string& journal, uint64_t seq, JournalMark mark) {
+  last_errno = 0;
+  int fd = -1;
+  bool created = false;
+  int16_t code = open_locked(journal, &fd, &created);
+  if (code != JOURNAL_OK) return code;
+  int error_number = 0;
+  if (created) {
+    // Cleared since the entry was made: there is nothing left to mark.
+    file_operation();
+    unlink(journal.c_str());
+  } else {
+    struct stat st;
+    char last = '\n';
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+    std::string text = last == '\n' ? "" : std::string(TORN_MARK);
+    error_number = write_all(fd, text + journal_format_mark(seq, mark));
+  }
+  close(fd);
+  return error_number ? fail(JOURNAL_CANT_WRITE, error_number) : JOURNAL_OK;
 }
 
 int16_t journal_clear(const std::string& journal) {
   last_errno = 0;
+  file_operation();
   if (unlink(journal.c_str()) != 0) return errno == ENOENT ? JOURNAL_OK : fail(JOURNAL_CANT_REMOVE, errno);
   sync_folder(folder_of(journal));
   return JOURNAL_OK;

@@ -44,9 +44,15 @@ int16_t journal_folder(std::string* out);
 
 // Every trusted entry, oldest first; a journal that does not exist is empty.
 int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out);
-// Appends the entry (its seq, and its time when 0, set here), making the
-// folders (0700) and the file (0600) when missing; durable on JOURNAL_OK. A
-// failure leaves the file as it was (a file made for it is taken away).
+// Appends the entry (its seq, and its time when 0, set here; its mark
+// JOURNAL_PENDING), making the folders (0700) and the file (0600) when
+// missing; durable on JOURNAL_OK. A failure leaves the file as it was (a file
+// made for it is taken away). A journal of the version without marks is
+// rewritten in this one, its entries marked done.
 int16_t journal_append(const std::string& journal, JournalEntry* entry);
+// Appends the mark line of entry seq: written, not flushed, since an entry
+// whose mark a power cut takes away is resolved again from the save's bytes.
+// JOURNAL_OK when the journal is gone.
+int16_t journal_mark(const std::string& journal, uint64_t seq, JournalMark mark);
 // Removes the journal; JOURNAL_OK when there was none.
 int16_t journal_clear(const std::string& journal);

@@ -108,6 +108,13 @@ struct RecordRead {
 constexpr int TERRITORY_FIRST_COPY = 0, TERRITORY_SECOND_COPY = 1;
 constexpr int KNIGHT_SLOT0_PART = 0, KNIGHT_OWN_PART = 1;
 
+// One record of the save, by its kind and number.
+struct RecordId {
+  RecordKind kind = RecordKind::TERRITORY;
+  int16_t index = 0;
+  bool operator==(const RecordId&) const = default;
+};
+
 // The records of a kind: territories 0..17, knights 1..5.
 constexpr int16_t first_record(RecordKind kind) { return kind == RecordKind::KNIGHT ? FIRST_KNIGHT : 0; }
 constexpr int16_t last_record(RecordKind kind) {

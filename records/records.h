@@ -9,7 +9,9 @@
 // (editor/session.h), the tool a record of each kind and number.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "records/journal.h"
 #include "records/layout.h"
@@ -31,6 +33,24 @@
 // does.
 int16_t write_territory(SaveFile& save, int16_t t, TerritoryRecord& record, RecordRead& read);
 int16_t write_knight(SaveFile& save, int16_t n, KnightRecord& record, RecordRead& read);
+// Several records in one write, as the writes above make one: one history
+// entry holding every part of every record, one flush of the history, the
+// writes, one flush of the save; so all of them reach the file or none does.
+// Each names its record and, by its kind, the record in memory, with what
+// its read found. When a record is not as read, *failed is its place in the
+// list (RECORD_CHANGED_ON_DISK) and every record is read again.
+struct RecordWrite {
+  RecordKind kind = RecordKind::TERRITORY;
+  int16_t index = 0;
+  TerritoryRecord* territory = nullptr;   // for a territory
+  KnightRecord* knight = nullptr;         // for a knight
+  RecordRead* read = nullptr;
+};
+int16_t write_records(SaveFile& save, const RecordWrite* records, size_t count, size_t* failed);
+// The records whose parts an entry's ranges are, in order, as a write of
+// them lays them down; empty when the ranges are not whole records' parts
+// (a journal edited by hand, or of another layout).
+std::vector<RecordId> entry_records(const JournalEntry& entry);
 // Undo (JOURNAL_UNDO) or redo (JOURNAL_REDO) the history's next edit of that
 // way: its before (undo) or after (redo) bytes go into the file through the
 // same write as a dialog's OK, entered in the history as that step, and only
@@ -39,9 +59,32 @@ int16_t write_knight(SaveFile& save, int16_t n, KnightRecord& record, RecordRead
 // RECORD_NOTHING_TO_STEP when there is none; RECORD_HISTORY_OFF without a
 // history to take it from.
 int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit);
-// The record's own name ("York", "Lancelot"), or the label for an index out
-// of range.
+// The record's own name ("York", "Lancelot"), "York and 2 more" for an entry
+// of several records, or the label for ranges that are no records' parts.
 std::string record_short_name(const JournalEntry& entry);
+
+// A write that a stopped run left unfinished (a history entry that no mark
+// follows), as the next open of the save found it. Before anything else
+// reads or writes the save, every such entry is resolved, newest first:
+// every range holding its after-bytes is a write that was whole (marked
+// done); every range its before-bytes, one that never began (marked
+// cancelled); a mix of the two is put back to the before-bytes, flushed, and
+// marked cancelled (put_back); a range holding bytes of neither was changed
+// since by another program (the game saved in between), and is left as it
+// is, the entry cancelled (left_alone). The last two are told.
+struct InterruptedWrite {
+  std::vector<RecordId> records;   // empty for ranges that are no records' parts
+  std::string label;               // the entry's
+  bool put_back = false;           // else left as it was found
+};
+// Opens the save at path for writing on its own, under the save's lock, and
+// resolves; RECORD_SAVED when nothing was left to resolve or all of it was,
+// else the failure (the entries stay for the next open). A save without a
+// history, or one that cannot be opened for writing, is left as it is.
+int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrite>* told);
+// "york was being written when a run stopped; put back as it was", for the
+// line after a program's name and the save's path.
+std::string interrupted_write_text(const InterruptedWrite& write);
 // What every program says beside RECORD_MAY_BE_DAMAGED's message, after its
 // own name and the save's path: the record by its key ("territory bennevis",
 // "knight lancelot") and that the save must come back from its backup.

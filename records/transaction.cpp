@@ -1,12 +1,16 @@
-// The write transaction: every write to the save goes through write_record.
-// A record's parts (a territory's two copies, or slot 0 and knight 1) reach
-// the file whole or not at all, only while the open file is still the save
-// at its path and still holds what the record's read found there, under the
-// write lock our programs share, only once the save's backup (when one is
-// wanted) has been made and the write is safe in the save's history (when
-// one is kept). An undo or a redo is such a write too, of the bytes the
-// history holds.
+// The write transaction: every write to the save goes through write_parts.
+// The parts of the records it writes (a territory's two copies, or slot 0 and
+// knight 1; of one record or of many) reach the file whole or not at all,
+// only while the open file is still the save at its path and still holds what
+// the records' reads found there, under the write lock our programs share,
+// only once the save's backup (when one is wanted) has been made, and as a
+// write-ahead log: the history's entry, with the bytes before and after of
+// every part, is on the disk before the first byte is written, and is marked
+// done once the save is. An undo or a redo is such a write too, of the bytes
+// the history holds. A write that a stopped run left without its mark is put
+// right when the save is next opened (resolve_interrupted_writes).
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +35,10 @@ bool write_at(int16_t file, uint32_t offset, const uint8_t* bytes, uint16_t coun
   return dos_write(file, bytes, count) == count;
 }
 
+bool read_range(int16_t file, uint32_t offset, uint8_t* bytes, uint16_t count) {
+  return dos_seek(file, offset) == int32_t(offset) && dos_read(file, bytes, count) == count;
+}
+
 // One place of a record in the file, the bytes that go there, and the bytes
 // the file must still hold there for the write to go ahead: what the
 // record's read found, or for an undo or a redo what the history left.
@@ -40,10 +48,9 @@ struct RecordPart {
   uint16_t count;
   const uint8_t* must_hold = nullptr;
 };
-constexpr int MAX_PARTS = RECORD_PARTS;
-constexpr uint16_t MAX_PART_SIZE = KNIGHT_SIZE;
+using Bytes = std::vector<uint8_t>;
 
-// The save's write lock, held from a write's first check to its flush and
+// The save's write lock, held from a write's first check to its mark and
 // let go on every way out.
 class WriteLock {
  public:
@@ -60,21 +67,18 @@ class WriteLock {
   bool held_;
 };
 
-// Gives every part that was written, or may have been in part, the bytes the
-// file held before (the failed part and those before it, last first). True
-// when the record is as it was: every put-back went down whole, or the file
-// reads back as before where one did not.
-bool put_back(int16_t file, const RecordPart* parts, const uint8_t (*before)[MAX_PART_SIZE], int failed) {
+// Gives every part up to last, which was written or may have been in part,
+// the bytes the file held before, last first, and flushes them. True when the
+// records are as they were: every put-back went down whole and was flushed,
+// or the file reads back as before where one did not.
+bool put_back(int16_t file, const std::vector<RecordPart>& parts, const std::vector<Bytes>& before, size_t last) {
   bool whole = true;
-  for (int k = failed; k >= 0; --k) whole = write_at(file, parts[k].offset, before[k], parts[k].count) && whole;
-  dos_commit(file);
+  for (size_t k = last + 1; k-- > 0;) whole = write_at(file, parts[k].offset, before[k].data(), parts[k].count) && whole;
+  whole = dos_commit(file) == 0 && whole;
   if (whole) return true;
-  for (int k = failed; k >= 0; --k) {
-    uint8_t now[MAX_PART_SIZE];
-    if (dos_seek(file, parts[k].offset) != int32_t(parts[k].offset) ||
-        dos_read(file, now, parts[k].count) != parts[k].count ||
-        std::memcmp(now, before[k], parts[k].count) != 0)
-      return false;
+  for (size_t k = 0; k <= last; ++k) {
+    Bytes now(parts[k].count);
+    if (!read_range(file, parts[k].offset, now.data(), parts[k].count) || now != before[k]) return false;
   }
   return true;
 }
@@ -83,17 +87,17 @@ bool put_back(int16_t file, const RecordPart* parts, const uint8_t (*before)[MAX
 // every part, with the bytes the file holds there and the bytes that go
 // there. A write that changes nothing is no step anyone would undo, and is
 // left out. *entered tells whether an entry was made (its SEQ in *entry).
-int16_t enter_in_history(SaveFile& save, const RecordPart* parts, const uint8_t (*before)[MAX_PART_SIZE],
-                         int count, JournalEntry* entry, bool* entered) {
+int16_t enter_in_history(SaveFile& save, const std::vector<RecordPart>& parts, const std::vector<Bytes>& before,
+                         JournalEntry* entry, bool* entered) {
   *entered = false;
   if (!save.history_wanted()) return RECORD_SAVED;
   entry->program = save.program();
   entry->ranges.clear();
   bool changes = false;
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < parts.size(); ++i) {
     JournalRange range{.offset = parts[i].offset,
-                       .before = std::vector<uint8_t>(before[i], before[i] + parts[i].count),
-                       .after = std::vector<uint8_t>(parts[i].bytes, parts[i].bytes + parts[i].count)};
+                       .before = before[i],
+                       .after = Bytes(parts[i].bytes, parts[i].bytes + parts[i].count)};
     changes = changes || range.before != range.after;
     entry->ranges.push_back(std::move(range));
   }
@@ -111,101 +115,177 @@ int16_t enter_in_history(SaveFile& save, const RecordPart* parts, const uint8_t 
   return RECORD_SAVED;
 }
 
-// Writes a record's parts in order, holding the save's write lock, in these
-// steps (the record writes of every program take the same ones):
+// Writes the parts in order, holding the save's write lock, in these steps
+// (the record writes of every program take the same ones):
 //   1. the lock, so that another of our programs never writes in between;
-//   2. the record fits the file, and the file is still the save at its path:
+//   2. the records fit the file, and the file is still the save at its path:
 //      another program may have replaced or deleted it, and a write would
 //      land in a file nobody will read;
-//   3. every part still holds what the record's read found there, or another
-//      program changed the record since and nothing is written;
+//   3. every part still holds what the records' reads found there, or
+//      another program changed a record since (*changed names the first such
+//      part) and nothing is written;
 //   4. the backup before the run's first write;
-//   5. the history's entry, flushed, before any byte reaches the file;
-//   6. the parts, in order: when one fails, it and the parts before it get
-//      back the bytes the file held, so the record stays as it was and the
-//      change is reported as lost; when that fails too, the record may be
-//      half written, and the write says so; either way the history's entry
-//      is undone in the history too, so that the next undo is not refused
-//      on its account;
-//   7. the flush, then the lock is let go.
-int16_t write_record(SaveFile& save, const RecordPart* parts, int count, JournalEntry* entry) {
+//   5. the history's entry, every part's bytes before and after, appended
+//      and flushed to the disk: from here on a stop at any point is put right
+//      at the next open;
+//   6. the parts, in order;
+//   7. the save flushed to the disk;
+//   8. the entry marked done (written, not flushed: a mark lost with the
+//      power is found again from the bytes), then the lock is let go.
+// When a part's write or the flush fails, the parts get back the bytes the
+// file held, flushed, and the entry is marked cancelled: the change is
+// reported as lost. When that fails too, the records may be half written,
+// and the write says so; the entry stays unmarked, for the next open to put
+// right.
+int16_t write_parts(SaveFile& save, const std::vector<RecordPart>& parts, JournalEntry* entry, size_t* changed) {
   int16_t file = save.handle();
   WriteLock lock(file);
   if (!lock.held()) return RECORD_WRITE_FAILED;
 
   uint32_t end = 0;
-  for (int i = 0; i < count; ++i) end = std::max(end, parts[i].offset + parts[i].count);
+  for (const RecordPart& part : parts) end = std::max(end, part.offset + part.count);
   int16_t code = check_fits(file, end);
   if (code != RECORD_SAVED) return code;
   if (!dos_still_at_path(file)) return RECORD_FILE_REPLACED;
 
-  uint8_t before[MAX_PARTS][MAX_PART_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (dos_seek(file, parts[i].offset) != int32_t(parts[i].offset) ||
-        dos_read(file, before[i], parts[i].count) != parts[i].count)
-      return RECORD_WRITE_FAILED;
+  std::vector<Bytes> before(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    before[i].resize(parts[i].count);
+    if (!read_range(file, parts[i].offset, before[i].data(), parts[i].count)) return RECORD_WRITE_FAILED;
   }
-  for (int i = 0; i < count; ++i)
-    if (parts[i].must_hold && std::memcmp(before[i], parts[i].must_hold, parts[i].count) != 0)
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].must_hold && std::memcmp(before[i].data(), parts[i].must_hold, parts[i].count) != 0) {
+      *changed = i;
       return RECORD_CHANGED_ON_DISK;
+    }
 
   code = save.back_up_once();
   if (code != RECORD_SAVED) return code;
 
   bool entered = false;
-  code = enter_in_history(save, parts, before, count, entry, &entered);
+  code = enter_in_history(save, parts, before, entry, &entered);
   if (code != RECORD_SAVED) return code;
 
-  for (int i = 0; i < count; ++i) {
-    if (write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) continue;
-    bool as_it_was = put_back(file, parts, before, i);
-    if (entered) {
-      JournalEntry undone = journal_step_of(*entry, JOURNAL_UNDO, save.program().c_str());
-      journal_append(save.journal(), &undone);
-    }
+  auto undo_written = [&](size_t last) {
+    bool as_it_was = put_back(file, parts, before, last);
+    if (as_it_was && entered) journal_mark(save.journal(), entry->seq, JOURNAL_CANCELLED);
     return as_it_was ? RECORD_WRITE_FAILED : RECORD_MAY_BE_DAMAGED;
-  }
+  };
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) return undo_written(i);
   // An accepted change must survive a crash once the dialog has closed.
-  return dos_commit(file) == 0 ? RECORD_SAVED : RECORD_WRITE_FAILED;
+  if (dos_commit(file) != 0) return undo_written(parts.size() - 1);
+  if (entered) journal_mark(save.journal(), entry->seq, JOURNAL_DONE);
+  return RECORD_SAVED;
+}
+
+// What a record write packs, kept until the file has taken it.
+struct Packed {
+  std::array<uint8_t, TERRITORY_SIZE> territory;
+  PackedKnight knight;
+};
+
+std::string labels_of(const RecordWrite* records, size_t count) {
+  std::string label;
+  for (size_t i = 0; i < count; ++i) label += (i ? ", " : "") + record_label(records[i].kind, records[i].index);
+  return label;
 }
 
 }  // namespace
 
-int16_t write_territory(SaveFile& save, int16_t t, TerritoryRecord& record, RecordRead& read) {
-  if (read.index != t) return RECORD_CHANGED_ON_DISK;
-  uint8_t bytes[TERRITORY_SIZE];
-  pack_territory(record, bytes);
-  const RecordPart parts[] = {
-      {territory_offset(t), bytes, TERRITORY_SIZE, read.parts[TERRITORY_FIRST_COPY]},
-      {territory_copy_offset(t), bytes, TERRITORY_SIZE, read.parts[TERRITORY_SECOND_COPY]}};
-  JournalEntry entry{.kind = RecordKind::TERRITORY, .index = t, .label = record_label(RecordKind::TERRITORY, t),
-                     .ranges = {}};
-  int16_t code = write_record(save, parts, 2, &entry);
-  if (code == RECORD_SAVED) {
-    std::memcpy(read.parts[TERRITORY_FIRST_COPY], bytes, TERRITORY_SIZE);
-    std::memcpy(read.parts[TERRITORY_SECOND_COPY], bytes, TERRITORY_SIZE);
+int16_t write_records(SaveFile& save, const RecordWrite* records, size_t count, size_t* failed) {
+  *failed = 0;
+  if (count == 0) return RECORD_SAVED;
+  std::vector<Packed> packed(count);
+  std::vector<RecordPart> parts;
+  std::vector<size_t> owner;   // the record of each part
+  for (size_t r = 0; r < count; ++r) {
+    const RecordWrite& w = records[r];
+    RecordRead& read = *w.read;
+    if (read.index != w.index || !record_exists(w.kind, w.index)) {
+      *failed = r;
+      return RECORD_CHANGED_ON_DISK;
+    }
+    if (w.kind == RecordKind::TERRITORY) {
+      pack_territory(*w.territory, packed[r].territory.data());
+      const uint8_t* bytes = packed[r].territory.data();
+      parts.push_back({territory_offset(w.index), bytes, TERRITORY_SIZE, read.parts[TERRITORY_FIRST_COPY]});
+      parts.push_back({territory_copy_offset(w.index), bytes, TERRITORY_SIZE, read.parts[TERRITORY_SECOND_COPY]});
+      owner.insert(owner.end(), 2, r);
+    } else {
+      // The record in memory changes only once the file has taken it.
+      packed[r].knight = pack_knight(w.index, *w.knight, read);
+      // For knight 1 slot 0 comes first, as the game keeps them.
+      if (w.index == 1) {
+        parts.push_back({SLOT0_OFFSET, packed[r].knight.slot0, KNIGHT_SIZE, read.parts[KNIGHT_SLOT0_PART]});
+        owner.push_back(r);
+      }
+      parts.push_back({knight_offset(w.index), packed[r].knight.own, KNIGHT_SIZE, read.parts[KNIGHT_OWN_PART]});
+      owner.push_back(r);
+    }
   }
-  if (code == RECORD_CHANGED_ON_DISK) read_territory(save, t, record, read);
+  JournalEntry entry{.kind = records[0].kind, .index = records[0].index, .label = labels_of(records, count),
+                     .ranges = {}};
+  size_t changed = 0;
+  int16_t code = write_parts(save, parts, &entry, &changed);
+  if (code == RECORD_CHANGED_ON_DISK) *failed = owner[changed];
+  for (size_t r = 0; r < count; ++r) {
+    const RecordWrite& w = records[r];
+    RecordRead& read = *w.read;
+    if (code == RECORD_SAVED && w.kind == RecordKind::TERRITORY) {
+      std::memcpy(read.parts[TERRITORY_FIRST_COPY], packed[r].territory.data(), TERRITORY_SIZE);
+      std::memcpy(read.parts[TERRITORY_SECOND_COPY], packed[r].territory.data(), TERRITORY_SIZE);
+    } else if (code == RECORD_SAVED) {
+      *w.knight = packed[r].knight.record;
+      if (w.index == 1) std::memcpy(read.parts[KNIGHT_SLOT0_PART], packed[r].knight.slot0, KNIGHT_SIZE);
+      std::memcpy(read.parts[KNIGHT_OWN_PART], packed[r].knight.own, KNIGHT_SIZE);
+    } else if (code == RECORD_CHANGED_ON_DISK) {
+      // Memory holds what the file does, for every record of the write.
+      if (w.kind == RecordKind::TERRITORY) read_territory(save, w.index, *w.territory, read);
+      else read_knight(save, w.index, *w.knight, read);
+    }
+  }
   return code;
 }
 
+int16_t write_territory(SaveFile& save, int16_t t, TerritoryRecord& record, RecordRead& read) {
+  RecordWrite write{.kind = RecordKind::TERRITORY, .index = t, .territory = &record, .read = &read};
+  size_t failed;
+  return write_records(save, &write, 1, &failed);
+}
+
 int16_t write_knight(SaveFile& save, int16_t n, KnightRecord& record, RecordRead& read) {
-  if (read.index != n) return RECORD_CHANGED_ON_DISK;
-  // The record in memory changes only once the file has taken it.
-  PackedKnight packed = pack_knight(n, record, read);
-  // For knight 1 slot 0 comes first, as the game keeps them.
-  const RecordPart parts[] = {{SLOT0_OFFSET, packed.slot0, KNIGHT_SIZE, read.parts[KNIGHT_SLOT0_PART]},
-                              {knight_offset(n), packed.own, KNIGHT_SIZE, read.parts[KNIGHT_OWN_PART]}};
-  JournalEntry entry{.kind = RecordKind::KNIGHT, .index = n, .label = record_label(RecordKind::KNIGHT, n),
-                     .ranges = {}};
-  int16_t code = n == 1 ? write_record(save, parts, 2, &entry) : write_record(save, parts + 1, 1, &entry);
-  if (code == RECORD_SAVED) {
-    record = packed.record;
-    if (n == 1) std::memcpy(read.parts[KNIGHT_SLOT0_PART], packed.slot0, KNIGHT_SIZE);
-    std::memcpy(read.parts[KNIGHT_OWN_PART], packed.own, KNIGHT_SIZE);
+  RecordWrite write{.kind = RecordKind::KNIGHT, .index = n, .knight = &record, .read = &read};
+  size_t failed;
+  return write_records(save, &write, 1, &failed);
+}
+
+std::vector<RecordId> entry_records(const JournalEntry& entry) {
+  std::vector<RecordId> found;
+  size_t at = 0;
+  while (at < entry.ranges.size()) {
+    bool matched = false;
+    for (RecordKind kind : RECORD_KINDS) {
+      for (int16_t i = first_record(kind); i <= last_record(kind) && !matched; ++i) {
+        ByteRange places[RECORD_PARTS];
+        int count = record_parts(kind, i, places);
+        if (at + size_t(count) > entry.ranges.size()) continue;
+        bool whole = true;
+        for (int p = 0; p < count && whole; ++p) {
+          const JournalRange& range = entry.ranges[at + size_t(p)];
+          whole = range.offset == places[p].first && range.before.size() == places[p].count &&
+                  range.after.size() == places[p].count;
+        }
+        if (!whole) continue;
+        found.push_back({kind, i});
+        at += size_t(count);
+        matched = true;
+      }
+      if (matched) break;
+    }
+    if (!matched) return {};
   }
-  if (code == RECORD_CHANGED_ON_DISK) read_knight(save, n, record, read);
-  return code;
+  return found;
 }
 
 int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit) {
@@ -226,28 +306,26 @@ int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit) {
   if (!next) return RECORD_NOTHING_TO_STEP;
   *edit = *next;
   JournalEntry step = journal_step_of(*next, action, save.program().c_str());
-  // An entry whose ranges are not the record's parts (a journal edited by
+  // An entry whose ranges are not whole records' parts (a journal edited by
   // hand, or of another layout) is never written anywhere.
-  ByteRange places[MAX_PARTS];
-  int count = record_parts(step.kind, step.index, places);
-  if (count == 0 || size_t(count) != step.ranges.size()) return RECORD_CHANGED_SINCE;
+  if (entry_records(step).empty()) return RECORD_CHANGED_SINCE;
   // The write fills the step's ranges afresh from the file, so the parts
   // point into a copy of them.
   const std::vector<JournalRange> ranges = step.ranges;
-  RecordPart parts[MAX_PARTS];
-  for (int i = 0; i < count; ++i) {
-    const JournalRange& range = ranges[size_t(i)];
-    if (range.offset != places[i].first || range.after.size() != places[i].count ||
-        range.before.size() != places[i].count)
-      return RECORD_CHANGED_SINCE;
-    parts[i] = {range.offset, range.after.data(), places[i].count, range.before.data()};
-  }
+  std::vector<RecordPart> parts;
+  for (const JournalRange& range : ranges)
+    parts.push_back({range.offset, range.after.data(), uint16_t(range.after.size()), range.before.data()});
   // Here a part that does not hold what it must is the history's refusal.
-  code = write_record(save, parts, count, &step);
+  size_t changed = 0;
+  code = write_parts(save, parts, &step, &changed);
   return code == RECORD_CHANGED_ON_DISK ? RECORD_CHANGED_SINCE : code;
 }
 
 std::string record_short_name(const JournalEntry& entry) {
+  std::vector<RecordId> records = entry_records(entry);
+  if (records.size() > 1)
+    return std::string(record_name(records[0].kind, records[0].index)) + " and " + std::to_string(records.size() - 1) +
+           " more";
   return record_exists(entry.kind, entry.index) ? record_name(entry.kind, entry.index) : entry.label;
 }
 

@@ -192,7 +192,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
 
   // The file as a reader sees it, and kept to its owner.
   std::string text = plimtest::read_file(journal);
-  EXPECT_EQ(text.substr(0, 19), "plimedit-journal 1\n");
+  EXPECT_EQ(text.substr(0, 19), "plimedit-journal 2\n");
   EXPECT_NE(text.find("\n1 1700000000 plimedit edit territory 3 territory%20York 288:01020304:05060708 "
                       "688:01020304:05060708 "),
             std::string::npos)
@@ -282,14 +282,14 @@ TEST_F(Journal, TornOrForeignLinesAreSkippedAndTheNextAppendStandsOnItsOwnLine) 
 }
 
 TEST_F(Journal, AHeaderCutShortIsAJournalNotYetBegun) {
-  for (const std::string& start : {std::string(""), std::string("plimedit-jour"), std::string("plimedit-journal 1")}) {
+  for (const std::string& start : {std::string(""), std::string("plimedit-jour"), std::string("plimedit-journal 2")}) {
     SCOPED_TRACE(start);
     fs::create_directories(fs::path(journal).parent_path());
     ASSERT_TRUE(plimtest::write_file(journal, start));
     EXPECT_TRUE(read_back().empty());
     JournalEntry e = edit("territory York", 240, {1}, {2});
     ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
-    EXPECT_EQ(plimtest::read_file(journal), "plimedit-journal 1\n" + line_of(e));
+    EXPECT_EQ(plimtest::read_file(journal), "plimedit-journal 2\n" + line_of(e));
   }
 }
 
@@ -304,7 +304,7 @@ TEST_F(Journal, AJournalOfAnotherVersionOrNoneIsRefusedAndLeftAlone) {
     std::string text;
     int16_t code;
   } cases[] = {
-      {"version 2", "plimedit-journal 2\n" + entry, JOURNAL_BAD_VERSION},
+      {"version 3", "plimedit-journal 3\n" + entry, JOURNAL_BAD_VERSION},
       {"version 10", "plimedit-journal 10\n", JOURNAL_BAD_VERSION},
       {"no version", "plimedit-journal x\n" + entry, JOURNAL_NOT_JOURNAL},
       {"another file", "#!/bin/sh\necho hello\n", JOURNAL_NOT_JOURNAL},
@@ -408,7 +408,7 @@ TEST_F(Journal, AStepWrittenForTheNextUndoTurnsItIntoTheNextRedo) {
 
 TEST_F(Journal, KeepsTheNewest1000) {
   // One short of the trim, written straight into the file.
-  std::string text = "plimedit-journal 1\n";
+  std::string text = journal_header_line();
   for (uint64_t seq = 1; seq < JOURNAL_COMPACT_AT; seq++) {
     JournalEntry e = edit("territory York", 240, {uint8_t(seq)}, {uint8_t(seq + 1)});
     e.seq = seq;

@@ -932,7 +932,7 @@ TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
     open_save(original);
     session_save().keep_history(true, "plimedit");
     fs::create_directories(fs::path(session_save().journal()).parent_path());
-    std::ofstream(session_save().journal()) << "plimedit-journal 2\n";
+    std::ofstream(session_save().journal()) << "plimedit-journal 9\n";
     read_territory(4);
     territory_record.peasants = 1234;
     EXPECT_EQ(write_territory(4), RECORD_HISTORY_FAILED);
