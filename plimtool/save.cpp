@@ -401,52 +401,49 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   file.keep_backup(!flags.no_backup);
   file.keep_history(!flags.no_history, "plimtool");
 
-  // One write per record, of the record as read at the start: the dialogs' OK
-  // stores the edited fields into the record read when they opened and writes
-  // it whole, and only while the file still holds what that read found, so a
-  // record another program changed since the report above is refused. Each
-  // record is whole in the file or as it was, but the records before a
-  // failed one stay written, so the failure says how many were. A signal lets
-  // the record being written finish and stops before the next.
-  int written = 0, records = 0;
-  auto touches = [&](RecordKind kind, int16_t i) {
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const Edit& change) { return change.ref.kind == kind && change.ref.index == i; });
-  };
+  // One transaction for every record the edits touch, each of them as read
+  // at the start: the dialogs' OK stores the edited fields into the record
+  // read when they opened and writes it whole, and only while the file still
+  // holds what that read found, so a record another program changed since
+  // the report above is refused. All the records reach the file, or none
+  // does, whatever stops the run; a signal that comes during the write lets
+  // it finish.
+  std::vector<RecordWrite> writes;
   for (RecordKind kind : RECORD_KINDS)
-    for (int16_t i = first_record(kind); i <= last_record(kind); ++i) records += touches(kind, i);
-  auto stop = [&] {
-    return report_interrupted(save + ": " + std::to_string(written) + " of " + std::to_string(records) +
-                              " records written, the others as they were");
-  };
-  for (RecordKind kind : RECORD_KINDS) {
-    bool knight = kind == RecordKind::KNIGHT;
     for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
-      if (!touches(kind, i)) continue;
-      if (interrupted()) return stop();
-      // The edits go into the record as read, which is written whole.
+      bool touched = false;
       for (const Edit& change : changes) {
         if (change.ref.kind != kind || change.ref.index != i) continue;
-        if (knight) state.knights[i].*(knight_fields[change.ref.field].member) = int16_t(change.value);
+        touched = true;
+        if (kind == RecordKind::KNIGHT) state.knights[i].*(knight_fields[change.ref.field].member) = int16_t(change.value);
         else state.territories[i].*(territory_fields[change.ref.field].member) = int16_t(change.value);
       }
-      int16_t code = knight ? write_knight(file, i, state.knights[i], state.knight_reads[i])
-                            : write_territory(file, i, state.territories[i], state.territory_reads[i]);
-      if (code == RECORD_MAY_BE_DAMAGED) return fail(EXIT_FILE, save, record_damage_reason(kind, i, save));
-      if (code != RECORD_SAVED) {
-        std::string before = written == 0   ? ""
-                             : written == 1 ? "; the record before it was written"
-                                            : "; the " + std::to_string(written) + " records before it were written";
-        return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
-                    code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
-                    std::string(record_kind_name(kind)) + " " + name_key(record_name(kind, i)) +
-                        " could not be written: " + record_write_message(code) + backup_reason(file, code) +
-                        (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") + before);
-      }
-      ++written;
+      if (!touched) continue;
+      if (kind == RecordKind::KNIGHT)
+        writes.push_back({.kind = kind, .index = i, .knight = &state.knights[i], .read = &state.knight_reads[i]});
+      else
+        writes.push_back(
+            {.kind = kind, .index = i, .territory = &state.territories[i], .read = &state.territory_reads[i]});
     }
-  }
-  if (interrupted()) return stop();
+  if (interrupted()) return report_interrupted(save + ": nothing written");
+  size_t failed = 0;
+  int16_t code = write_records(file, writes.data(), writes.size(), &failed);
+  // The records a failure is told by: the one another program changed, else
+  // every record of the write.
+  const RecordWrite& first = writes[code == RECORD_CHANGED_ON_DISK ? failed : 0];
+  std::string named = code == RECORD_CHANGED_ON_DISK || writes.size() == 1
+                          ? std::string(record_kind_name(first.kind)) + " " + name_key(record_name(first.kind, first.index))
+                          : "the " + std::to_string(writes.size()) + " records";
+  if (code == RECORD_MAY_BE_DAMAGED) return fail(EXIT_FILE, save, record_damage_reason(first.kind, first.index, save));
+  if (code != RECORD_SAVED)
+    return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
+                code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
+                named + " could not be written: " + record_write_message(code) + backup_reason(file, code) +
+                    (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") +
+                    (writes.size() > 1 ? "; every record is as it was" : ""));
+  if (interrupted())
+    return report_interrupted(save + ": " + (writes.size() == 1 ? "the record" : "all " + std::to_string(writes.size()) + " records") +
+                              " written");
   return EXIT_OK;
 }
 

@@ -282,9 +282,11 @@ TEST_F(History, UndoingEveryEditGivesBackTheSaveByteForByte) {
   ASSERT_EQ(editor(edit_york() + edit_gold()).status, 0);
   ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.owner=Gawain", "knight.gareth.luck=-5"}).status, 0);
   ASSERT_NE(save(), original);
+  // The set of two records is one step: two undos take it and the gold.
   ASSERT_EQ(tool({"undo", "GAME.SAV", "2"}).status, 0);
   ASSERT_EQ(editor(keys_with_shots({"ctrl+z", "ctrl+z"})).status, 0);
-  EXPECT_TRUE(status_shows(1, "Undone: York"));
+  EXPECT_TRUE(status_shows(0, "Undone: York"));
+  EXPECT_TRUE(status_shows(1, "Nothing to undo"));
   EXPECT_EQ(differences(save(), original), "");
 }
 
