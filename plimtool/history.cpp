@@ -59,24 +59,34 @@ bool word_in(const JournalEntry& entry, uint32_t offset, int16_t* before, int16_
 
 // Every named field whose word differs, in the table's order; *other is set
 // when bytes outside the named fields changed too.
+// The records an entry wrote: those its ranges are the parts of (one write
+// of several records holds them all), else the one it names.
+std::vector<RecordId> records_of(const JournalEntry& entry) {
+  std::vector<RecordId> records = entry_records(entry);
+  if (records.empty() && record_exists(entry.kind, entry.index)) records.push_back({entry.kind, entry.index});
+  return records;
+}
+
 std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
   std::vector<FieldChange> changes;
   *other = false;
-  if (!record_exists(entry.kind, entry.index)) {
+  std::vector<RecordId> records = records_of(entry);
+  if (records.empty()) {
     *other = true;
     return changes;
   }
   // The bytes a named field accounts for, to tell what else changed.
   std::vector<std::pair<uint32_t, uint32_t>> named;
-  for (int f = 0; f < field_count(entry.kind); ++f) {
-    FieldRef ref{entry.kind, entry.index, f};
-    FieldPlaces places = field_places(ref);
-    for (uint8_t i = 0; i < places.written_count; ++i)
-      named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
-    int16_t before = 0, after = 0;
-    if (word_in(entry, places.read_from.first, &before, &after) && before != after)
-      changes.push_back({field_path(ref), before, after});
-  }
+  for (const RecordId& record : records)
+    for (int f = 0; f < field_count(record.kind); ++f) {
+      FieldRef ref{record.kind, record.index, f};
+      FieldPlaces places = field_places(ref);
+      for (uint8_t i = 0; i < places.written_count; ++i)
+        named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
+      int16_t before = 0, after = 0;
+      if (word_in(entry, places.read_from.first, &before, &after) && before != after)
+        changes.push_back({field_path(ref), before, after});
+    }
   for (const JournalRange& range : entry.ranges)
     for (size_t i = 0; i < range.before.size(); ++i) {
       if (range.before[i] == range.after[i]) continue;
@@ -88,9 +98,15 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
   return changes;
 }
 
+// territory.york, or territory.york, knight.gareth for a write of several.
 std::string record_path(const JournalEntry& entry) {
-  if (!record_exists(entry.kind, entry.index)) return printable(entry.label);
-  return std::string(record_kind_name(entry.kind)) + "." + name_key(record_name(entry.kind, entry.index));
+  std::vector<RecordId> records = records_of(entry);
+  if (records.empty()) return printable(entry.label);
+  std::string paths;
+  for (const RecordId& r : records)
+    paths += (paths.empty() ? "" : ", ") + std::string(record_kind_name(r.kind)) + "." +
+             name_key(record_name(r.kind, r.index));
+  return paths;
 }
 
 void print_changes(const JournalEntry& entry) {
