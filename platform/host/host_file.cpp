@@ -49,7 +49,9 @@ HostFileResult read_from(int fd, off_t offset, size_t limit, std::string* out, c
       if (errno == EINTR) continue;
       return failure(HOST_FILE_CANT_READ, errno);
     }
-    if (got == 0) return {};
+    // A stop asked for while the read waited counts even when the read then
+    // ended: what came may be cut short.
+    if (got == 0) return options.stop && options.stop() ? failure(HOST_FILE_INTERRUPTED, 0) : HostFileResult{};
     out->append(block, size_t(got));
     offset += got;
     if (out->size() > limit) return HostFileResult{.code = HOST_FILE_TOO_BIG, .limit = limit};
@@ -160,7 +162,7 @@ HostFileResult host_read_file(const char* path, size_t limit, std::string* out, 
       return failure(HOST_FILE_CANT_OPEN, errno);
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {   // opens for reading, and reads as EISDIR
       ::close(fd);
       return not_regular(HOST_KIND_FOLDER);
     }

@@ -71,8 +71,8 @@ struct HostReadOptions {
   bool (*stop)() = nullptr;
 };
 // The whole file at path, at most limit bytes. HOST_FILE_TOO_BIG when it is
-// longer: a regular file is refused by its size before it is read, a stream
-// after limit + 1 bytes, which *out then holds.
+// longer: a regular file is refused by its size before it is read; with
+// streams allowed, any file once limit + 1 bytes are read, which *out holds.
 HostFileResult host_read_file(const char* path, size_t limit, std::string* out, HostReadOptions options = {});
 // What stands at path, following links unless follow is unset.
 HostFileKind host_path_kind(const char* path, bool follow = true);
