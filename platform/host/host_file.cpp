@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -199,6 +200,18 @@ int host_write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(size_t(put));
   }
   return 0;
+}
+
+bool host_is_terminal(int fd) { return isatty(fd) == 1; }
+
+int host_swap_files(const std::string& a, const std::string& b) {
+  if (int error = refused_by_hook(HOST_OP_RENAME, a)) return error;
+#if defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+#else
+  (void)b;
+  return ENOSYS;
+#endif
 }
 
 std::string host_folder_of(const std::string& path) {

@@ -83,6 +83,8 @@ HostFileKind host_path_kind(const char* path, bool follow = true);
 int host_write_all(int fd, std::string_view bytes);
 constexpr int HOST_STDOUT = 1;
 constexpr int HOST_STDERR = 2;
+// Whether the descriptor is a terminal, where a person watches.
+bool host_is_terminal(int fd);
 
 // A temporary file of ours beside a target, written and then either renamed
 // over the target or taken away.
@@ -109,6 +111,9 @@ std::string host_folder_of(const std::string& path);
 // new one flushed into its parent. HOST_FILE_NOT_REGULAR (found set) when
 // something other than a folder stands on the way.
 HostFileResult host_make_folders(const std::string& folder, unsigned mode);
+// Swaps two files' names in one step, whole or not at all; 0, or the errno
+// (EXDEV, EINVAL, ENOSYS or EOPNOTSUPP where the host cannot do it there).
+int host_swap_files(const std::string& a, const std::string& b);
 // Removes a file and flushes its folder; OK when there was none.
 HostFileResult host_remove_file(const std::string& path);
 // The user's home folder: HOME when absolute, else the password database's;
