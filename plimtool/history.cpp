@@ -133,9 +133,8 @@ int find_journal(const std::string& save, std::string* journal) {
 }
 
 int journal_failure(const std::string& journal, int16_t code) {
-  int error_number = journal_errno();
-  return fail(EXIT_FILE, journal,
-              std::string(journal_message(code)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
+  JournalFailure failure = ::journal_failure(code, journal, journal_errno());
+  return fail(EXIT_FILE, failure.path, failure.reason);
 }
 
 int step(const std::string& save, JournalAction action, int steps, const EditFlags& flags) {
@@ -245,10 +244,18 @@ int history_clear(const std::string& save) {
 int undo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_UNDO, steps, flags); }
 int redo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_REDO, steps, flags); }
 
+// N as given: a whole number from 1 up, else one short line saying so.
+constexpr int MAX_STEPS = 1000000;
+bool parse_steps(const std::string& text, int* steps) {
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *steps = std::stoi(text);
+  return *steps >= 1 && *steps <= MAX_STEPS;
+}
+
 struct HistoryCommands::Parts {
   std::string save;
   bool json = false, clear = false;
-  int steps = 1;
+  std::string steps = "1";
   EditFlags flags;
   CLI::App *history = nullptr, *undo = nullptr, *redo = nullptr;
 };
@@ -265,7 +272,7 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
                                            is_undo ? "take back the newest N changes of the history (default 1)"
                                                    : "put back the newest N changes undone (default 1)");
     command->add_option("SAVE", p.save, "the save file")->required();
-    command->add_option("N", p.steps, "how many steps")->check(CLI::PositiveNumber);
+    command->add_option("N", p.steps, "how many steps, 1 or more");
     command->add_flag("--no-backup", p.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
     (is_undo ? p.undo : p.redo) = command;
   }
@@ -281,9 +288,11 @@ HistoryCommands::~HistoryCommands() = default;
 bool HistoryCommands::run(int* status) const {
   const Parts& p = *parts_;
   if (*p.history) *status = p.clear ? history_clear(p.save) : history(p.save, p.json);
-  else if (*p.undo) *status = undo(p.save, p.steps, p.flags);
-  else if (*p.redo) *status = redo(p.save, p.steps, p.flags);
-  else return false;
+  else if (!*p.undo && !*p.redo) return false;
+  else if (int steps = 0; !parse_steps(p.steps, &steps))
+    *status = fail(EXIT_USAGE, "N", "not a number of steps from 1 to " + std::to_string(MAX_STEPS) + ": " +
+                             (p.steps.size() > 20 ? p.steps.substr(0, 20) + "..." : p.steps));
+  else *status = *p.undo ? undo(p.save, steps, p.flags) : redo(p.save, steps, p.flags);
   return true;
 }
 

@@ -5,17 +5,15 @@
 // there by hand), a save reached through a link is restored where the link
 // leads, as set writes through it, and a save with other hard links is left
 // alone unless --force: the swap would leave them holding the save as it is.
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/dos/dosfile.h"
+#include "platform/host/host_file.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
 
@@ -31,14 +29,7 @@ int refuse(const std::string& what, const std::string& reason, const std::string
 
 constexpr const char* FORCE_HINT = "; give --force to restore it anyway";
 
-void flush_folder_of(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  ::fsync(dir);
-  ::close(dir);
-}
+void flush_folder_of(const std::string& host_path) { host_sync_folder(host_folder_of(host_path)); }
 
 // A whole file through the file layer's outputs, finished even when a signal
 // comes: a restore half made is worse than one that ends a moment late.
@@ -128,12 +119,12 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
   const std::string swapped = save + ": restored; it holds what " + backup + " held, and " + backup + " the save as it was";
 
   // One step, whole or not at all, whatever comes.
-  if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, backup_host.c_str(), RENAME_EXCHANGE) == 0) {
+  int error = host_swap_files(target, backup_host);
+  if (error == 0) {
     flush_folder_of(target);
     flush_folder_of(backup_host);
     return interrupted() ? report_interrupted(swapped) : EXIT_OK;
   }
-  int error = errno;
   if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
     return fail(EXIT_FILE, save, std::string("cannot be restored: ") + std::strerror(error) + "; it is as it was");
 

@@ -128,6 +128,10 @@ const char* journal_message(int16_t code) {
     case JOURNAL_NOT_JOURNAL: return "the history file holds something else";
     case JOURNAL_BAD_ENTRY: return "the change can't be written into the history";
     case JOURNAL_CANT_REMOVE: return "can't remove the history file";
+    case JOURNAL_NOT_REGULAR: return "the history file is not a regular file";
+    case JOURNAL_TOO_BIG: return "the history file is too large";
+    case JOURNAL_LINE_TOO_LONG: return "the history file holds a line too long to be ours";
+    case JOURNAL_FULL: return "the history file is full: its entry numbers ran out";
   }
   return "unknown history error";
 }
@@ -231,6 +235,7 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   parsed->ends_in_newline = bytes.empty() || bytes.back() == '\n';
   if (parsed->fresh) return JOURNAL_OK;
   size_t end = bytes.find('\n');
+  if ((end == std::string_view::npos ? bytes.size() : end) > JOURNAL_MAX_LINE) return JOURNAL_LINE_TOO_LONG;
   std::string_view first = bytes.substr(0, end);
   if (end == std::string_view::npos || first.substr(0, HEADER_WORD.size()) != HEADER_WORD) return JOURNAL_NOT_JOURNAL;
   int version = 0;
@@ -240,6 +245,8 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   uint64_t last_seq = 0;
   for (size_t start = end + 1; start < bytes.size();) {
     size_t newline = bytes.find('\n', start);
+    if ((newline == std::string_view::npos ? bytes.size() : newline) - start > JOURNAL_MAX_LINE)
+      return JOURNAL_LINE_TOO_LONG;
     if (newline == std::string_view::npos) break;   // torn: no newline, never trusted
     std::string_view line = bytes.substr(start, newline - start);
     start = newline + 1;

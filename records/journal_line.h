@@ -47,11 +47,18 @@ constexpr int16_t JOURNAL_BAD_VERSION = 6;    // a journal of a version we do no
 constexpr int16_t JOURNAL_NOT_JOURNAL = 7;    // a file that is no journal stands at the path: left alone
 constexpr int16_t JOURNAL_BAD_ENTRY = 8;      // the entry given cannot be written as a line
 constexpr int16_t JOURNAL_CANT_REMOVE = 9;
+constexpr int16_t JOURNAL_NOT_REGULAR = 10;   // a FIFO, device, folder or the like at the journal's path or its folder's
+constexpr int16_t JOURNAL_TOO_BIG = 11;       // over JOURNAL_MAX_BYTES
+constexpr int16_t JOURNAL_LINE_TOO_LONG = 12; // a line over JOURNAL_MAX_LINE: no journal of ours
+constexpr int16_t JOURNAL_FULL = 13;          // the next SEQ would not fit in 64 bits: nothing appended
 // A short reason for each code, for the caller's message ("" for JOURNAL_OK).
 const char* journal_message(int16_t code);
 
 constexpr int JOURNAL_VERSION = 2;
 constexpr int JOURNAL_UNMARKED_VERSION = 1;   // read as if every entry were marked done
+// The longest line a journal may hold, its newline left out: far above any
+// entry a write of ours makes, far below what would tax a reader.
+constexpr size_t JOURNAL_MAX_LINE = 64u << 10;
 
 enum JournalAction : uint8_t { JOURNAL_EDIT, JOURNAL_UNDO, JOURNAL_REDO };
 // What became of an entry's write: not known yet (no mark line follows it),
@@ -99,5 +106,5 @@ struct JournalText {
   bool ends_in_newline = true;
   int version = JOURNAL_VERSION;       // of the header read
 };
-// JOURNAL_OK, JOURNAL_NOT_JOURNAL or JOURNAL_BAD_VERSION.
+// JOURNAL_OK, JOURNAL_NOT_JOURNAL, JOURNAL_BAD_VERSION or JOURNAL_LINE_TOO_LONG.
 int16_t journal_parse_text(std::string_view bytes, JournalText* out);

@@ -106,7 +106,5 @@ void SaveFile::keep_history(bool wanted, const char* program) {
 }
 
 void SaveFile::note_history_failure(int16_t code, int error_number) {
-  std::string reason = journal_message(code);
-  if (error_number != 0) reason += std::string(" (") + std::strerror(error_number) + ")";
-  history_failure_ = journal_.empty() ? reason : journal_ + ": " + reason;
+  history_failure_ = journal_failure_line(code, journal_, error_number);
 }

@@ -9,7 +9,9 @@
 #   * only the mains (and the entry itself) include the entry;
 #   * no core file (all but the backends and the mains) includes a backend's
 #     header or the library a backend is built on; plimtool's PNG export alone
-#     uses libpng.
+#     uses libpng;
+#   * records/, editor/ and plimtool/ call no file function of the OS's own:
+#     the host's files (platform/host/host_file.h) open, lock and write.
 # With EXPECT set, the run instead checks that exactly that many includes are
 # refused, so that a rule which stopped seeing anything is caught too.
 cmake_minimum_required(VERSION 3.22)
@@ -22,6 +24,9 @@ set(backends platform/backends/headless/host_headless.cpp platform/backends/head
 set(backend_headers platform/backends/headless/host_headless.h platform/backends/sdl/host_sdl.h platform/backends/web/host_web.h png.h SDL.h SDL2/SDL.h
     emscripten.h)
 set(mains shell/main_sdl.cpp shell/main_headless.cpp shell/main_web.cpp)
+# The OS's file calls, for the platform alone.
+set(posix_file_headers fcntl.h unistd.h sys/file.h)
+set(no_posix_files records editor plimtool)
 # plimtool's picture export writes PNG files with libpng, as no core file may.
 set(png_writers plimtool/archives.cpp)
 
@@ -59,6 +64,9 @@ function(check file line include)
      AND NOT file IN_LIST backends AND NOT file IN_LIST mains
      AND NOT (include STREQUAL "png.h" AND file IN_LIST png_writers))
     set(why "a core file includes no backend's header")
+  endif()
+  if(NOT why AND include IN_LIST posix_file_headers AND file_folder IN_LIST no_posix_files)
+    set(why "${file_folder}/ leaves the OS's file calls to platform/host/host_file.h")
   endif()
   if(why)
     math(EXPR n "${refused} + 1")

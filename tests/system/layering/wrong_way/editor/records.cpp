@@ -7,3 +7,4 @@
 #include "shell/command_line.h"
 #include "plimtool/tool.h"
 #include <SDL.h>
+#include <unistd.h>

@@ -3,3 +3,7 @@
 #include "records/save_file.h"
 #include "editor/session.h"
 #include "fenwy/fenwy.h"
+// Opens and locks the journal itself, past the host's files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
