@@ -137,6 +137,9 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
     history.keep_history(true, "plimtool");
     if (!history.journal().empty() && enter_restore(history, old_bytes, new_bytes, &entry, &entered) != RECORD_SAVED)
       return refuse(save, "its history cannot be kept (" + history.history_failure() + ")");
+    // Not held open while the files change: the file layer refuses to
+    // replace a file one of its handles holds.
+    history.close();
   }
   auto finish = [&](JournalMark mark) {
     if (entered) journal_mark(history.journal(), entry.seq, mark);
