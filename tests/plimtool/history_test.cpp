@@ -341,14 +341,15 @@ TEST_F(History, ListsTheEntriesNewestFirstByFieldNameAndClears) {
   EXPECT_EQ(head(lines[0]), "#3 plimtool undo of #2 knight.lancelot");
   EXPECT_EQ(lines[1], "  knight.lancelot.luck: 3 -> " + std::to_string(plimtest::word_at(original, 44 + 18)));
   EXPECT_EQ(lines[2], "  knight.lancelot.gold: 999 -> " + std::to_string(plimtest::word_at(original, LANCELOT_GOLD[0])));
-  EXPECT_EQ(head(lines[3]), "#2 plimtool edit knight.lancelot");
-  EXPECT_EQ(head(lines[6]), "#1 plimedit edit territory.york");
+  // The edits the next redo and the next undo take are marked so.
+  EXPECT_EQ(head(lines[3]), "#2 plimtool edit knight.lancelot  [next redo]");
+  EXPECT_EQ(head(lines[6]), "#1 plimedit edit territory.york  [next undo]");
   EXPECT_EQ(lines[7], "  territory.york.peasants: " + std::to_string(plimtest::word_at(original, YORK_PEASANTS[0])) +
                           " -> " + std::to_string(EDITED_PEASANTS));
 
   plimtest::RunResult j = tool({"history", "GAME.SAV", "--json"});
   ASSERT_EQ(j.status, 0) << j.err;
-  for (const char* part : {"\"action\": \"undo\"", "\"of\": 2", "\"name\": \"Lancelot\"",
+  for (const char* part : {"\"action\": \"undo\"", "\"of\": 2", "\"name\": \"Lancelot\"", "\"mark\": \"next undo\"",
                            "\"path\": \"territory.york.peasants\"", "\"new\": 1234", "\"program\": \"plimedit\""})
     EXPECT_NE(j.out.find(part), std::string::npos) << part << "\n" << j.out;
 
