@@ -167,6 +167,7 @@ enum class Act {
   editor_keys,             // Ctrl+Z and the like on the main screen of a new editor run
   game_changes_york,       // the game writes the record, behind the history's back
   tool_undoes,
+  tool_undoes_skipping,    // plimtool undo --skip
   tool_redoes,
   journal_torn,            // a power cut in the middle of an entry's line
 };
@@ -198,14 +199,38 @@ const Row rows[] = {
     {"undo refused once the game changed the record",
      {{Act::editor_edits_york, {.york = true}},
       {Act::game_changes_york, {.game = true}},
-      {Act::editor_keys, {.game = true}, {"ctrl+z"}, {"Can't undo - the save changed since..."}},
+      {Act::editor_keys, {.game = true}, {"ctrl+z"}, {"Can't undo York - changed since..."}},
       {Act::tool_undoes, {.game = true}, {}, {}, 2}}},
     {"redo refused once the game changed the record",
      {{Act::editor_edits_york, {.york = true}},
       {Act::editor_keys, {}, {"ctrl+z"}, {"Undone: York"}},
       {Act::game_changes_york, {.game = true}},
-      {Act::editor_keys, {.game = true}, {"ctrl+y"}, {"Can't redo - the save changed since..."}},
+      {Act::editor_keys, {.game = true}, {"ctrl+y"}, {"Can't redo York - changed since..."}},
       {Act::tool_redoes, {.game = true}, {}, {}, 2}}},
+    // The game changed the newest edit's record: that step alone is out of
+    // reach, and setting it aside lets the older ones be taken.
+    {"a second Ctrl+Z straight after a refusal sets the step aside and undoes the one before",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::editor_keys, {.game = true}, {"ctrl+z", "ctrl+z"},
+       {"Can't undo York - changed since...", "Skipped York; Undone: Lancelot"}},
+      {Act::editor_keys, {.gold = true, .game = true}, {"ctrl+y", "ctrl+y"}, {"Redone: Lancelot", "Nothing to redo"}}}},
+    {"another key between the refusal and Ctrl+Z sets nothing aside",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::editor_keys, {.gold = true, .game = true}, {"ctrl+z", "ctrl+y", "ctrl+z"},
+       {"Can't undo York - changed since...", "Nothing to redo", "Can't undo York - changed since..."}}}},
+    {"plimtool undo --skip passes the changed record and undoes the one before",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::tool_undoes, {.gold = true, .game = true}, {}, {}, 2},
+      {Act::tool_undoes_skipping, {.game = true}},
+      {Act::tool_undoes_skipping, {.game = true}, {}, {}, 1},
+      {Act::tool_redoes, {.gold = true, .game = true}},
+      {Act::tool_redoes, {.gold = true, .game = true}, {}, {}, 1}}},
     {"a new edit after an undo drops what could be redone",
      {{Act::editor_edits_york, {.york = true}},
       {Act::tool_undoes, {}},
@@ -255,6 +280,7 @@ TEST_F(History, UndoAndRedoAcrossRunsAndProgramsOrRefuseWhenTheSaveChanged) {
           break;
         }
         case Act::tool_undoes: r = tool({"undo", "GAME.SAV"}); break;
+        case Act::tool_undoes_skipping: r = tool({"undo", "--skip", "GAME.SAV"}); break;
         case Act::tool_redoes: r = tool({"redo", "GAME.SAV"}); break;
         case Act::journal_torn: {
           // A whole entry for a write that never happened, but for its end.
