@@ -3,13 +3,16 @@
 // Ctrl+Z and Ctrl+Y in later editor runs and with plimtool undo and redo, the
 // refusals when the game changed a record since, the history that a new edit
 // cuts, a torn journal line, --no-history, a journal that cannot be written,
-// and plimtool's listing of the history. Each test keeps its histories in a
+// a step set aside when its record changed, hostile journals, and plimtool's
+// listing of the history. Each test keeps its histories in a
 // state folder of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "fenwy/fenwy.h"
+#include "records/journal.h"
 #include "tests/support/bytes.h"
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
@@ -389,6 +393,106 @@ TEST_F(History, ListsTheEntriesNewestFirstByFieldNameAndClears) {
   j = tool({"history", "GAME.SAV", "--json"});
   ASSERT_EQ(j.status, 0) << j.err;
   EXPECT_NE(j.out.find("\"new\": \"gawain\""), std::string::npos) << j.out;
+}
+
+// A journal or state folder that is no file of ours, or a journal whose
+// numbers ran out: each command says so in one line naming the path and what
+// stands there, at once, and the save keeps every byte.
+TEST_F(History, AHostileJournalOrStateFolderIsRefusedInOneLineAndNothingIsWritten) {
+  ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.peasants=" + std::to_string(EDITED_PEASANTS)}).status, 0);
+  const fs::path journal_file = journal();
+  ASSERT_FALSE(journal_file.empty());
+  const std::string good = plimtest::read_file(journal_file);
+  // The same entry, numbered as high as a number goes.
+  std::string last_number;
+  {
+    std::vector<JournalEntry> entries;
+    ASSERT_EQ(journal_read(journal_file, &entries), JOURNAL_OK);
+    ASSERT_EQ(entries.size(), 1u);
+    entries[0].seq = UINT64_MAX;
+    ASSERT_EQ(journal_format_line(entries[0], &last_number), JOURNAL_OK);
+    last_number = journal_header_line() + last_number + journal_format_mark(UINT64_MAX, JOURNAL_DONE);
+  }
+  const fs::path folder = journal_folder();
+  auto replace = [](const fs::path& path) { fs::remove_all(path); };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    fs::path named;          // the path the line names
+    std::string found;       // what it says stands there
+    int history_status = 2;  // a journal that is read whole lists
+  } cases[] = {
+      {"a FIFO", [&] { replace(journal_file); ASSERT_EQ(mkfifo(journal_file.c_str(), 0600), 0); }, journal_file,
+       "is a FIFO, not a file"},
+      {"a link to /dev/zero", [&] { replace(journal_file), fs::create_symlink("/dev/zero", journal_file); },
+       journal_file, "is a device, not a file"},
+      {"a link to /dev/full", [&] { replace(journal_file), fs::create_symlink("/dev/full", journal_file); },
+       journal_file, "is a device, not a file"},
+      {"a folder", [&] { replace(journal_file), fs::create_directory(journal_file); }, journal_file,
+       "is a folder, not a file"},
+      {"a 100 MB journal",
+       [&] {
+         replace(journal_file);
+         std::ofstream(journal_file) << good;
+         fs::resize_file(journal_file, 100u << 20);
+       },
+       journal_file, "larger than 67108864 bytes"},
+      {"a line of 100 KB", [&] { plimtest::write_file(journal_file, good + std::string(100u << 10, 'x') + "\n"); },
+       journal_file, "a line longer than 65536 bytes"},
+      {"numbers that ran out", [&] { plimtest::write_file(journal_file, last_number); }, journal_file,
+       "full: its entry numbers ran out", 0},
+      {"a FIFO for the state folder", [&] { replace(folder); ASSERT_EQ(mkfifo(folder.c_str(), 0600), 0); }, folder,
+       "history folder is a FIFO, not a folder"},
+      {"a link to /dev/null for the state folder", [&] { replace(folder), fs::create_symlink("/dev/null", folder); },
+       folder, "history folder is a device, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replace(folder);
+    fs::create_directories(folder);
+    plimtest::write_file(journal_file, good);
+    c.arrange();
+    const Bytes before = save();
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"history", "GAME.SAV"}, {"undo", "GAME.SAV"}, {"redo", "GAME.SAV"},
+          {"set", "GAME.SAV", "territory.york.peasants=7"}}) {
+      SCOPED_TRACE(command[0]);
+      auto start = std::chrono::steady_clock::now();
+      plimtest::RunResult r = tool(command);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      if (command[0] == "history" && c.history_status == 0) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      // redo has nothing to take where the journal can be read.
+      if (command[0] == "redo" && c.history_status == 0) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(c.named.string() + ": the history "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.found), std::string::npos) << r.err;
+      EXPECT_EQ(differences(save(), before), "");
+    }
+  }
+  replace(folder);
+}
+
+// N that is no number of steps: one short line, and nothing is undone.
+TEST_F(History, AStepCountThatIsNoNumberOfStepsIsOneShortLine) {
+  ASSERT_EQ(tool({"set", "GAME.SAV", "knight.lancelot.gold=5"}).status, 0);
+  const Bytes edited = save();
+  for (const char* n : {"0", "-1", "x", "2.5", "", "99999999999999999999"}) {
+    SCOPED_TRACE(n);
+    for (const char* command : {"undo", "redo"}) {
+      plimtest::RunResult r = tool({command, "GAME.SAV", n});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_LT(r.err.size(), 100u) << r.err;
+      EXPECT_EQ(save(), edited);
+    }
+  }
 }
 
 }  // namespace
