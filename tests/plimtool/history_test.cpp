@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -493,6 +494,47 @@ TEST_F(History, AStepCountThatIsNoNumberOfStepsIsOneShortLine) {
       EXPECT_EQ(save(), edited);
     }
   }
+}
+
+// Twenty runs of plimtool at once (sets of several records, undos and
+// redos) beside the editor pressing Ctrl+Z and Ctrl+Y and making an edit:
+// every step is chosen and written under the save's lock, so the history
+// matches the file throughout, and undoing everything gives back the very
+// bytes the save had.
+TEST_F(History, TwentyRunsAtOnceBesideTheEditorThenUndoingEverythingGivesBackTheSave) {
+  constexpr int RUNS = 20;
+  std::vector<std::vector<std::string>> commands;
+  for (int i = 0; i < RUNS; ++i) {
+    switch (i % 4) {
+      case 0:
+      case 1:
+        commands.push_back({"set", "GAME.SAV", "territory.york.peasants=" + std::to_string(100 + i),
+                            "knight.lancelot.gold=" + std::to_string(200 + i)});
+        break;
+      case 2: commands.push_back({"undo", "GAME.SAV"}); break;
+      case 3: commands.push_back({"redo", "GAME.SAV"}); break;
+    }
+  }
+  std::vector<plimtest::RunResult> results(RUNS + 1);
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    results[RUNS] = editor(keys_with_shots({"ctrl+z", "ctrl+y", "ctrl+z"}) + edit_york() +
+                           keys_with_shots({"ctrl+z", "ctrl+y"}));
+  });
+  for (int i = 0; i < RUNS; ++i) threads.emplace_back([&, i] { results[i] = tool(commands[i]); });
+  for (std::thread& t : threads) t.join();
+  for (const plimtest::RunResult& r : results) {
+    EXPECT_FALSE(r.timed_out);
+    // A set whose record another run changed between its read and its write
+    // is refused, as is a step with nothing to take: never a crash.
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status << r.err;
+    EXPECT_EQ(r.err.find("changed since"), std::string::npos) << r.err;
+  }
+
+  plimtest::RunResult undone = tool({"undo", "GAME.SAV", "1000"});
+  EXPECT_EQ(undone.status, 1) << undone.err;
+  EXPECT_NE(undone.err.find("nothing more to undo"), std::string::npos) << undone.err;
+  EXPECT_EQ(differences(save(), original), "");
 }
 
 }  // namespace
