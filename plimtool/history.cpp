@@ -35,7 +35,13 @@ std::string utc_text(int64_t time) {
 }
 
 const char* action_name(JournalAction action) {
-  return action == JOURNAL_UNDO ? "undo" : action == JOURNAL_REDO ? "redo" : "edit";
+  switch (action) {
+    case JOURNAL_UNDO: return "undo";
+    case JOURNAL_REDO: return "redo";
+    case JOURNAL_SKIP: return "skip";
+    case JOURNAL_EDIT: break;
+  }
+  return "edit";
 }
 
 // One field that an entry changed, as the record's field table names it.
@@ -137,7 +143,12 @@ int journal_failure(const std::string& journal, int16_t code) {
   return fail(EXIT_FILE, failure.path, failure.reason);
 }
 
-int step(const std::string& save, JournalAction action, int steps, const EditFlags& flags) {
+// The record a refusal names: the one that changed, as its path.
+std::string record_key_path(const RecordId& r) {
+  return std::string(record_kind_name(r.kind)) + "." + name_key(record_name(r.kind, r.index));
+}
+
+int step(const std::string& save, JournalAction action, int steps, const EditFlags& flags, bool skip) {
   const char* verb = action == JOURNAL_UNDO ? "undo" : "redo";
   const char* done_word = action == JOURNAL_UNDO ? "undone" : "redone";
   if (steps < 1) return fail(EXIT_USAGE, save, std::string("the number of steps to ") + verb + " must be 1 or more");
@@ -148,21 +159,38 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
     return fail(EXIT_FILE, save, std::string("cannot be opened for writing: ") + (errno ? std::strerror(errno) : "?"));
   file.keep_backup(!flags.no_backup);
   file.keep_history(true, "plimtool");
-  for (int taken = 0; taken < steps; ++taken) {
+  // A skip takes no step: each edit can be set aside once, so the skips end
+  // with the history, however long it is.
+  for (int taken = 0; taken < steps;) {
     if (interrupted())
       return report_interrupted(save + ": " + std::to_string(taken) + " of " + std::to_string(steps) + " " + done_word);
     JournalEntry edit;
-    int16_t code = step_history(file, action, &edit);
+    RecordId changed;
+    int16_t code = step_history(file, action, &edit, &changed);
     std::string so_far = taken == 0 ? "" : " (" + std::to_string(taken) + " of " + std::to_string(steps) + " " +
                                                done_word + ")";
+    // Why the step cannot be taken: a record it wrote changed since, or its
+    // ranges are no records' parts at all.
+    bool of_records = !entry_records(edit).empty();
+    std::string which = of_records && record_key_path(changed) != record_path(edit) ? record_key_path(changed) + " " : "";
+    std::string why = of_records ? which + "changed since" : "its ranges are no records' parts";
+    if (code == RECORD_CHANGED_SINCE && skip) {
+      code = skip_history_step(file, action, edit.seq, &edit);
+      if (code == RECORD_SAVED) {
+        std::fprintf(out_stream, "skipped: %s (#%llu): %s\n", record_path(edit).c_str(),
+                     static_cast<unsigned long long>(edit.seq), why.c_str());
+        continue;
+      }
+      if (code == RECORD_NOTHING_TO_STEP) continue;   // another run took it meanwhile: choose again
+    }
     switch (code) {
       case RECORD_SAVED: break;
       case RECORD_NOTHING_TO_STEP:
         return fail(EXIT_USAGE, save, std::string("nothing ") + (taken ? "more " : "") + "to " + verb + so_far);
       case RECORD_CHANGED_SINCE:
         return fail(EXIT_FILE, save,
-                    std::string("can't ") + verb + " " + record_path(edit) + " (#" + std::to_string(edit.seq) +
-                        "): the save changed since; nothing written" + so_far);
+                    std::string("can't ") + verb + " " + record_path(edit) + " (#" + std::to_string(edit.seq) + "): " +
+                        why + "; nothing written" + so_far + "; " + verb + " --skip sets it aside and goes on");
       case RECORD_HISTORY_FAILED:
         return fail(EXIT_FILE, save,
                     std::string("can't ") + verb + ": " + file.history_failure() + "; nothing written" + so_far);
@@ -176,8 +204,38 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
     std::fprintf(out_stream, "%s: %s (#%llu, %s by %s)\n", done_word, record_path(edit).c_str(),
                  static_cast<unsigned long long>(edit.seq), utc_text(edit.time).c_str(), printable(edit.program).c_str());
     print_changes(journal_step_of(edit, action, "plimtool"));
+    ++taken;
   }
   return EXIT_OK;
+}
+
+// What the history says of each edit beside its line: the one the next undo
+// (or redo) takes, those set aside, and those whose record the save no
+// longer holds as the edit left it, so that no undo can take them.
+enum class EditMark : uint8_t { NONE, NEXT_UNDO, NEXT_REDO, SKIPPED, CHANGED_SINCE };
+
+std::vector<EditMark> edit_marks(const std::string& save, const std::vector<JournalEntry>& entries) {
+  std::vector<EditMark> marks(entries.size(), EditMark::NONE);
+  JournalState state = journal_replay(entries);
+  SaveFile file;
+  if (file.open(save.c_str(), DOS_READ))
+    for (size_t i : state.done)
+      if (!step_possible(file, entries[i], JOURNAL_UNDO)) marks[i] = EditMark::CHANGED_SINCE;
+  for (size_t i : state.skipped) marks[i] = EditMark::SKIPPED;
+  if (!state.done.empty()) marks[state.done.back()] = EditMark::NEXT_UNDO;
+  if (!state.redo.empty()) marks[state.redo.back()] = EditMark::NEXT_REDO;
+  return marks;
+}
+
+const char* mark_text(EditMark mark) {
+  switch (mark) {
+    case EditMark::NEXT_UNDO: return "next undo";
+    case EditMark::NEXT_REDO: return "next redo";
+    case EditMark::SKIPPED: return "skipped";
+    case EditMark::CHANGED_SINCE: return "changed since, can't be undone";
+    case EditMark::NONE: break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -189,6 +247,7 @@ int history(const std::string& save, bool json) {
   std::vector<JournalEntry> entries;
   int16_t code = journal_read(journal, &entries);
   if (code != JOURNAL_OK) return journal_failure(journal, code);
+  std::vector<EditMark> marks = edit_marks(save, entries);
   if (json) {
     Json list = Json::array();
     for (size_t i = entries.size(); i-- > 0;) {
@@ -213,6 +272,7 @@ int history(const std::string& save, bool json) {
                             {"name", record_short_name(entry)}};
       item["changes"] = changes;
       item["other_bytes"] = other;
+      if (marks[i] != EditMark::NONE) item["mark"] = mark_text(marks[i]);
       list.push_back(item);
     }
     Json doc{{"version", HISTORY_JSON_VERSION}, {"journal", journal}, {"entries", list}};
@@ -224,9 +284,10 @@ int history(const std::string& save, bool json) {
     const JournalEntry& entry = entries[i];
     std::string what = action_name(entry.action);
     if (entry.action != JOURNAL_EDIT) what += " of #" + std::to_string(entry.target);
-    std::fprintf(out_stream, "#%llu %s %s %s %s\n", static_cast<unsigned long long>(entry.seq),
+    std::string mark = marks[i] == EditMark::NONE ? "" : std::string("  [") + mark_text(marks[i]) + "]";
+    std::fprintf(out_stream, "#%llu %s %s %s %s%s\n", static_cast<unsigned long long>(entry.seq),
                  utc_text(entry.time).c_str(), printable(entry.program).c_str(), what.c_str(),
-                 record_path(entry).c_str());
+                 record_path(entry).c_str(), mark.c_str());
     print_changes(entry);
   }
   return EXIT_OK;
@@ -241,8 +302,12 @@ int history_clear(const std::string& save) {
   return EXIT_OK;
 }
 
-int undo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_UNDO, steps, flags); }
-int redo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_REDO, steps, flags); }
+int undo(const std::string& save, int steps, const EditFlags& flags, bool skip) {
+  return step(save, JOURNAL_UNDO, steps, flags, skip);
+}
+int redo(const std::string& save, int steps, const EditFlags& flags, bool skip) {
+  return step(save, JOURNAL_REDO, steps, flags, skip);
+}
 
 // N as given: a whole number from 1 up, else one short line saying so.
 constexpr int MAX_STEPS = 1000000;
@@ -254,7 +319,7 @@ bool parse_steps(const std::string& text, int* steps) {
 
 struct HistoryCommands::Parts {
   std::string save;
-  bool json = false, clear = false;
+  bool json = false, clear = false, skip = false;
   std::string steps = "1";
   EditFlags flags;
   CLI::App *history = nullptr, *undo = nullptr, *redo = nullptr;
@@ -274,6 +339,9 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
     command->add_option("SAVE", p.save, "the save file")->required();
     command->add_option("N", p.steps, "how many steps, 1 or more");
     command->add_flag("--no-backup", p.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
+    command->add_flag("--skip", p.skip,
+                      is_undo ? "set aside a step whose record changed since, and undo the one before it"
+                              : "set aside a step whose record changed since, and redo the one after it");
     (is_undo ? p.undo : p.redo) = command;
   }
   for (CLI::App* command : {p.history, p.undo, p.redo})
@@ -292,7 +360,7 @@ bool HistoryCommands::run(int* status) const {
   else if (int steps = 0; !parse_steps(p.steps, &steps))
     *status = fail(EXIT_USAGE, "N", "not a number of steps from 1 to " + std::to_string(MAX_STEPS) + ": " +
                              (p.steps.size() > 20 ? p.steps.substr(0, 20) + "..." : p.steps));
-  else *status = *p.undo ? undo(p.save, steps, p.flags) : redo(p.save, steps, p.flags);
+  else *status = *p.undo ? undo(p.save, steps, p.flags, p.skip) : redo(p.save, steps, p.flags, p.skip);
   return true;
 }
 

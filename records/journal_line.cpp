@@ -140,10 +140,12 @@ std::string journal_header_line() { return std::string(HEADER_WORD) + std::to_st
 
 int16_t journal_format_line(const JournalEntry& entry, std::string* out) {
   const char* action = entry.action == JOURNAL_EDIT ? "edit" : entry.action == JOURNAL_UNDO ? "undo"
-                       : entry.action == JOURNAL_REDO ? "redo" : nullptr;
+                       : entry.action == JOURNAL_REDO ? "redo" : entry.action == JOURNAL_SKIP ? "skip" : nullptr;
   const char* kind = entry.kind == RecordKind::TERRITORY ? "territory" : entry.kind == RecordKind::KNIGHT ? "knight" : nullptr;
+  // A skip writes nothing, so it holds no range; every other entry holds one at least.
+  bool ranges_fit = entry.action == JOURNAL_SKIP ? entry.ranges.empty() : !entry.ranges.empty();
   if (!action || !kind || !program_allowed(entry.program) || entry.label.empty() || entry.index < 0 ||
-      entry.time < 0 || entry.ranges.empty() || (entry.action != JOURNAL_EDIT && entry.target == 0))
+      entry.time < 0 || !ranges_fit || (entry.action != JOURNAL_EDIT && entry.target == 0))
     return JOURNAL_BAD_ENTRY;
   std::string line = std::to_string(entry.seq) + " " + std::to_string(entry.time) + " " + entry.program + " " + action;
   if (entry.action != JOURNAL_EDIT) line += " " + std::to_string(entry.target);
@@ -200,8 +202,8 @@ bool journal_parse_line(std::string_view line, JournalEntry* out) {
   std::string_view action = next();
   if (action == "edit") {
     entry.action = JOURNAL_EDIT;
-  } else if (action == "undo" || action == "redo") {
-    entry.action = action == "undo" ? JOURNAL_UNDO : JOURNAL_REDO;
+  } else if (action == "undo" || action == "redo" || action == "skip") {
+    entry.action = action == "undo" ? JOURNAL_UNDO : action == "redo" ? JOURNAL_REDO : JOURNAL_SKIP;
     if (!take_number(next(), &entry.target) || entry.target == 0) return false;
   } else {
     return false;
@@ -211,7 +213,7 @@ bool journal_parse_line(std::string_view line, JournalEntry* out) {
   else if (kind == "knight") entry.kind = RecordKind::KNIGHT;
   else return false;
   if (!take_number(next(), &entry.index) || !take_label(next(), &entry.label)) return false;
-  if (at >= parts.size()) return false;
+  if ((at >= parts.size()) != (entry.action == JOURNAL_SKIP)) return false;
   for (; at < parts.size(); at++) {
     std::string_view range_text = parts[at];
     size_t colon1 = range_text.find(':');

@@ -9,7 +9,8 @@
 //   SEQ TIME PROGRAM ACTION KIND INDEX LABEL RANGE... CRC
 //   mark SEQ done|cancelled CRC
 // SEQ grows by one an entry; TIME is unix seconds; ACTION is `edit`, or
-// `undo N` / `redo N` with N the SEQ of the edit undone or redone; KIND is
+// `undo N` / `redo N` with N the SEQ of the edit undone or redone, or `skip
+// N` for an edit set aside (and then no RANGE follows the LABEL); KIND is
 // `territory` or `knight`; LABEL is percent-encoded (`territory%20York`); each
 // RANGE is OFFSET:BEFOREHEX:AFTERHEX, before and after of one length; CRC is
 // the CRC-32 (records/crc32.h) of the line's bytes before the space that
@@ -60,7 +61,10 @@ constexpr int JOURNAL_UNMARKED_VERSION = 1;   // read as if every entry were mar
 // entry a write of ours makes, far below what would tax a reader.
 constexpr size_t JOURNAL_MAX_LINE = 64u << 10;
 
-enum JournalAction : uint8_t { JOURNAL_EDIT, JOURNAL_UNDO, JOURNAL_REDO };
+// A skip writes nothing: it sets aside an edit that can no longer be undone
+// (or redone), its record changed outside the history, so that the steps
+// past it can be taken.
+enum JournalAction : uint8_t { JOURNAL_EDIT, JOURNAL_UNDO, JOURNAL_REDO, JOURNAL_SKIP };
 // What became of an entry's write: not known yet (no mark line follows it),
 // in the save whole, or never made.
 enum JournalMark : uint8_t { JOURNAL_PENDING, JOURNAL_DONE, JOURNAL_CANCELLED };

@@ -55,10 +55,21 @@ std::vector<RecordId> entry_records(const JournalEntry& entry);
 // way: its before (undo) or after (redo) bytes go into the file through the
 // same write as a dialog's OK, entered in the history as that step, and only
 // while the file holds the bytes the edit left (undo) or found (redo) in
-// every range. The edit taken is copied to *edit (also when it is refused).
-// RECORD_NOTHING_TO_STEP when there is none; RECORD_HISTORY_OFF without a
-// history to take it from.
-int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit);
+// every one of its own ranges; what else in the file changed does not count.
+// The save's lock is taken before the history is read, so that the step
+// chosen is the one written. The edit taken is copied to *edit (also when it
+// is refused); when it is refused as RECORD_CHANGED_SINCE, *changed_record
+// (when given) names the record that changed. RECORD_NOTHING_TO_STEP when
+// there is none; RECORD_HISTORY_OFF without a history to take it from.
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit, RecordId* changed_record = nullptr);
+// Sets aside the next undo (or redo) without writing the save, when it is
+// still the edit numbered seq (the one a refusal named): entered in the
+// history as skipped, so that the step past it comes next. The edit is
+// copied to *edit. RECORD_NOTHING_TO_STEP when the next step is another.
+int16_t skip_history_step(SaveFile& save, JournalAction action, uint64_t seq, JournalEntry* edit);
+// Whether an undo (or redo) of the edit could be taken now: the save holds
+// its after-bytes (before-bytes) in every one of its ranges.
+bool step_possible(SaveFile& save, const JournalEntry& edit, JournalAction action);
 // The record's own name ("York", "Lancelot"), "York and 2 more" for an entry
 // of several records, or the label for ranges that are no records' parts.
 std::string record_short_name(const JournalEntry& entry);

@@ -109,8 +109,9 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   std::string journal;
   if (journal_path(path, &journal) != JOURNAL_OK) return RECORD_SAVED;
   std::vector<JournalEntry> entries;
-  if (journal_read(journal, &entries) != JOURNAL_OK) return RECORD_HISTORY_FAILED;
-  if (!any_pending(entries)) return RECORD_SAVED;
+  // A history that cannot be read holds nothing to resolve that is known;
+  // what reads or writes it next says why, in its own one line.
+  if (journal_read(journal, &entries) != JOURNAL_OK || !any_pending(entries)) return RECORD_SAVED;
 
   int16_t file = dos_open(path, DOS_READWRITE);
   if (file < 0) return RECORD_SAVED;

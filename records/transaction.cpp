@@ -51,20 +51,33 @@ struct RecordPart {
 using Bytes = std::vector<uint8_t>;
 
 // The save's write lock, held from a write's first check to its mark and
-// let go on every way out.
+// let go on every way out. An undo or redo takes it before it reads the
+// history, and its write then runs inside that hold: a lock already held on
+// the file is neither taken again nor let go early.
 class WriteLock {
  public:
-  explicit WriteLock(int16_t file) : file_(file), held_(dos_lock(file) == 0) {}
+  explicit WriteLock(int16_t file) : file_(file) {
+    if (file == held_file) {
+      held_ = true;
+      return;
+    }
+    held_ = owner_ = dos_lock(file) == 0;
+    if (owner_) held_file = file;
+  }
   ~WriteLock() {
-    if (held_) dos_unlock(file_);
+    if (!owner_) return;
+    held_file = -1;
+    dos_unlock(file_);
   }
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
   bool held() const { return held_; }
 
  private:
+  static inline int16_t held_file = -1;
   int16_t file_;
-  bool held_;
+  bool held_ = false;
+  bool owner_ = false;
 };
 
 // Gives every part up to last, which was written or may have been in part,
@@ -88,7 +101,7 @@ bool put_back(int16_t file, const std::vector<RecordPart>& parts, const std::vec
 // there. A write that changes nothing is no step anyone would undo, and is
 // left out. *entered tells whether an entry was made (its SEQ in *entry).
 int16_t enter_in_history(SaveFile& save, const std::vector<RecordPart>& parts, const std::vector<Bytes>& before,
-                         JournalEntry* entry, bool* entered) {
+                         JournalEntry* entry, bool* entered, JournalFile& journal) {
   *entered = false;
   if (!save.history_wanted()) return RECORD_SAVED;
   entry->program = save.program();
@@ -106,7 +119,8 @@ int16_t enter_in_history(SaveFile& save, const std::vector<RecordPart>& parts, c
     save.keep_history(true, nullptr);   // notes again why the journal has no path
     return RECORD_HISTORY_FAILED;
   }
-  int16_t code = journal_append(save.journal(), entry);
+  int16_t code = journal.path() == save.journal() ? JOURNAL_OK : journal.open(save.journal(), true);
+  if (code == JOURNAL_OK) code = journal.append(entry);
   if (code != JOURNAL_OK) {
     save.note_history_failure(code, journal_errno());
     return RECORD_HISTORY_FAILED;
@@ -137,7 +151,12 @@ int16_t enter_in_history(SaveFile& save, const std::vector<RecordPart>& parts, c
 // reported as lost. When that fails too, the records may be half written,
 // and the write says so; the entry stays unmarked, for the next open to put
 // right.
-int16_t write_parts(SaveFile& save, const std::vector<RecordPart>& parts, JournalEntry* entry, size_t* changed) {
+// An undo or redo hands in the history it chose its step from, open with its
+// lock held, so that the entry goes into the very journal that was read.
+int16_t write_parts(SaveFile& save, const std::vector<RecordPart>& parts, JournalEntry* entry, size_t* changed,
+                    JournalFile* chosen_from = nullptr) {
+  JournalFile own;
+  JournalFile& journal = chosen_from ? *chosen_from : own;
   int16_t file = save.handle();
   WriteLock lock(file);
   if (!lock.held()) return RECORD_WRITE_FAILED;
@@ -163,19 +182,19 @@ int16_t write_parts(SaveFile& save, const std::vector<RecordPart>& parts, Journa
   if (code != RECORD_SAVED) return code;
 
   bool entered = false;
-  code = enter_in_history(save, parts, before, entry, &entered);
+  code = enter_in_history(save, parts, before, entry, &entered, journal);
   if (code != RECORD_SAVED) return code;
 
   auto undo_written = [&](size_t last) {
     bool as_it_was = put_back(file, parts, before, last);
-    if (as_it_was && entered) journal_mark(save.journal(), entry->seq, JOURNAL_CANCELLED);
+    if (as_it_was && entered) journal.mark(entry->seq, JOURNAL_CANCELLED);
     return as_it_was ? RECORD_WRITE_FAILED : RECORD_MAY_BE_DAMAGED;
   };
   for (size_t i = 0; i < parts.size(); ++i)
     if (!write_at(file, parts[i].offset, parts[i].bytes, parts[i].count)) return undo_written(i);
   // An accepted change must survive a crash once the dialog has closed.
   if (dos_commit(file) != 0) return undo_written(parts.size() - 1);
-  if (entered) journal_mark(save.journal(), entry->seq, JOURNAL_DONE);
+  if (entered) journal.mark(entry->seq, JOURNAL_DONE);
   return RECORD_SAVED;
 }
 
@@ -318,37 +337,103 @@ std::vector<RecordId> entry_records(const JournalEntry& entry) {
   return found;
 }
 
-int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit) {
+namespace {
+
+// The history of an open save, read under the save's lock, and the edit its
+// next undo or redo would take.
+struct ChosenStep {
+  JournalFile journal;
+  const JournalEntry* next = nullptr;
+};
+
+int16_t choose_step(SaveFile& save, JournalAction action, ChosenStep* chosen) {
   if (!save.history_wanted()) return RECORD_HISTORY_OFF;
   if (save.journal().empty()) {
     save.keep_history(true, nullptr);
     return RECORD_HISTORY_FAILED;
   }
-  std::vector<JournalEntry> entries;
-  int16_t code = journal_read(save.journal(), &entries);
+  int16_t code = chosen->journal.open(save.journal(), false);
   if (code != JOURNAL_OK) {
     save.note_history_failure(code, journal_errno());
     return RECORD_HISTORY_FAILED;
   }
+  const std::vector<JournalEntry>& entries = chosen->journal.entries();
   JournalState state = journal_replay(entries);
-  const JournalEntry* next =
-      action == JOURNAL_UNDO ? journal_next_undo(entries, state) : journal_next_redo(entries, state);
-  if (!next) return RECORD_NOTHING_TO_STEP;
-  *edit = *next;
-  JournalEntry step = journal_step_of(*next, action, save.program().c_str());
+  chosen->next = action == JOURNAL_UNDO ? journal_next_undo(entries, state) : journal_next_redo(entries, state);
+  return chosen->next ? RECORD_SAVED : RECORD_NOTHING_TO_STEP;
+}
+
+// The record that the part numbered part of the entry's ranges belongs to.
+RecordId record_of_part(const std::vector<RecordId>& records, size_t part) {
+  for (const RecordId& r : records) {
+    ByteRange places[RECORD_PARTS];
+    size_t count = size_t(record_parts(r.kind, r.index, places));
+    if (part < count) return r;
+    part -= count;
+  }
+  return records.empty() ? RecordId{} : records.back();
+}
+
+}  // namespace
+
+int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit, RecordId* changed_record) {
+  // The lock before the history is read: no other of our programs can write
+  // the save, or enter a step, between the choice and the write.
+  WriteLock lock(save.handle());
+  if (!lock.held()) return RECORD_WRITE_FAILED;
+  ChosenStep chosen;
+  int16_t code = choose_step(save, action, &chosen);
+  if (code != RECORD_SAVED) return code;
+  *edit = *chosen.next;
+  JournalEntry step = journal_step_of(*edit, action, save.program().c_str());
   // An entry whose ranges are not whole records' parts (a journal edited by
   // hand, or of another layout) is never written anywhere.
-  if (entry_records(step).empty()) return RECORD_CHANGED_SINCE;
+  std::vector<RecordId> records = entry_records(step);
+  if (records.empty()) return RECORD_CHANGED_SINCE;
+  if (changed_record) *changed_record = records.front();
   // The write fills the step's ranges afresh from the file, so the parts
   // point into a copy of them.
   const std::vector<JournalRange> ranges = step.ranges;
   std::vector<RecordPart> parts;
   for (const JournalRange& range : ranges)
     parts.push_back({range.offset, range.after.data(), uint16_t(range.after.size()), range.before.data()});
-  // Here a part that does not hold what it must is the history's refusal.
+  // Here a part that does not hold what it must is the history's refusal:
+  // only the step's own ranges count, whatever else in the file changed.
   size_t changed = 0;
-  code = write_parts(save, parts, &step, &changed);
-  return code == RECORD_CHANGED_ON_DISK ? RECORD_CHANGED_SINCE : code;
+  code = write_parts(save, parts, &step, &changed, &chosen.journal);
+  if (code != RECORD_CHANGED_ON_DISK) return code;
+  if (changed_record) *changed_record = record_of_part(records, changed);
+  return RECORD_CHANGED_SINCE;
+}
+
+int16_t skip_history_step(SaveFile& save, JournalAction action, uint64_t seq, JournalEntry* edit) {
+  WriteLock lock(save.handle());
+  if (!lock.held()) return RECORD_WRITE_FAILED;
+  ChosenStep chosen;
+  int16_t code = choose_step(save, action, &chosen);
+  if (code != RECORD_SAVED) return code;
+  if (chosen.next->seq != seq) return RECORD_NOTHING_TO_STEP;
+  *edit = *chosen.next;
+  JournalEntry skip = journal_step_of(*edit, JOURNAL_SKIP, save.program().c_str());
+  code = chosen.journal.append(&skip);
+  // Nothing of the save is written, so the skip is done once it is entered.
+  if (code == JOURNAL_OK) code = chosen.journal.mark(skip.seq, JOURNAL_DONE);
+  if (code != JOURNAL_OK) {
+    save.note_history_failure(code, journal_errno());
+    return RECORD_HISTORY_FAILED;
+  }
+  return RECORD_SAVED;
+}
+
+bool step_possible(SaveFile& save, const JournalEntry& edit, JournalAction action) {
+  for (const JournalRange& range : edit.ranges) {
+    const Bytes& must_hold = action == JOURNAL_UNDO ? range.after : range.before;
+    Bytes now(must_hold.size());
+    if (must_hold.size() > UINT16_MAX || !read_range(save.handle(), range.offset, now.data(), uint16_t(now.size())) ||
+        now != must_hold)
+      return false;
+  }
+  return !edit.ranges.empty();
 }
 
 std::string record_short_name(const JournalEntry& entry) {
