@@ -306,7 +306,8 @@ int16_t enter_restore(SaveFile& save, const std::string& save_bytes, const std::
     }
   if (parts.empty()) return RECORD_SAVED;
   entry->label = "restore from the backup";
-  return enter_in_history(save, parts, before, entry, entered);
+  JournalFile journal;
+  return enter_in_history(save, parts, before, entry, entered, journal);
 }
 
 std::vector<RecordId> entry_records(const JournalEntry& entry) {
