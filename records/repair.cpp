@@ -108,9 +108,14 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   if (failed) return RECORD_WRITE_FAILED;
   std::string journal;
   if (journal_path(path, &journal) != JOURNAL_OK) return RECORD_SAVED;
+  // Mostly there is nothing to resolve: a quick look at the bytes says so,
+  // before any entry is parsed. A history that cannot be read holds nothing
+  // to resolve that is known; what reads or writes it next says why, in its
+  // own one line.
+  std::string bytes;
+  if (!host_read_file(journal.c_str(), JOURNAL_MAX_BYTES, &bytes).ok() || !journal_may_hold_unmarked(bytes))
+    return RECORD_SAVED;
   std::vector<JournalEntry> entries;
-  // A history that cannot be read holds nothing to resolve that is known;
-  // what reads or writes it next says why, in its own one line.
   if (journal_read(journal, &entries) != JOURNAL_OK || !any_pending(entries)) return RECORD_SAVED;
 
   int16_t file = dos_open(path, DOS_READWRITE);
