@@ -191,8 +191,9 @@ class Crash : public ::testing::Test {
     return tool(args);
   }
 
-  // Every check of one stopped state; the trace names it.
-  void check_stopped_state(const WritePath& path, const Files& before, const Files& after) {
+  // Every check of one stopped state; the trace names it. True when the
+  // stop had left the files half written, for the next run to put right.
+  bool check_stopped_state(const WritePath& path, const Files& before, const Files& after) {
     Files stopped = files();
     auto same = [&](const Files& a, const Files& b) { return a.save == b.save && (!path.restore || a.backup == b.backup); };
     bool half_made = !same(stopped, before) && !same(stopped, after);
@@ -220,7 +221,7 @@ class Crash : public ::testing::Test {
     for (const char* first : {"undo", "redo"}) {
       put_back(ready);
       plimtest::RunResult step = tool({first, "GAME.SAV", "--no-backup"});
-      ASSERT_TRUE(step.status == 0 || step.status == 1) << first << ": " << step.err;
+      EXPECT_TRUE(step.status == 0 || step.status == 1) << first << ": " << step.err;
       if (path.edit && same(ready, after) && std::string(first) == "undo") {
         EXPECT_EQ(step.status, 0) << step.err;
         EXPECT_EQ(plimtest::read_file(at("GAME.SAV")), before.save) << "undo gives back the save as it was";
@@ -230,6 +231,7 @@ class Crash : public ::testing::Test {
       EXPECT_EQ(back.status, 0) << back.err;
       EXPECT_EQ(plimtest::read_file(at("GAME.SAV")), ready.save) << "the step and its reverse give the save back";
     }
+    return half_made;
   }
 
   plimtest::TempDir dir;
@@ -241,7 +243,7 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
   plimtest::write_file(at("change.json"),
                        R"({"version": 1, "territories": [{"name": "York", "peasants": 77}, )"
                        R"({"index": 0, "knights": 5}], "knights": [{"index": 2, "gold": 450}]})");
-  size_t states = 0;
+  size_t states = 0, put_right = 0;
   for (const WritePath& path : write_paths) {
     SCOPED_TRACE(path.name);
     put_back(Files{sample, {}, {}, {}});
@@ -263,7 +265,7 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
           break;
         }
         ++states;
-        check_stopped_state(path, before, after);
+        put_right += check_stopped_state(path, before, after);
         if (HasFatalFailure()) return;
       }
       EXPECT_GT(n, 3u) << "the run has its operations";
@@ -271,8 +273,10 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
       std::printf("%s, %s: %u operations\n", path.name, kind, n - 1);
     }
   }
-  std::printf("crash states checked: %zu\n", states);
+  std::printf("crash states checked: %zu (%zu of them half written, put right by the next run)\n", states,
+              put_right);
   RecordProperty("crash_states", int(states));
+  EXPECT_GT(put_right, 0u) << "some stops leave the files half written, for the next run to put right";
 }
 
 }  // namespace
