@@ -15,7 +15,10 @@
 //   * the next undo and redo work: each either takes its step, and the other
 //     puts it back, or finds nothing to take; after an edit stopped once
 //     whole, undo gives back the save as it was.
-// The count of stopped states checked is printed at the end.
+// The count of stopped states checked is printed at the end. A second run
+// measures from outside the programs' own counting: plimtool killed by
+// SIGKILL at each call of each of the system calls that change a file, as
+// strace injects it, with the same checks after.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -30,6 +33,7 @@
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -191,6 +195,16 @@ class Crash : public ::testing::Test {
     return tool(args);
   }
 
+  // plimtool's run of the path under strace, killed at the nth call of the
+  // system call named.
+  plimtest::RunResult killed_at(const WritePath& path, const std::string& call, uint32_t n) {
+    std::vector<std::string> args{"-f", "-o", "/dev/null", "-e", "trace=" + call,
+                                  "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n), PLIMTOOL_EXE};
+    args.insert(args.end(), path.run.begin(), path.run.end());
+    return plimtest::run_program(strace, args, dir.path(), 60, env());
+  }
+  std::string strace = plimtest::find_in_path("strace");
+
   // Every check of one stopped state; the trace names it. True when the
   // stop had left the files half written, for the next run to put right.
   bool check_stopped_state(const WritePath& path, const Files& before, const Files& after) {
@@ -277,6 +291,44 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
               put_right);
   RecordProperty("crash_states", int(states));
   EXPECT_GT(put_right, 0u) << "some stops leave the files half written, for the next run to put right";
+}
+
+// The system calls by which a run changes a file or a folder.
+const char* const changing_calls[] = {"write", "pwrite64", "fsync", "fdatasync", "ftruncate", "rename", "renameat",
+                                      "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat"};
+constexpr int KILLED = 128 + 9;
+
+TEST_F(Crash, PlimtoolKilledAtEachCallThatChangesAFileLeavesAStateTheHistoryCanStandBehind) {
+  if (strace.empty() || plimtest::run_program(strace, {"-o", "/dev/null", "true"}, dir.path()).status != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  plimtest::write_file(at("change.json"), R"({"version": 1, "knights": [{"index": 2, "gold": 450}]})");
+  size_t states = 0;
+  for (const WritePath& path : write_paths) {
+    if (path.run.empty()) continue;   // the editor's OK: its own counting above
+    SCOPED_TRACE(path.name);
+    put_back(Files{sample, {}, {}, {}});
+    for (const auto& command : path.before) ASSERT_EQ(tool(command).status, 0) << command[0];
+    const Files before = files();
+    ASSERT_EQ(run(path, "").status, 0);
+    const Files after = files();
+    for (const char* call : changing_calls) {
+      for (uint32_t n = 1; n < MAX_OPERATIONS; ++n) {
+        SCOPED_TRACE(std::string("killed at ") + call + " " + std::to_string(n));
+        put_back(before);
+        plimtest::RunResult killed = killed_at(path, call, n);
+        if (killed.status != KILLED) {
+          EXPECT_EQ(killed.status, 0) << killed.err;
+          break;
+        }
+        ++states;
+        check_stopped_state(path, before, after);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::printf("kill states checked: %zu\n", states);
+  RecordProperty("kill_states", int(states));
+  EXPECT_GT(states, 0u);
 }
 
 }  // namespace
