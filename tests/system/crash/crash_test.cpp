@@ -21,6 +21,7 @@
 // strace injects it, with the same checks after.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,7 +202,11 @@ class Crash : public ::testing::Test {
     std::vector<std::string> args{"-f", "-o", "/dev/null", "-e", "trace=" + call,
                                   "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n), PLIMTOOL_EXE};
     args.insert(args.end(), path.run.begin(), path.run.end());
-    return plimtest::run_program(strace, args, dir.path(), 60, env());
+    // The leak check of a sanitizer build cannot run under a tracer.
+    std::vector<std::string> traced = env();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    traced.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    return plimtest::run_program(strace, args, dir.path(), 60, traced);
   }
   std::string strace = plimtest::find_in_path("strace");
 
