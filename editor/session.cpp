@@ -71,6 +71,10 @@ void resolve_interrupted_at_start(const char* path) {
   start_status.clear();
   if (told.empty()) return;
   const InterruptedWrite& first = told.front();
+  if (first.restore) {
+    start_status = "Interrupted restore finished";
+    return;
+  }
   std::string names = first.records.empty() ? first.label
                                             : record_name(first.records[0].kind, first.records[0].index);
   if (first.records.size() > 1) names += " and " + std::to_string(first.records.size() - 1) + " more";

@@ -14,10 +14,13 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/host/host_file.h"
+#include "records/records.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
 
 namespace plimtool {
+
+bool restore_without_swap = false;
 
 namespace {
 
@@ -110,6 +113,13 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
     return refuse(save, "has " + std::to_string(st.st_nlink - 1) +
                             " other hard link(s), which would keep the save as it is", FORCE_HINT);
 
+  // Both files whole, for the history's entry and the second route.
+  std::string old_bytes, new_bytes;
+  if (!read_host_file(target, MAX_SAVE_BYTES, &old_bytes, &reason) || old_bytes.size() > MAX_SAVE_BYTES)
+    return refuse(save, "cannot be read: " + reason);
+  if (!read_host_file(backup_host, MAX_SAVE_BYTES, &new_bytes, &reason) || new_bytes.size() > MAX_SAVE_BYTES)
+    return refuse(backup, "cannot be read: " + reason);
+
   // Told before anything changes, so that a report that cannot be told
   // changes nothing.
   std::fprintf(out_stream, "%s: restored from %s; %s now holds the save as it was\n", save.c_str(), backup.c_str(),
@@ -118,29 +128,63 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
   if (interrupted()) return report_interrupted(save + ": not restored; it holds the save as it was");
   const std::string swapped = save + ": restored; it holds what " + backup + " held, and " + backup + " the save as it was";
 
+  // A step of the history like an edit, undone as one: entered and on the
+  // disk before either file changes, marked once both are in place.
+  SaveFile history;
+  JournalEntry entry;
+  bool entered = false;
+  if (history.open(save.c_str(), DOS_READ)) {
+    history.keep_history(true, "plimtool");
+    if (!history.journal().empty() && enter_restore(history, old_bytes, new_bytes, &entry, &entered) != RECORD_SAVED)
+      return refuse(save, "its history cannot be kept (" + history.history_failure() + ")");
+    // Not held open while the files change: the file layer refuses to
+    // replace a file one of its handles holds.
+    history.close();
+  }
+  auto finish = [&](JournalMark mark) {
+    if (entered) journal_mark(history.journal(), entry.seq, mark);
+  };
+
   // One step, whole or not at all, whatever comes.
-  int error = host_swap_files(target, backup_host);
+  int error = restore_without_swap ? ENOSYS : host_swap_files(target, backup_host);
   if (error == 0) {
     flush_folder_of(target);
     flush_folder_of(backup_host);
+    finish(JOURNAL_DONE);
     return interrupted() ? report_interrupted(swapped) : EXIT_OK;
   }
-  if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+  if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+    finish(JOURNAL_CANCELLED);
     return fail(EXIT_FILE, save, std::string("cannot be restored: ") + std::strerror(error) + "; it is as it was");
+  }
 
-  // Two folders the swap cannot span (or a file system without it): the
-  // backup's bytes over the save, then the save's old bytes over the backup,
-  // each whole; the save is whole at every moment.
-  std::string old_bytes;
-  if (!read_host_file(target, MAX_SAVE_BYTES, &old_bytes, &reason) || old_bytes.size() > MAX_SAVE_BYTES)
-    return fail(EXIT_FILE, save, "cannot be read: " + reason + "; it is as it was");
-  if (copy_file_whole(from, target.c_str()) != 0)
-    return fail(EXIT_FILE, save, std::string("cannot be written: ") + std::strerror(errno) + "; it is as it was");
+  // Two folders the swap cannot span (or a file system without it): the save
+  // as it was is first kept whole beside it, under a name the next open of
+  // the save knows; then the backup's bytes go over the save and the save's
+  // old bytes over the backup, each whole. Whatever stops the run, the save
+  // is whole, and the save as it was is in the keep or the backup: the next
+  // open finishes the backup from the keep (records.h).
+  const std::string keep = restore_keep_path(save_host);
+  if (!host_write_file(keep, old_bytes, 0600).ok()) {
+    finish(JOURNAL_CANCELLED);
+    return fail(EXIT_FILE, save, "cannot keep the save as it was beside it; it is as it was");
+  }
+  if (copy_file_whole(from, target.c_str()) != 0) {
+    int reason_errno = errno;
+    host_remove_file(keep);
+    finish(JOURNAL_CANCELLED);
+    return fail(EXIT_FILE, save, std::string("cannot be written: ") + std::strerror(reason_errno) + "; it is as it was");
+  }
   dos_close(from);
   held_backup.handle = -1;
-  if (!put_whole(backup_host, old_bytes))
-    return fail(EXIT_FILE, backup, std::string("holds the save restored, but the save as it was could not be kept "
-                                                "there: ") + std::strerror(errno));
+  if (!put_whole(backup_host, old_bytes)) {
+    finish(JOURNAL_DONE);
+    return fail(EXIT_FILE, backup,
+                std::string("holds the save restored, but the save as it was could not be kept there: ") +
+                    std::strerror(errno) + "; it is kept in " + keep + " until the next run puts it there");
+  }
+  host_remove_file(keep);
+  finish(JOURNAL_DONE);
   return interrupted() ? report_interrupted(swapped) : EXIT_OK;
 }
 

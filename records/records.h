@@ -83,10 +83,15 @@ std::string record_short_name(const JournalEntry& entry);
 // marked cancelled (put_back); a range holding bytes of neither was changed
 // since by another program (the game saved in between), and is left as it
 // is, the entry cancelled (left_alone). The last two are told.
+// Before them, the temporary files of ours that a stopped run left beside
+// the save are taken away, and a restore stopped on its second route is
+// finished: the backup gets the save as it was from the copy kept beside it
+// (restore_keep_path), told as a restore.
 struct InterruptedWrite {
   std::vector<RecordId> records;   // empty for ranges that are no records' parts
   std::string label;               // the entry's
   bool put_back = false;           // else left as it was found
+  bool restore = false;            // a restore finished, not an entry
 };
 // Opens the save at path for writing on its own, under the save's lock, and
 // resolves; RECORD_SAVED when nothing was left to resolve or all of it was,
@@ -95,6 +100,13 @@ struct InterruptedWrite {
 int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrite>* told);
 // "york was being written when a run stopped; put back as it was", for the
 // line after a program's name and the save's path.
+// The history entry of a restore: the parts of every record whose bytes the
+// backup holds otherwise than the save (both given whole), so that undo puts
+// the records back as they were; appended and flushed to the disk before the
+// restore changes a file, marked by the caller (journal_mark) once it has.
+// *entered unset when nothing would change or no history is kept.
+int16_t enter_restore(SaveFile& save, const std::string& save_bytes, const std::string& backup_bytes,
+                      JournalEntry* entry, bool* entered);
 std::string interrupted_write_text(const InterruptedWrite& write);
 // What every program says beside RECORD_MAY_BE_DAMAGED's message, after its
 // own name and the save's path: the record by its key ("territory bennevis",

@@ -2,12 +2,14 @@
 // cut) left without its mark in the history is finished or taken back from
 // the bytes the history holds, before anything else reads or writes the save
 // (see resolve_interrupted_writes in records.h).
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "records/records.h"
 
 #include "platform/dos/dosfile.h"
+#include "platform/host/host_file.h"
 
 namespace {
 
@@ -47,6 +49,49 @@ bool put_back(int16_t file, const JournalEntry& entry) {
   return dos_commit(file) == 0 && whole;
 }
 
+constexpr size_t MAX_SAVE_BYTES = 16u << 20;
+
+// A whole file through the file layer's outputs, which keep the target's
+// permissions: whole or not at all.
+bool put_whole(const std::string& path, const std::string& bytes) {
+  int16_t out = dos_create_output(path.c_str());
+  if (out < 0) return false;
+  constexpr size_t BLOCK = 32768;
+  for (size_t done = 0; done < bytes.size(); done += BLOCK) {
+    uint16_t want = uint16_t(std::min(BLOCK, bytes.size() - done));
+    if (dos_write(out, bytes.data() + done, want) != want) {
+      dos_abandon(out);
+      return false;
+    }
+  }
+  return dos_close(out) == 0;
+}
+
+// A restore stopped on its second route: the save as it was waits in the
+// copy kept beside it. Until the save holds other bytes the restore had not
+// begun, and once the backup holds those bytes it was done; in between the
+// backup is given them. The copy then goes. True when a restore was finished.
+bool finish_restore(const char* path, bool* failed) {
+  std::string save_host = dos_host_path(path);
+  std::string keep = restore_keep_path(save_host);
+  if (host_path_kind(keep.c_str(), false) != HOST_KIND_FILE) return false;
+  std::string backup = std::string(path) + SAVE_BACKUP_SUFFIX;
+  std::string kept, now, held;
+  if (!host_read_file(keep.c_str(), MAX_SAVE_BYTES, &kept).ok() ||
+      !host_read_file(save_host.c_str(), MAX_SAVE_BYTES, &now).ok()) {
+    *failed = true;
+    return false;
+  }
+  bool begun = now != kept;
+  bool done = host_read_file(dos_host_path(backup.c_str()).c_str(), MAX_SAVE_BYTES, &held).ok() && held == kept;
+  if (begun && !done && !put_whole(backup, kept)) {
+    *failed = true;
+    return false;
+  }
+  host_remove_file(keep);
+  return begun && !done;
+}
+
 bool any_pending(const std::vector<JournalEntry>& entries) {
   for (const JournalEntry& entry : entries)
     if (entry.mark == JOURNAL_PENDING) return true;
@@ -57,6 +102,10 @@ bool any_pending(const std::vector<JournalEntry>& entries) {
 
 int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrite>* told) {
   told->clear();
+  host_remove_stale_temporaries(host_folder_of(dos_host_path(path)));
+  bool failed = false;
+  if (finish_restore(path, &failed)) told->push_back({.records = {}, .label = "", .put_back = false, .restore = true});
+  if (failed) return RECORD_WRITE_FAILED;
   std::string journal;
   if (journal_path(path, &journal) != JOURNAL_OK) return RECORD_SAVED;
   std::vector<JournalEntry> entries;
@@ -98,6 +147,9 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
 }
 
 std::string interrupted_write_text(const InterruptedWrite& write) {
+  if (write.restore)
+    return std::string("a restore was stopped part of the way; finished: the save holds what its backup held, and ") +
+           "the backup the save as it was";
   std::string names;
   for (size_t i = 0; i < write.records.size(); ++i) {
     const RecordId& r = write.records[i];

@@ -36,6 +36,12 @@ std::string failure_reason(int error) {
 
 }  // namespace
 
+std::string restore_keep_path(const std::string& save_host_path) {
+  size_t slash = save_host_path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : save_host_path.substr(0, slash + 1);
+  return folder + ".plim-restoring-" + save_host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 void SaveFile::set_backup_notice(BackupNotice notice) { backup_notice = notice; }
 
 bool SaveFile::open(const char* path, uint8_t access) {

@@ -279,6 +279,37 @@ int16_t write_knight(SaveFile& save, int16_t n, KnightRecord& record, RecordRead
   return write_records(save, &write, 1, &failed);
 }
 
+int16_t enter_restore(SaveFile& save, const std::string& save_bytes, const std::string& backup_bytes,
+                      JournalEntry* entry, bool* entered) {
+  *entered = false;
+  std::vector<RecordPart> parts;
+  std::vector<Bytes> before;
+  for (RecordKind kind : RECORD_KINDS)
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
+      ByteRange places[RECORD_PARTS];
+      int count = record_parts(kind, i, places);
+      bool differs = false, held = true;
+      for (int p = 0; p < count; ++p) {
+        uint32_t end = places[p].first + places[p].count;
+        held = held && end <= save_bytes.size() && end <= backup_bytes.size();
+        differs = differs || (held && save_bytes.compare(places[p].first, places[p].count, backup_bytes,
+                                                         places[p].first, places[p].count) != 0);
+      }
+      if (!held || !differs) continue;
+      if (parts.empty()) entry->kind = kind, entry->index = i;
+      for (int p = 0; p < count; ++p) {
+        const auto* at = reinterpret_cast<const uint8_t*>(save_bytes.data()) + places[p].first;
+        parts.push_back({places[p].first, reinterpret_cast<const uint8_t*>(backup_bytes.data()) + places[p].first,
+                         places[p].count});
+        before.emplace_back(at, at + places[p].count);
+      }
+    }
+  if (parts.empty()) return RECORD_SAVED;
+  entry->label = "restore from the backup";
+  JournalFile journal;
+  return enter_in_history(save, parts, before, entry, entered, journal);
+}
+
 std::vector<RecordId> entry_records(const JournalEntry& entry) {
   std::vector<RecordId> found;
   size_t at = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/host/file_stops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -110,6 +111,21 @@ constexpr int LOCK_WAIT = F_SETLKW;
 #else
 constexpr int LOCK_WAIT = F_OFD_SETLKW;
 #endif
+
+#ifdef __EMSCRIPTEN__
+constexpr int LOCK_TRY = F_SETLK;
+#else
+constexpr int LOCK_TRY = F_OFD_SETLK;
+#endif
+
+// The lock a temporary file of ours holds while it is written: taken without
+// waiting, so that a file it cannot be had on is one a run is writing.
+bool try_lock(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, LOCK_TRY, &lock) == 0;
+}
 
 int set_lock(int fd, short type) {
   struct flock lock = {};
@@ -280,6 +296,9 @@ HostFileResult host_temporary_create(const std::string& target, unsigned mode, H
   file_operation();
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return failure(HOST_FILE_CANT_CREATE, errno);
+  // Held until the file is renamed or taken away: a later run's clean-up
+  // leaves alone what a running one is writing.
+  try_lock(fd);
   fchmod(fd, mode_t(mode));
   *out = HostTemporary{.fd = fd, .path = name, .target = target};
   return {};
@@ -316,6 +335,30 @@ HostFileResult host_temporary_commit(HostTemporary* file) {
   // whether or not that flush goes through.
   host_sync_folder(folder);
   return {};
+}
+
+int host_remove_stale_temporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const size_t name_length = std::strlen(HOST_TEMPORARY_NAME);
+  const size_t prefix_length = std::strlen(HOST_TEMPORARY_PREFIX);
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != name_length || name.compare(0, prefix_length, HOST_TEMPORARY_PREFIX) != 0) continue;
+    std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && try_lock(fd)) {
+      file_operation();
+      if (unlink(path.c_str()) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  closedir(dir);
+  if (removed > 0) host_sync_folder(folder);
+  return removed;
 }
 
 HostFileResult host_write_file(const std::string& path, std::string_view bytes, unsigned mode) {

@@ -99,6 +99,10 @@ HostFileResult host_temporary_create(const std::string& target, unsigned mode, H
 // on a failure it is taken away and the target is as it was.
 HostFileResult host_temporary_commit(HostTemporary* file);
 void host_temporary_abandon(HostTemporary* file);
+// Takes away the temporary files of ours in folder that a stopped run left
+// (a crash while a backup or an output was being made): every one that no
+// running program holds. The number taken away.
+int host_remove_stale_temporaries(const std::string& folder);
 // The whole file, or nothing: through a temporary file as above.
 HostFileResult host_write_file(const std::string& path, std::string_view bytes, unsigned mode);
 

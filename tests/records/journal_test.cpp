@@ -348,6 +348,56 @@ TEST_F(Journal, AJournalWhoseNumbersRanOutIsFullAndTakesNoMore) {
   EXPECT_NE(journal_failure_line(JOURNAL_FULL, journal, 0).find("history --clear"), std::string::npos);
 }
 
+// ---- Marks: the write-ahead log ------------------------------------------------------
+
+TEST_F(Journal, AnEntryIsPendingUntilItsMarkAndATornMarkIsNone) {
+  JournalEntry first = edit("territory York", 240, {1}, {2});
+  JournalEntry second = edit("territory Tain", 256, {3}, {4});
+  ASSERT_EQ(journal_append(journal, &first), JOURNAL_OK);
+  ASSERT_EQ(journal_append(journal, &second), JOURNAL_OK);
+  std::vector<JournalEntry> entries = read_back();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_PENDING);
+  EXPECT_EQ(entries[1].mark, JOURNAL_PENDING);
+
+  ASSERT_EQ(journal_mark(journal, first.seq, JOURNAL_CANCELLED), JOURNAL_OK);
+  ASSERT_EQ(journal_mark(journal, second.seq, JOURNAL_DONE), JOURNAL_OK);
+  entries = read_back();
+  EXPECT_EQ(entries[0].mark, JOURNAL_CANCELLED);
+  EXPECT_EQ(entries[1].mark, JOURNAL_DONE);
+  EXPECT_EQ(journal_replay(entries).done, std::vector<size_t>{1}) << "a cancelled write never happened";
+
+  // A mark cut short by a power cut marks nothing, and the next line stands
+  // on its own.
+  JournalEntry third = edit("territory Kent", 272, {5}, {6});
+  ASSERT_EQ(journal_append(journal, &third), JOURNAL_OK);
+  std::string mark = journal_format_mark(third.seq, JOURNAL_DONE);
+  ASSERT_TRUE(plimtest::write_file(journal, plimtest::read_file(journal) + mark.substr(0, mark.size() - 3)));
+  EXPECT_EQ(read_back().back().mark, JOURNAL_PENDING);
+  ASSERT_EQ(journal_mark(journal, third.seq, JOURNAL_DONE), JOURNAL_OK);
+  EXPECT_EQ(read_back().back().mark, JOURNAL_DONE);
+}
+
+TEST_F(Journal, AJournalWithoutMarksIsDoneAndGetsThemAtItsNextAppend) {
+  JournalEntry old = edit("territory York", 240, {1}, {2});
+  old.seq = 4;
+  fs::create_directories(fs::path(journal).parent_path());
+  ASSERT_TRUE(plimtest::write_file(journal, "plimedit-journal 1\n" + line_of(old)));
+  std::vector<JournalEntry> entries = read_back();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_DONE);
+
+  JournalEntry next = edit("territory Tain", 256, {3}, {4});
+  ASSERT_EQ(journal_append(journal, &next), JOURNAL_OK);
+  EXPECT_EQ(next.seq, 5u);
+  EXPECT_EQ(plimtest::read_file(journal),
+            journal_header_line() + line_of(old) + journal_format_mark(4, JOURNAL_DONE) + line_of(next));
+  entries = read_back();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_DONE);
+  EXPECT_EQ(entries[1].mark, JOURNAL_PENDING);
+}
+
 // ---- Undo and redo -------------------------------------------------------------------
 
 TEST(JournalReplay, StacksFollowTheEntries) {

@@ -941,3 +941,63 @@ TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
     EXPECT_EQ(differences(file_bytes(), original), "");
   }
 }
+
+// A write a stopped run left without its mark, resolved at the next open from
+// what the file holds in its ranges (York's two copies): whole after is
+// done, whole before cancelled, a mix put back, bytes of neither (the game
+// saved since) left alone; the last two told, every one marked.
+TEST_F(RecordHistory, AnUnmarkedWriteIsResolvedFromTheBytesTheFileHolds) {
+  const Bytes original = distinct_bytes(1024);
+  const uint32_t first = territory_place(8), second = territory_copy_place(8);
+  const Bytes before_first(original.begin() + first, original.begin() + first + 16);
+  const Bytes before_second(original.begin() + second, original.begin() + second + 16);
+  const Bytes after(16, 0x42), foreign(16, 0x99);
+  struct Case {
+    const char* name;
+    Bytes first_holds, second_holds;
+    JournalMark mark;
+    size_t told;
+    bool put_back;
+    Bytes first_left, second_left;
+  } cases[] = {
+      {"every range written", after, after, JOURNAL_DONE, 0, false, after, after},
+      {"none written", before_first, before_second, JOURNAL_CANCELLED, 0, false, before_first, before_second},
+      {"the first copy written", after, before_second, JOURNAL_CANCELLED, 1, true, before_first, before_second},
+      {"the game saved since", foreign, after, JOURNAL_CANCELLED, 1, false, foreign, after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = original;
+    std::copy(c.first_holds.begin(), c.first_holds.end(), file.begin() + first);
+    std::copy(c.second_holds.begin(), c.second_holds.end(), file.begin() + second);
+    open_save(file);
+    session_save().keep_history(true, "plimtool");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+    JournalEntry stopped{.kind = RecordKind::TERRITORY, .index = 8, .label = "territory York", .ranges = {}};
+    stopped.ranges.push_back({.offset = first, .before = before_first, .after = after});
+    stopped.ranges.push_back({.offset = second, .before = before_second, .after = after});
+    ASSERT_EQ(journal_append(session_save().journal(), &stopped), JOURNAL_OK);
+    close_save_file();
+
+    std::vector<InterruptedWrite> told;
+    EXPECT_EQ(resolve_interrupted_writes(path.c_str(), &told), RECORD_SAVED);
+    ASSERT_EQ(told.size(), c.told);
+    if (c.told) {
+      EXPECT_EQ(told[0].put_back, c.put_back);
+      EXPECT_EQ(told[0].records, (std::vector<RecordId>{{RecordKind::TERRITORY, 8}}));
+      EXPECT_EQ(interrupted_write_text(told[0]),
+                c.put_back ? "york was being written when a run stopped; put back as it was"
+                           : "york was being written when a run stopped; changed since, so left as it is");
+    }
+    Bytes left = file_bytes();
+    EXPECT_EQ(Bytes(left.begin() + first, left.begin() + first + 16), c.first_left);
+    EXPECT_EQ(Bytes(left.begin() + second, left.begin() + second + 16), c.second_left);
+    std::vector<JournalEntry> marked;
+    ASSERT_EQ(journal_read(session_save().journal(), &marked), JOURNAL_OK);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].mark, c.mark);
+    // Said once: the next open finds nothing left.
+    EXPECT_EQ(resolve_interrupted_writes(path.c_str(), &told), RECORD_SAVED);
+    EXPECT_TRUE(told.empty());
+  }
+}
