@@ -127,6 +127,12 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
     if (entry.mark != JOURNAL_PENDING) continue;
     InterruptedWrite write{.records = entry_records(entry), .label = entry.label, .put_back = false};
     JournalMark mark = JOURNAL_CANCELLED;
+    // Ranges that are no records' parts are no write of ours (a journal made
+    // by hand): nothing is put back there, and the entry never happened.
+    if (write.records.empty()) {
+      if (journal_mark(journal, entry.seq, mark) != JOURNAL_OK) code = RECORD_HISTORY_FAILED;
+      continue;
+    }
     switch (look_at(file, entry)) {
       case Found::AFTER: mark = JOURNAL_DONE; break;
       case Found::BEFORE: break;
