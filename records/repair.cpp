@@ -108,10 +108,12 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   if (failed) return RECORD_WRITE_FAILED;
   std::string journal;
   if (journal_path(path, &journal) != JOURNAL_OK) return RECORD_SAVED;
-  std::vector<JournalEntry> entries;
   // A history that cannot be read holds nothing to resolve that is known;
-  // what reads or writes it next says why, in its own one line.
-  if (journal_read(journal, &entries) != JOURNAL_OK || !any_pending(entries)) return RECORD_SAVED;
+  // what reads or writes it next says why, in its own one line. The look is
+  // kept, so that the command's own use of the history reads it no more.
+  const std::vector<JournalEntry>* seen = nullptr;
+  if (journal_view(journal, &seen) != JOURNAL_OK || !any_pending(*seen)) return RECORD_SAVED;
+  std::vector<JournalEntry> entries;
 
   int16_t file = dos_open(path, DOS_READWRITE);
   if (file < 0) return RECORD_SAVED;
