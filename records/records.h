@@ -8,8 +8,8 @@
 // caller: the editor keeps the system's one territory and one knight
 // (editor/session.h), the tool a record of each kind and number.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -378,6 +378,36 @@ TEST_F(Journal, AnEntryIsPendingUntilItsMarkAndATornMarkIsNone) {
   EXPECT_EQ(read_back().back().mark, JOURNAL_DONE);
 }
 
+TEST(JournalText, AQuickLookFindsEveryEntryThatWaitsForItsMark) {
+  JournalEntry e = edit("territory York", 240, {1}, {2});
+  e.seq = 3;
+  JournalEntry skip = e;
+  skip.seq = 4, skip.action = JOURNAL_SKIP, skip.target = 3, skip.ranges.clear();
+  const std::string header = journal_header_line(), entry = line_of(e), done = journal_format_mark(3, JOURNAL_DONE);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool may;
+  } cases[] = {
+      {"no entry", header, false},
+      {"an entry without its mark", header + entry, true},
+      {"an entry and its mark", header + entry + done, false},
+      {"an entry and its mark cut short", header + entry + done.substr(0, done.size() - 4) + "\n", true},
+      {"a mark of another entry", header + entry + journal_format_mark(2, JOURNAL_DONE), true},
+      {"a skip, which writes nothing", header + line_of(skip), false},
+      {"a journal without marks", "plimedit-journal 1\n" + entry, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(journal_may_hold_unmarked(c.text), c.may);
+    JournalText parsed;
+    ASSERT_EQ(journal_parse_text(c.text, &parsed), JOURNAL_OK);
+    bool pending = std::any_of(parsed.entries.begin(), parsed.entries.end(),
+                               [](const JournalEntry& p) { return p.mark == JOURNAL_PENDING; });
+    EXPECT_EQ(pending, c.may) << "the quick look agrees with the full read";
+  }
+}
+
 TEST_F(Journal, AJournalWithoutMarksIsDoneAndGetsThemAtItsNextAppend) {
   JournalEntry old = edit("territory York", 240, {1}, {2});
   old.seq = 4;

@@ -15,7 +15,10 @@
 //   * the next undo and redo work: each either takes its step, and the other
 //     puts it back, or finds nothing to take; after an edit stopped once
 //     whole, undo gives back the save as it was.
-// The count of stopped states checked is printed at the end.
+// The count of stopped states checked is printed at the end. A second run
+// measures from outside the programs' own counting: plimtool killed by
+// SIGKILL at each call of each of the system calls that change a file, as
+// strace injects it, with the same checks after.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -30,6 +33,7 @@
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -191,8 +195,19 @@ class Crash : public ::testing::Test {
     return tool(args);
   }
 
-  // Every check of one stopped state; the trace names it.
-  void check_stopped_state(const WritePath& path, const Files& before, const Files& after) {
+  // plimtool's run of the path under strace, killed at the nth call of the
+  // system call named.
+  plimtest::RunResult killed_at(const WritePath& path, const std::string& call, uint32_t n) {
+    std::vector<std::string> args{"-f", "-o", "/dev/null", "-e", "trace=" + call,
+                                  "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n), PLIMTOOL_EXE};
+    args.insert(args.end(), path.run.begin(), path.run.end());
+    return plimtest::run_program(strace, args, dir.path(), 60, env());
+  }
+  std::string strace = plimtest::find_in_path("strace");
+
+  // Every check of one stopped state; the trace names it. True when the
+  // stop had left the files half written, for the next run to put right.
+  bool check_stopped_state(const WritePath& path, const Files& before, const Files& after) {
     Files stopped = files();
     auto same = [&](const Files& a, const Files& b) { return a.save == b.save && (!path.restore || a.backup == b.backup); };
     bool half_made = !same(stopped, before) && !same(stopped, after);
@@ -220,7 +235,7 @@ class Crash : public ::testing::Test {
     for (const char* first : {"undo", "redo"}) {
       put_back(ready);
       plimtest::RunResult step = tool({first, "GAME.SAV", "--no-backup"});
-      ASSERT_TRUE(step.status == 0 || step.status == 1) << first << ": " << step.err;
+      EXPECT_TRUE(step.status == 0 || step.status == 1) << first << ": " << step.err;
       if (path.edit && same(ready, after) && std::string(first) == "undo") {
         EXPECT_EQ(step.status, 0) << step.err;
         EXPECT_EQ(plimtest::read_file(at("GAME.SAV")), before.save) << "undo gives back the save as it was";
@@ -230,6 +245,7 @@ class Crash : public ::testing::Test {
       EXPECT_EQ(back.status, 0) << back.err;
       EXPECT_EQ(plimtest::read_file(at("GAME.SAV")), ready.save) << "the step and its reverse give the save back";
     }
+    return half_made;
   }
 
   plimtest::TempDir dir;
@@ -241,7 +257,7 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
   plimtest::write_file(at("change.json"),
                        R"({"version": 1, "territories": [{"name": "York", "peasants": 77}, )"
                        R"({"index": 0, "knights": 5}], "knights": [{"index": 2, "gold": 450}]})");
-  size_t states = 0;
+  size_t states = 0, put_right = 0;
   for (const WritePath& path : write_paths) {
     SCOPED_TRACE(path.name);
     put_back(Files{sample, {}, {}, {}});
@@ -263,7 +279,7 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
           break;
         }
         ++states;
-        check_stopped_state(path, before, after);
+        put_right += check_stopped_state(path, before, after);
         if (HasFatalFailure()) return;
       }
       EXPECT_GT(n, 3u) << "the run has its operations";
@@ -271,8 +287,48 @@ TEST_F(Crash, EveryWritePathStoppedAtEachOperationLeavesAStateTheHistoryCanStand
       std::printf("%s, %s: %u operations\n", path.name, kind, n - 1);
     }
   }
-  std::printf("crash states checked: %zu\n", states);
+  std::printf("crash states checked: %zu (%zu of them half written, put right by the next run)\n", states,
+              put_right);
   RecordProperty("crash_states", int(states));
+  EXPECT_GT(put_right, 0u) << "some stops leave the files half written, for the next run to put right";
+}
+
+// The system calls by which a run changes a file or a folder.
+const char* const changing_calls[] = {"write", "pwrite64", "fsync", "fdatasync", "ftruncate", "rename", "renameat",
+                                      "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat"};
+constexpr int KILLED = 128 + 9;
+
+TEST_F(Crash, PlimtoolKilledAtEachCallThatChangesAFileLeavesAStateTheHistoryCanStandBehind) {
+  if (strace.empty() || plimtest::run_program(strace, {"-o", "/dev/null", "true"}, dir.path()).status != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  plimtest::write_file(at("change.json"), R"({"version": 1, "knights": [{"index": 2, "gold": 450}]})");
+  size_t states = 0;
+  for (const WritePath& path : write_paths) {
+    if (path.run.empty()) continue;   // the editor's OK: its own counting above
+    SCOPED_TRACE(path.name);
+    put_back(Files{sample, {}, {}, {}});
+    for (const auto& command : path.before) ASSERT_EQ(tool(command).status, 0) << command[0];
+    const Files before = files();
+    ASSERT_EQ(run(path, "").status, 0);
+    const Files after = files();
+    for (const char* call : changing_calls) {
+      for (uint32_t n = 1; n < MAX_OPERATIONS; ++n) {
+        SCOPED_TRACE(std::string("killed at ") + call + " " + std::to_string(n));
+        put_back(before);
+        plimtest::RunResult killed = killed_at(path, call, n);
+        if (killed.status != KILLED) {
+          EXPECT_EQ(killed.status, 0) << killed.err;
+          break;
+        }
+        ++states;
+        check_stopped_state(path, before, after);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::printf("kill states checked: %zu\n", states);
+  RecordProperty("kill_states", int(states));
+  EXPECT_GT(states, 0u);
 }
 
 }  // namespace
