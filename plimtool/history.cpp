@@ -244,9 +244,10 @@ int history(const std::string& save, bool json) {
   std::string journal;
   if (int status = find_journal(save, &journal)) return status;
   resolve_interrupted(save);
-  std::vector<JournalEntry> entries;
-  int16_t code = journal_read(journal, &entries);
+  const std::vector<JournalEntry>* listed = nullptr;
+  int16_t code = journal_view(journal, &listed);
   if (code != JOURNAL_OK) return journal_failure(journal, code);
+  const std::vector<JournalEntry>& entries = *listed;
   std::vector<EditMark> marks = edit_marks(save, entries);
   if (json) {
     Json list = Json::array();

@@ -3,6 +3,7 @@
 // trusted entries (see journal_line.h).
 #include "records/journal_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -37,11 +38,12 @@ void put_hex(std::string& out, const std::vector<uint8_t>& bytes) {
 
 bool take_hex(std::string_view text, std::vector<uint8_t>* out) {
   if (text.empty() || text.size() % 2 != 0) return false;
-  out->clear();
+  out->resize(text.size() / 2);
+  uint8_t* at = out->data();
   for (size_t i = 0; i < text.size(); i += 2) {
     int high = hex_value(text[i]), low = hex_value(text[i + 1]);
     if (high < 0 || low < 0) return false;
-    out->push_back(uint8_t(high * 16 + low));
+    *at++ = uint8_t(high * 16 + low);
   }
   return true;
 }
@@ -80,17 +82,22 @@ bool program_allowed(std::string_view program) {
   return true;
 }
 
-std::vector<std::string_view> split_spaces(std::string_view line) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t space = line.find(' ', start);
-    parts.push_back(line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
-    if (space == std::string_view::npos) break;
-    start = space + 1;
+// The words of a line, one at a time, without a list of them: a journal of a
+// thousand entries is parsed on every command.
+struct Words {
+  std::string_view rest;
+  bool done = false;
+  explicit Words(std::string_view line) : rest(line) {}
+  // The next word ("" between two spaces), or "" once there is none.
+  std::string_view next() {
+    if (done) return {};
+    size_t space = rest.find(' ');
+    std::string_view word = rest.substr(0, space);
+    if (space == std::string_view::npos) done = true, rest = {};
+    else rest.remove_prefix(space + 1);
+    return word;
   }
-  return parts;
-}
+};
 
 // Ends a line with the CRC of what it holds so far, and its newline.
 void end_with_crc(std::string& line) {
@@ -180,10 +187,11 @@ std::string journal_format_mark(uint64_t seq, JournalMark mark) {
 bool journal_parse_mark(std::string_view line, uint64_t* seq, JournalMark* mark) {
   std::string_view body;
   if (line.substr(0, MARK_WORD.size()) != MARK_WORD || !checked_body(line, &body)) return false;
-  std::vector<std::string_view> parts = split_spaces(body.substr(MARK_WORD.size()));
-  if (parts.size() != 2 || !take_number(parts[0], seq) || *seq == 0) return false;
-  if (parts[1] == "done") *mark = JOURNAL_DONE;
-  else if (parts[1] == "cancelled") *mark = JOURNAL_CANCELLED;
+  Words words(body.substr(MARK_WORD.size()));
+  std::string_view number = words.next(), what = words.next();
+  if (!words.done || !take_number(number, seq) || *seq == 0) return false;
+  if (what == "done") *mark = JOURNAL_DONE;
+  else if (what == "cancelled") *mark = JOURNAL_CANCELLED;
   else return false;
   return true;
 }
@@ -192,41 +200,44 @@ bool journal_parse_line(std::string_view line, JournalEntry* out) {
   std::string_view body;
   if (!checked_body(line, &body)) return false;
 
-  std::vector<std::string_view> parts = split_spaces(body);
-  JournalEntry entry;
-  size_t at = 0;
-  auto next = [&]() -> std::string_view { return at < parts.size() ? parts[at++] : std::string_view(); };
-  if (!take_number(next(), &entry.seq) || entry.seq == 0 || !take_number(next(), &entry.time)) return false;
-  entry.program = std::string(next());
+  // Straight into *out, whose strings and vectors keep what room they have.
+  JournalEntry& entry = *out;
+  Words words(body);
+  if (!take_number(words.next(), &entry.seq) || entry.seq == 0 || !take_number(words.next(), &entry.time))
+    return false;
+  entry.program.assign(words.next());
   if (!program_allowed(entry.program)) return false;
-  std::string_view action = next();
+  std::string_view action = words.next();
+  entry.target = 0;
   if (action == "edit") {
     entry.action = JOURNAL_EDIT;
   } else if (action == "undo" || action == "redo" || action == "skip") {
     entry.action = action == "undo" ? JOURNAL_UNDO : action == "redo" ? JOURNAL_REDO : JOURNAL_SKIP;
-    if (!take_number(next(), &entry.target) || entry.target == 0) return false;
+    if (!take_number(words.next(), &entry.target) || entry.target == 0) return false;
   } else {
     return false;
   }
-  std::string_view kind = next();
+  std::string_view kind = words.next();
   if (kind == "territory") entry.kind = RecordKind::TERRITORY;
   else if (kind == "knight") entry.kind = RecordKind::KNIGHT;
   else return false;
-  if (!take_number(next(), &entry.index) || !take_label(next(), &entry.label)) return false;
-  if ((at >= parts.size()) != (entry.action == JOURNAL_SKIP)) return false;
-  for (; at < parts.size(); at++) {
-    std::string_view range_text = parts[at];
+  if (!take_number(words.next(), &entry.index) || !take_label(words.next(), &entry.label)) return false;
+  if (words.done != (entry.action == JOURNAL_SKIP)) return false;
+  size_t count = 0;
+  while (!words.done) {
+    std::string_view range_text = words.next();
     size_t colon1 = range_text.find(':');
     size_t colon2 = colon1 == std::string_view::npos ? colon1 : range_text.find(':', colon1 + 1);
     if (colon2 == std::string_view::npos) return false;
-    JournalRange range;
+    if (entry.ranges.size() <= count) entry.ranges.emplace_back();
+    JournalRange& range = entry.ranges[count++];
     if (!take_number(range_text.substr(0, colon1), &range.offset) ||
         !take_hex(range_text.substr(colon1 + 1, colon2 - colon1 - 1), &range.before) ||
         !take_hex(range_text.substr(colon2 + 1), &range.after) || range.before.size() != range.after.size())
       return false;
-    entry.ranges.push_back(std::move(range));
   }
-  *out = std::move(entry);
+  entry.ranges.resize(count);
+  entry.mark = JOURNAL_DONE;
   return true;
 }
 
@@ -245,6 +256,15 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   if (version != JOURNAL_VERSION && version != JOURNAL_UNMARKED_VERSION) return JOURNAL_BAD_VERSION;
   parsed->version = version;
   uint64_t last_seq = 0;
+  // Each line is parsed into the entry at the end of the list, which stays
+  // there only when the line is trusted; one that is not is parsed over by
+  // the next line, so that its room is used again.
+  // Room for every line of a journal of ordinary size at once; a longer one
+  // (a file of newlines, say) grows the list only as entries are trusted.
+  constexpr size_t ROOM_AT_ONCE = 4096;
+  size_t lines = size_t(std::count(bytes.begin() + std::ptrdiff_t(end), bytes.end(), '\n'));
+  parsed->entries.reserve(std::min(lines, ROOM_AT_ONCE));
+  bool spare = false;   // the last entry is not a trusted one
   for (size_t start = end + 1; start < bytes.size();) {
     size_t newline = bytes.find('\n', start);
     if ((newline == std::string_view::npos ? bytes.size() : newline) - start > JOURNAL_MAX_LINE)
@@ -256,21 +276,22 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
     JournalMark mark = JOURNAL_DONE;
     if (version == JOURNAL_VERSION && journal_parse_mark(line, &seq, &mark)) {
       // Marks the entry it names, the newest first: the one just written.
-      for (size_t i = parsed->entries.size(); i-- > 0;)
+      for (size_t i = parsed->entries.size() - (spare ? 1 : 0); i-- > 0;)
         if (parsed->entries[i].seq == seq) {
           parsed->entries[i].mark = mark;
           break;
         }
       continue;
     }
-    JournalEntry entry;
-    if (journal_parse_line(line, &entry) && entry.seq > last_seq) {
-      last_seq = entry.seq;
-      // A step that writes nothing (a skip) has nothing to wait for.
-      entry.mark = version == JOURNAL_VERSION && !entry.ranges.empty() ? JOURNAL_PENDING : JOURNAL_DONE;
-      parsed->entries.push_back(std::move(entry));
-    }
+    if (!spare) parsed->entries.emplace_back();
+    JournalEntry& entry = parsed->entries.back();
+    spare = !journal_parse_line(line, &entry) || entry.seq <= last_seq;
+    if (spare) continue;
+    last_seq = entry.seq;
+    // A step that writes nothing (a skip) has nothing to wait for.
+    entry.mark = version == JOURNAL_VERSION && !entry.ranges.empty() ? JOURNAL_PENDING : JOURNAL_DONE;
   }
+  if (spare) parsed->entries.pop_back();
   return JOURNAL_OK;
 }
 

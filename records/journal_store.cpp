@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/host/host_file.h"
@@ -159,16 +160,54 @@ int16_t journal_path(const char* save_path, std::string* out) {
   return JOURNAL_OK;
 }
 
-int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out) {
-  begin();
-  out->clear();
+namespace {
+
+// The last journal this thread read or wrote, as it then was, so that a
+// command reads its journal once: the repair at open, the choice of a step
+// and its append, the steps of undo N, all take the text from here while the
+// file's stamp shows it unchanged since.
+struct Kept {
+  std::string path;
+  HostFileStamp stamp;
   std::string bytes;
-  HostFileResult read = host_read_file(journal.c_str(), JOURNAL_MAX_BYTES, &bytes);
+  JournalText text;
+};
+thread_local std::optional<Kept> kept;
+const std::vector<JournalEntry> no_entries;
+
+// The kept text of the journal at path, when the file is still as it was.
+bool kept_is(const std::string& path, const HostFileStamp& stamp) {
+  return kept && kept->path == path && kept->stamp == stamp && stamp.inode != 0;
+}
+
+}  // namespace
+
+int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out) {
+  begin();
+  *out = &no_entries;
+  HostFileStamp now;
+  if (host_path_stamp(journal.c_str(), &now) && kept_is(journal, now)) {
+    *out = &kept->text.entries;
+    return JOURNAL_OK;
+  }
+  kept.reset();
+  Kept fresh{.path = journal, .stamp = {}, .bytes = {}, .text = {}};
+  HostFileResult read =
+      host_read_file(journal.c_str(), JOURNAL_MAX_BYTES, &fresh.bytes, {.streams = false, .stop = nullptr,
+                                                                          .stamp = &fresh.stamp});
   if (read.code == HOST_FILE_MISSING && read.error != ENOTDIR) return JOURNAL_OK;
   if (!read.ok()) return blocked_folder(journal, read, JOURNAL_CANT_READ);
-  JournalText parsed;
-  int16_t code = journal_parse_text(bytes, &parsed);
-  if (code == JOURNAL_OK) *out = std::move(parsed.entries);
+  int16_t code = journal_parse_text(fresh.bytes, &fresh.text);
+  if (code != JOURNAL_OK) return code;
+  kept = std::move(fresh);
+  *out = &kept->text.entries;
+  return JOURNAL_OK;
+}
+
+int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out) {
+  const std::vector<JournalEntry>* entries = nullptr;
+  int16_t code = journal_view(journal, &entries);
+  *out = code == JOURNAL_OK ? *entries : std::vector<JournalEntry>{};
   return code;
 }
 
@@ -191,6 +230,15 @@ int16_t JournalFile::open(const std::string& journal, bool create) {
                         : opened.code == HOST_FILE_CANT_CREATE ? JOURNAL_CANT_CREATE : JOURNAL_CANT_WRITE;
     return blocked_folder(journal, opened, otherwise);
   }
+  HostFileStamp stamp;
+  if (file_.stamp(&stamp) && kept_is(journal, stamp)) {
+    bytes_ = std::move(kept->bytes);
+    text_ = std::move(kept->text);
+    kept.reset();
+    read_ = true;
+    return JOURNAL_OK;
+  }
+  kept.reset();
   HostFileResult read = file_.read_all(JOURNAL_MAX_BYTES, &bytes_);
   int16_t code = read.ok() ? journal_parse_text(bytes_, &text_) : from_host(read, JOURNAL_CANT_READ, journal, false);
   if (code != JOURNAL_OK) {
@@ -198,10 +246,17 @@ int16_t JournalFile::open(const std::string& journal, bool create) {
     close();
     return code;
   }
+  read_ = true;
   return JOURNAL_OK;
 }
 
 void JournalFile::close() {
+  // What this open read and wrote is the file as it stands, for the next
+  // reader in this run.
+  HostFileStamp stamp;
+  if (file_.is_open() && read_ && file_.stamp(&stamp))
+    kept = Kept{.path = path_, .stamp = stamp, .bytes = std::move(bytes_), .text = std::move(text_)};
+  read_ = false;
   file_.close();
   bytes_.clear();
   text_ = JournalText{};

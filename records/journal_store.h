@@ -63,6 +63,11 @@ int16_t journal_folder(std::string* out);
 
 // Every trusted entry, oldest first; a journal that does not exist is empty.
 int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out);
+// The same without a copy: *out points at the entries as this thread last
+// read them, which last until its next call of the journal's functions. A
+// journal whose file is unchanged since this thread last read or wrote it is
+// not read again.
+int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out);
 // Appends the entry (its seq, and its time when 0, set here; its mark
 // JOURNAL_PENDING), making the folders (0700) and the file (0600) when
 // missing; durable on JOURNAL_OK. A failure leaves the file as it was (a file
@@ -82,6 +87,10 @@ int16_t journal_clear(const std::string& journal);
 // written. The lock goes with the object.
 class JournalFile {
  public:
+  JournalFile() = default;
+  ~JournalFile() { close(); }
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
   // With create set the folders and the file are made when missing; without,
   // a missing journal opens as one with no entries (made by the first append).
   int16_t open(const std::string& journal, bool create);
@@ -99,5 +108,6 @@ class JournalFile {
   std::string path_;
   std::string bytes_;
   JournalText text_;
+  bool read_ = false;      // text_ is the file's, whole and trusted
   bool missing_ = false;
 };

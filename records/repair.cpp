@@ -108,15 +108,12 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   if (failed) return RECORD_WRITE_FAILED;
   std::string journal;
   if (journal_path(path, &journal) != JOURNAL_OK) return RECORD_SAVED;
-  // Mostly there is nothing to resolve: a quick look at the bytes says so,
-  // before any entry is parsed. A history that cannot be read holds nothing
-  // to resolve that is known; what reads or writes it next says why, in its
-  // own one line.
-  std::string bytes;
-  if (!host_read_file(journal.c_str(), JOURNAL_MAX_BYTES, &bytes).ok() || !journal_may_hold_unmarked(bytes))
-    return RECORD_SAVED;
+  // A history that cannot be read holds nothing to resolve that is known;
+  // what reads or writes it next says why, in its own one line. The look is
+  // kept, so that the command's own use of the history reads it no more.
+  const std::vector<JournalEntry>* seen = nullptr;
+  if (journal_view(journal, &seen) != JOURNAL_OK || !any_pending(*seen)) return RECORD_SAVED;
   std::vector<JournalEntry> entries;
-  if (journal_read(journal, &entries) != JOURNAL_OK || !any_pending(entries)) return RECORD_SAVED;
 
   int16_t file = dos_open(path, DOS_READWRITE);
   if (file < 0) return RECORD_SAVED;
@@ -132,6 +129,12 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
     if (entry.mark != JOURNAL_PENDING) continue;
     InterruptedWrite write{.records = entry_records(entry), .label = entry.label, .put_back = false};
     JournalMark mark = JOURNAL_CANCELLED;
+    // Ranges that are no records' parts are no write of ours (a journal made
+    // by hand): nothing is put back there, and the entry never happened.
+    if (write.records.empty()) {
+      if (journal_mark(journal, entry.seq, mark) != JOURNAL_OK) code = RECORD_HISTORY_FAILED;
+      continue;
+    }
     switch (look_at(file, entry)) {
       case Found::AFTER: mark = JOURNAL_DONE; break;
       case Found::BEFORE: break;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,16 @@ HostFileResult open_regular(const char* path, int flags, int* fd_out, struct sta
   }
   *fd_out = fd;
   return {};
+}
+
+bool stamp_of(int fd, HostFileStamp* out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  *out = HostFileStamp{.device = uint64_t(st.st_dev), .inode = uint64_t(st.st_ino), .size = uint64_t(st.st_size),
+                       .changed_ns = std::max(modified, changed)};
+  return true;
 }
 
 bool same_file(int fd, const std::string& path) {
@@ -197,8 +208,17 @@ HostFileResult host_read_file(const char* path, size_t limit, std::string* out, 
   HostFileResult result;
   if (int error = refused_by_hook(HOST_OP_READ, path)) result = failure(HOST_FILE_CANT_READ, error);
   else result = read_from(fd, 0, limit, out, options, false);
+  if (result.ok() && options.stamp && !stamp_of(fd, options.stamp)) *options.stamp = HostFileStamp{};
   ::close(fd);
   return result;
+}
+
+bool host_path_stamp(const char* path, HostFileStamp* out) {
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool got = stamp_of(fd, out);
+  ::close(fd);
+  return got;
 }
 
 HostFileKind host_path_kind(const char* path, bool follow) {
@@ -419,6 +439,8 @@ HostFileResult HostLockedFile::open(const std::string& path, bool create, unsign
   created_ = false;
   return failure(HOST_FILE_CANT_OPEN, EAGAIN);
 }
+
+bool HostLockedFile::stamp(HostFileStamp* out) const { return fd_ >= 0 && stamp_of(fd_, out); }
 
 HostFileResult HostLockedFile::read_all(size_t limit, std::string* out) {
   if (int error = refused_by_hook(HOST_OP_READ, path_)) return failure(HOST_FILE_CANT_READ, error);

@@ -62,6 +62,15 @@ std::string host_file_reason(const HostFileResult& result);
 constexpr const char* HOST_TEMPORARY_PREFIX = ".plim-";
 constexpr const char* HOST_TEMPORARY_NAME = ".plim-XXXXXX";
 
+// What tells one state of a file from another without reading it: which
+// file, how long, and when it last changed. Our appends change the length,
+// a rewrite renamed over it the file.
+struct HostFileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t changed_ns = 0;   // its last change (data or status), in nanoseconds
+  bool operator==(const HostFileStamp&) const = default;
+};
+
 // ---- Reading ----------------------------------------------------------------------
 struct HostReadOptions {
   // Also read FIFOs, pipes and devices (a change file from a pipe), as far
@@ -69,11 +78,15 @@ struct HostReadOptions {
   bool streams = false;
   // Asked between reads of a stream; true stops with HOST_FILE_INTERRUPTED.
   bool (*stop)() = nullptr;
+  // Given, the stamp of the file read (of a regular file, once it is read).
+  HostFileStamp* stamp = nullptr;
 };
 // The whole file at path, at most limit bytes. HOST_FILE_TOO_BIG when it is
 // longer: a regular file is refused by its size before it is read; with
 // streams allowed, any file once limit + 1 bytes are read, which *out holds.
 HostFileResult host_read_file(const char* path, size_t limit, std::string* out, HostReadOptions options = {});
+// The stamp of the file at path (links followed); false when there is none.
+bool host_path_stamp(const char* path, HostFileStamp* out);
 // What stands at path, following links unless follow is unset.
 HostFileKind host_path_kind(const char* path, bool follow = true);
 
@@ -152,6 +165,8 @@ class HostLockedFile {
   const std::string& path() const { return path_; }
   // The whole file from its start, at most limit bytes (else HOST_FILE_TOO_BIG).
   HostFileResult read_all(size_t limit, std::string* out);
+  // The file's stamp as it is now; false when it cannot be had.
+  bool stamp(HostFileStamp* out) const;
   // Writes bytes at the end and flushes them to the disk; when either fails,
   // the file is cut back to the length it had and the failure returned.
   HostFileResult append(std::string_view bytes, bool flush = true);

@@ -161,7 +161,11 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   JournalEntry redo = knight;
   redo.action = JOURNAL_REDO;
   redo.target = 2;
-  const std::vector<JournalEntry> written = {territory, knight, undo, redo};
+  JournalEntry skip = territory;   // sets edit 1 aside: no ranges
+  skip.action = JOURNAL_SKIP;
+  skip.target = 1;
+  skip.ranges.clear();
+  const std::vector<JournalEntry> written = {territory, knight, undo, redo, skip};
 
   const int64_t before = int64_t(time(nullptr));
   for (JournalEntry e : written) ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
@@ -200,6 +204,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   EXPECT_NE(text.find(" plimtool redo 2 knight 5 knight%20L%C3%A6ncelot%20100%25%20~ok 184:ff00:00ff "),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find(" 1700000000 plimedit skip 1 territory 3 territory%20York "), std::string::npos) << text;
   struct stat st;
   ASSERT_EQ(stat(journal.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -218,6 +223,7 @@ TEST_F(Journal, AnEntryThatCannotBeALineIsRefusedAndNothingWritten) {
       {"a space in the program", [](JournalEntry& e) { e.program = "plim tool"; }},
       {"no label", [](JournalEntry& e) { e.label.clear(); }},
       {"an undo of nothing", [](JournalEntry& e) { e.action = JOURNAL_UNDO, e.target = 0; }},
+      {"a skip with ranges", [](JournalEntry& e) { e.action = JOURNAL_SKIP, e.target = 1; }},
       {"a negative index", [](JournalEntry& e) { e.index = -1; }},
   };
   for (const Case& c : cases) {
@@ -309,6 +315,9 @@ TEST_F(Journal, AJournalOfAnotherVersionOrNoneIsRefusedAndLeftAlone) {
       {"no version", "plimedit-journal x\n" + entry, JOURNAL_NOT_JOURNAL},
       {"another file", "#!/bin/sh\necho hello\n", JOURNAL_NOT_JOURNAL},
       {"entries without a header", entry + entry, JOURNAL_NOT_JOURNAL},
+      {"a line of 100 KB", "plimedit-journal 2\n" + entry + std::string(100u << 10, 'x') + "\n" + entry,
+       JOURNAL_LINE_TOO_LONG},
+      {"a header of 100 KB", "plimedit-journal 2" + std::string(100u << 10, ' ') + "\n", JOURNAL_LINE_TOO_LONG},
   };
   fs::create_directories(fs::path(journal).parent_path());
   for (const Case& c : cases) {
@@ -321,6 +330,22 @@ TEST_F(Journal, AJournalOfAnotherVersionOrNoneIsRefusedAndLeftAlone) {
     EXPECT_EQ(journal_append(journal, &e), c.code);
     EXPECT_EQ(plimtest::read_file(journal), c.text);
   }
+}
+
+// An entry numbered as high as a number goes leaves no number for the next:
+// the journal is full, and nothing is appended (never an entry numbered 0,
+// which no reader would trust).
+TEST_F(Journal, AJournalWhoseNumbersRanOutIsFullAndTakesNoMore) {
+  JournalEntry last = edit("territory York", 240, {1}, {2});
+  last.seq = UINT64_MAX;
+  const std::string text = journal_header_line() + line_of(last) + journal_format_mark(UINT64_MAX, JOURNAL_DONE);
+  fs::create_directories(fs::path(journal).parent_path());
+  ASSERT_TRUE(plimtest::write_file(journal, text));
+  ASSERT_EQ(read_back().size(), 1u);
+  JournalEntry e = edit("territory York", 240, {2}, {3});
+  EXPECT_EQ(journal_append(journal, &e), JOURNAL_FULL);
+  EXPECT_EQ(plimtest::read_file(journal), text);
+  EXPECT_NE(journal_failure_line(JOURNAL_FULL, journal, 0).find("history --clear"), std::string::npos);
 }
 
 // ---- Marks: the write-ahead log ------------------------------------------------------
@@ -406,12 +431,14 @@ TEST_F(Journal, AJournalWithoutMarksIsDoneAndGetsThemAtItsNextAppend) {
 // ---- Undo and redo -------------------------------------------------------------------
 
 TEST(JournalReplay, StacksFollowTheEntries) {
-  // Steps: "e" an edit, "uN" undo of N, "rN" redo of N; seqs count from first_seq.
+  // Steps: "e" an edit, "uN" undo of N, "rN" redo of N, "sN" skip of N; seqs
+  // count from first_seq.
   struct Case {
     const char* name;
     uint64_t first_seq;
     std::vector<std::string> steps;
     std::vector<uint64_t> done, redo;   // by seq, the next step last
+    std::vector<uint64_t> skipped = {};
   } cases[] = {
       {"nothing", 1, {}, {}, {}},
       {"two edits", 1, {"e", "e"}, {1, 2}, {}},
@@ -422,6 +449,11 @@ TEST(JournalReplay, StacksFollowTheEntries) {
       {"an undo whose edit was trimmed away", 7, {"u3", "e", "r5"}, {8}, {}},
       {"an undo and redo of one trimmed away", 7, {"u3", "r3", "e", "u9"}, {}, {9}},
       {"an undo of an edit undone already", 1, {"e", "u1", "u1"}, {}, {1}},
+      {"a skipped edit lets the one before it come next", 1, {"e", "e", "e", "s3"}, {1, 2}, {}, {3}},
+      {"a skip from the middle of the stack", 1, {"e", "e", "e", "s2", "u3"}, {1}, {3}, {2}},
+      {"a skipped undone edit is no longer redone", 1, {"e", "e", "u2", "u1", "s1"}, {}, {2}, {1}},
+      {"a skipped edit is not undone later", 1, {"e", "s1", "u1"}, {}, {}, {1}},
+      {"a skip of an edit trimmed away", 7, {"s3", "e"}, {8}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,17 +462,20 @@ TEST(JournalReplay, StacksFollowTheEntries) {
       JournalEntry e = edit("territory York", 240, {1}, {2});
       e.seq = c.first_seq + entries.size();
       if (step != "e") {
-        e.action = step[0] == 'u' ? JOURNAL_UNDO : JOURNAL_REDO;
+        e.action = step[0] == 'u' ? JOURNAL_UNDO : step[0] == 'r' ? JOURNAL_REDO : JOURNAL_SKIP;
         e.target = std::stoull(step.substr(1));
+        if (e.action == JOURNAL_SKIP) e.ranges.clear();
       }
       entries.push_back(e);
     }
     JournalState state = journal_replay(entries);
-    std::vector<uint64_t> done, redo;
+    std::vector<uint64_t> done, redo, skipped;
     for (size_t i : state.done) done.push_back(entries[i].seq);
     for (size_t i : state.redo) redo.push_back(entries[i].seq);
+    for (size_t i : state.skipped) skipped.push_back(entries[i].seq);
     EXPECT_EQ(done, c.done);
     EXPECT_EQ(redo, c.redo);
+    EXPECT_EQ(skipped, c.skipped);
     const JournalEntry* next_undo = journal_next_undo(entries, state);
     const JournalEntry* next_redo = journal_next_redo(entries, state);
     EXPECT_EQ(next_undo ? next_undo->seq : 0, c.done.empty() ? 0 : c.done.back());
