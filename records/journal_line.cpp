@@ -294,36 +294,3 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   if (spare) parsed->entries.pop_back();
   return JOURNAL_OK;
 }
-
-bool journal_may_hold_unmarked(std::string_view bytes) {
-  size_t end = bytes.find('\n');
-  std::string_view first = bytes.substr(0, end);
-  if (end == std::string_view::npos) return false;   // no entry yet
-  int version = 0;
-  if (first.substr(0, HEADER_WORD.size()) != HEADER_WORD || !take_number(first.substr(HEADER_WORD.size()), &version))
-    return true;
-  if (version == JOURNAL_UNMARKED_VERSION) return false;
-  // The SEQs of the entry lines that no whole mark has followed yet; a line
-  // taken for an entry here that the parser would skip only sends the caller
-  // to the full read.
-  std::vector<uint64_t> unmarked;
-  for (size_t start = end + 1; start < bytes.size();) {
-    size_t newline = bytes.find('\n', start);
-    if (newline == std::string_view::npos) break;
-    std::string_view line = bytes.substr(start, newline - start);
-    start = newline + 1;
-    uint64_t seq = 0;
-    JournalMark mark;
-    if (line.substr(0, MARK_WORD.size()) == MARK_WORD) {
-      if (journal_parse_mark(line, &seq, &mark)) std::erase(unmarked, seq);
-      continue;
-    }
-    size_t space = line.find(' ');
-    if (space == std::string_view::npos || !take_number(line.substr(0, space), &seq)) continue;
-    // SEQ TIME PROGRAM ACTION: a skip writes nothing and waits for no mark.
-    size_t action = line.find(' ', line.find(' ', space + 1) + 1);
-    if (action != std::string_view::npos && line.substr(action + 1, 5) == "skip ") continue;
-    unmarked.push_back(seq);
-  }
-  return !unmarked.empty();
-}

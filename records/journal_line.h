@@ -112,6 +112,3 @@ struct JournalText {
 };
 // JOURNAL_OK, JOURNAL_NOT_JOURNAL, JOURNAL_BAD_VERSION or JOURNAL_LINE_TOO_LONG.
 int16_t journal_parse_text(std::string_view bytes, JournalText* out);
-// False only when the text surely holds no entry that waits for its mark,
-// found without parsing an entry: a quick look before the full read.
-bool journal_may_hold_unmarked(std::string_view bytes);

@@ -378,7 +378,7 @@ TEST_F(Journal, AnEntryIsPendingUntilItsMarkAndATornMarkIsNone) {
   EXPECT_EQ(read_back().back().mark, JOURNAL_DONE);
 }
 
-TEST(JournalText, AQuickLookFindsEveryEntryThatWaitsForItsMark) {
+TEST(JournalText, AnEntryWaitsForItsWholeMarkUnlessItWritesNothing) {
   JournalEntry e = edit("territory York", 240, {1}, {2});
   e.seq = 3;
   JournalEntry skip = e;
@@ -387,7 +387,7 @@ TEST(JournalText, AQuickLookFindsEveryEntryThatWaitsForItsMark) {
   struct Case {
     const char* name;
     std::string text;
-    bool may;
+    bool waits;
   } cases[] = {
       {"no entry", header, false},
       {"an entry without its mark", header + entry, true},
@@ -399,12 +399,11 @@ TEST(JournalText, AQuickLookFindsEveryEntryThatWaitsForItsMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(journal_may_hold_unmarked(c.text), c.may);
     JournalText parsed;
     ASSERT_EQ(journal_parse_text(c.text, &parsed), JOURNAL_OK);
     bool pending = std::any_of(parsed.entries.begin(), parsed.entries.end(),
                                [](const JournalEntry& p) { return p.mark == JOURNAL_PENDING; });
-    EXPECT_EQ(pending, c.may) << "the quick look agrees with the full read";
+    EXPECT_EQ(pending, c.waits);
   }
 }
 
