@@ -5,9 +5,6 @@
 // there by hand), a save reached through a link is restored where the link
 // leads, as set writes through it, and a save with other hard links is left
 // alone unless --force: the swap would leave them holding the save as it is.
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -52,10 +49,11 @@ bool put_whole(const std::string& host_path, const std::string& bytes) {
 
 // The backup: a regular file, not a link, that looks like a save (unless
 // forced). EXIT_OK, or the refusal told.
-int check_backup(const std::string& backup, const std::string& host_path, bool force, struct stat* held) {
-  if (::lstat(host_path.c_str(), held) != 0) return refuse(backup, std::string("cannot be read: ") + std::strerror(errno));
-  if (S_ISLNK(held->st_mode)) return refuse(backup, "is a symbolic link, which no backup is");
-  if (!S_ISREG(held->st_mode)) return refuse(backup, "is not a regular file");
+int check_backup(const std::string& backup, const std::string& host_path, bool force, HostFileStatus* held) {
+  *held = host_file_status(host_path.c_str(), false);
+  if (held->kind == HOST_KIND_NONE) return refuse(backup, std::string("cannot be read: ") + std::strerror(held->error));
+  if (held->kind == HOST_KIND_LINK) return refuse(backup, "is a symbolic link, which no backup is");
+  if (held->kind != HOST_KIND_FILE) return refuse(backup, "is not a regular file");
   SaveState state;
   int status = load_save(backup, &state);
   if (status != EXIT_OK) return status;
@@ -64,10 +62,8 @@ int check_backup(const std::string& backup, const std::string& host_path, bool f
   if (refusing && !force)
     return refuse(backup, "does not look like a save game (" + problems.front() + ")", FORCE_HINT);
   // Read through its name: it must still be the file looked at above.
-  struct stat again;
-  if (::lstat(host_path.c_str(), &again) != 0 || S_ISLNK(again.st_mode) || again.st_dev != held->st_dev ||
-      again.st_ino != held->st_ino)
-    return refuse(backup, "was replaced while it was read");
+  HostFileStatus again = host_file_status(host_path.c_str(), false);
+  if (again.kind != HOST_KIND_FILE || !again.same_file(*held)) return refuse(backup, "was replaced while it was read");
   return EXIT_OK;
 }
 
@@ -79,15 +75,15 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
     ~Held() { dos_close(handle); }
   } held_backup{from};
   std::string backup_host = dos_host_path(backup.c_str());
-  struct stat held;
+  HostFileStatus held;
   int status = check_backup(backup, backup_host, force, &held);
   if (status != EXIT_OK) return status;
 
   std::string reason;
   std::string save_host = dos_host_path(save.c_str());
-  struct stat link;
-  if (::lstat(save_host.c_str(), &link) != 0) {
-    if (errno != ENOENT) return refuse(save, std::string("cannot be read: ") + std::strerror(errno));
+  HostFileStatus link = host_file_status(save_host.c_str(), false);
+  if (link.kind == HOST_KIND_NONE) {
+    if (link.error != ENOENT) return refuse(save, std::string("cannot be read: ") + std::strerror(link.error));
     // No save to keep: the backup is copied into its place, and stays.
     std::fprintf(out_stream, "%s: restored from %s (there was no save to keep)\n", save.c_str(), backup.c_str());
     if (!report_reached(&reason)) return refuse("standard output", reason + "; " + save);
@@ -98,19 +94,15 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
   }
   // Through a link to the file it leads to, as set writes.
   std::string target = save_host;
-  if (S_ISLNK(link.st_mode)) {
-    char* real = ::realpath(save_host.c_str(), nullptr);
-    if (!real) return refuse(save, std::string("leads nowhere: ") + std::strerror(errno));
-    target = real;
-    ::free(real);
-  }
-  struct stat st;
-  if (::stat(target.c_str(), &st) != 0) return refuse(save, std::string("cannot be read: ") + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return refuse(save, "is not a regular file");
-  if (st.st_dev == held.st_dev && st.st_ino == held.st_ino) return refuse(save, "is its backup itself");
-  if ((st.st_mode & 0222) == 0) return refuse(save, "is read-only");
-  if (st.st_nlink > 1 && !force)
-    return refuse(save, "has " + std::to_string(st.st_nlink - 1) +
+  if (link.kind == HOST_KIND_LINK && !host_real_path(save_host.c_str(), &target))
+    return refuse(save, std::string("leads nowhere: ") + std::strerror(errno));
+  HostFileStatus st = host_file_status(target.c_str());
+  if (st.kind == HOST_KIND_NONE) return refuse(save, std::string("cannot be read: ") + std::strerror(st.error));
+  if (st.kind != HOST_KIND_FILE) return refuse(save, "is not a regular file");
+  if (st.same_file(held)) return refuse(save, "is its backup itself");
+  if (!st.writable) return refuse(save, "is read-only");
+  if (st.links > 1 && !force)
+    return refuse(save, "has " + std::to_string(st.links - 1) +
                             " other hard link(s), which would keep the save as it is", FORCE_HINT);
 
   // Both files whole, for the history's entry and the second route.

@@ -227,6 +227,22 @@ HostFileKind host_path_kind(const char* path, bool follow) {
   return kind_of(st.st_mode);
 }
 
+HostFileStatus host_file_status(const char* path, bool follow) {
+  struct stat st;
+  if (!path || (follow ? stat(path, &st) : lstat(path, &st)) != 0) return HostFileStatus{.error = path ? errno : EINVAL};
+  return HostFileStatus{.kind = kind_of(st.st_mode), .error = 0, .device = uint64_t(st.st_dev),
+                        .inode = uint64_t(st.st_ino), .links = uint64_t(st.st_nlink),
+                        .writable = (st.st_mode & 0222) != 0};
+}
+
+bool host_real_path(const char* path, std::string* out) {
+  char* real = path ? realpath(path, nullptr) : nullptr;
+  if (!real) return false;
+  *out = real;
+  std::free(real);
+  return true;
+}
+
 int host_write_all(int fd, std::string_view bytes) {
   if (!bytes.empty()) file_write_coming(fd, -1, bytes.size());
   while (!bytes.empty()) {

@@ -89,6 +89,20 @@ HostFileResult host_read_file(const char* path, size_t limit, std::string* out, 
 bool host_path_stamp(const char* path, HostFileStamp* out);
 // What stands at path, following links unless follow is unset.
 HostFileKind host_path_kind(const char* path, bool follow = true);
+// What stands at path and what tells one file from another: its device and
+// inode, its count of hard links, and whether any write permission bit is
+// set. kind HOST_KIND_NONE, with error the errno, when nothing can be found.
+struct HostFileStatus {
+  HostFileKind kind = HOST_KIND_NONE;
+  int error = 0;
+  uint64_t device = 0, inode = 0, links = 0;
+  bool writable = false;
+  bool same_file(const HostFileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+HostFileStatus host_file_status(const char* path, bool follow = true);
+// The path with every link and "." or ".." resolved; false, with errno, when
+// it leads nowhere.
+bool host_real_path(const char* path, std::string* out);
 
 // ---- Writing ----------------------------------------------------------------------
 // Every byte to the descriptor, retrying on EINTR and short counts; 0 or the
