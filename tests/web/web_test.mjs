@@ -448,7 +448,7 @@ const cases = {
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
 
     // The history comes back too: one journal, one entry for the edit OK
-    // accepted, its CRC-32 zlib's (the web build has its own, web/zlib).
+    // accepted, its CRC-32 zlib's (records/crc32.h computes it without zlib).
     const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
       [name, String.fromCharCode(...bytes)]));
     check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
