@@ -448,13 +448,16 @@ const cases = {
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
 
     // The history comes back too: one journal, one entry for the edit OK
-    // accepted, its CRC-32 zlib's (records/crc32.h computes it without zlib).
+    // accepted and its mark of done, each line's CRC-32 zlib's
+    // (records/crc32.h computes it without zlib).
     const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
       [name, String.fromCharCode(...bytes)]));
     check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
     for (const [name, text] of history) {
       const lines = text.split('\n').filter(Boolean).slice(1);
-      check(lines.length === 1, `${name}: one entry: ${JSON.stringify(lines)}`);
+      const entries = lines.filter((l) => !l.startsWith('mark '));
+      check(entries.length === 1 && lines.some((l) => l.startsWith(`mark ${entries[0].split(' ')[0]} done `)),
+            `${name}: one entry, marked done: ${JSON.stringify(lines)}`);
       for (const line of lines) {
         const cut = line.lastIndexOf(' ');
         const crc = zlib.crc32(Buffer.from(line.slice(0, cut), 'latin1')).toString(16).padStart(8, '0');
