@@ -448,15 +448,14 @@ const cases = {
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
 
     // The history comes back too: one journal, one entry for the edit OK
-    // accepted and its mark of done, each line's CRC-32 zlib's
-    // (records/crc32.h computes it without zlib).
+    // accepted and the line that marks it done, each line's CRC-32 zlib's
+    // (the records layer computes its own).
     const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
       [name, String.fromCharCode(...bytes)]));
     check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
     for (const [name, text] of history) {
       const lines = text.split('\n').filter(Boolean).slice(1);
-      const entries = lines.filter((l) => !l.startsWith('mark '));
-      check(entries.length === 1 && lines.some((l) => l.startsWith(`mark ${entries[0].split(' ')[0]} done `)),
+      check(lines.length === 2 && lines[1].startsWith('mark 1 done '),
             `${name}: one entry, marked done: ${JSON.stringify(lines)}`);
       for (const line of lines) {
         const cut = line.lastIndexOf(' ');
