@@ -8,7 +8,7 @@ cmake_policy(VERSION 3.16)
 #            POINTER_ONE: ... });
 #   sw.js    (-DFILES=a|b|...) the site's version, a digest of its files, in
 #            place of `/*@PLIM_SITE_VERSION@*/ 'unbuilt'`.
-#   cmake -DINPUT=web/page.js -DOUTPUT=site/page.js -DHEADER=... -P web_page.cmake
+#   cmake -DINPUT=web/page.js -DOUTPUT=site/page.js -DHEADER=... [-DCOMPACT=ON] -P web_page.cmake
 file(READ ${INPUT} text)
 
 function(fill marker value)
@@ -62,6 +62,15 @@ if(DEFINED FILES)
   string(SHA256 version "${digests}")
   string(SUBSTRING ${version} 0 16 version)
   fill("/*@PLIM_SITE_VERSION@*/ 'unbuilt'" "'${version}'")
+endif()
+
+# The page's script goes out without its comment lines, blank lines and
+# indentation (-DCOMPACT=ON), lighter to load. Every line of code keeps its
+# line end, so that nothing else about it changes.
+if(COMPACT)
+  string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\n[ \t]+" "\n" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n" text "${text}")
 endif()
 
 file(WRITE ${OUTPUT}.tmp "${text}")

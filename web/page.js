@@ -525,7 +525,7 @@
       if (!db) return resolve(null);
       try {
         const get = db.transaction(DB_STORE).objectStore(DB_STORE).get(id);
-        get.onsuccess = () => resolve(get.result || null);
+        get.onsuccess = () => resolve(get.result ? { ...get.result, id } : null);
         get.onerror = () => resolve(null);
       } catch (e) { resolve(null); }
     });
@@ -596,27 +596,25 @@
     channel.onmessage = ({ data }) => serially(() => message(data));
   }
   async function message(data) {
-    {
-      if (!data || data.id !== work.id) return;
-      if (data.kind === 'changed' && readOnly && run) {
-        const record = await readRecord(data.id);
-        if (record && record.id === work.id) {
-          adopt(record);
-          await startRun();
-        }
-      } else if (data.kind === 'take' && !readOnly && held && held.id === data.id) {
-        // Another tab takes the save: this one stops as a closed window does,
-        // keeps what it wrote, and lets go.
-        await stopRun();
-        await keep();
-        await writing;
-        readOnly = true;
-        setDirty(false);
-        letGo();
-        showElsewhere('Open in another tab.');
-        showNotice(`Open in another tab. ${work.saveName} is edited there; Use it here brings it back.`, false);
-        showState();
+    if (!data || data.id !== work.id) return;
+    if (data.kind === 'changed' && readOnly && run) {
+      const record = await readRecord(data.id);
+      if (record && record.id === work.id) {
+        adopt(record);
+        await startRun();
       }
+    } else if (data.kind === 'take' && !readOnly && held && held.id === data.id) {
+      // Another tab takes the save: this one stops as a closed window does,
+      // keeps what it wrote, and lets go.
+      await stopRun();
+      await keep();
+      await writing;
+      readOnly = true;
+      setDirty(false);
+      letGo();
+      showElsewhere('Open in another tab.');
+      showNotice(`Open in another tab. ${work.saveName} is edited there; Use it here brings it back.`, false);
+      showState();
     }
   }
 
@@ -808,8 +806,12 @@
     showState();
     showDownloads();
     await claim(work.id, false);
-    if (handle) await allowWriting(true);
-    else writeAllowed = false;
+    if (handle) {
+      await allowWriting(true);
+    } else {
+      writeAllowed = false;
+      $('allow-write').hidden = true;
+    }
     if (await startRun()) {
       if (before.id !== null && before.id !== work.id && !before.readOnly) forget(before.id);
       keep();
@@ -951,7 +953,7 @@
     for (const { file, handle } of files) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const kind = classify(file.name, bytes);
-      if (kind === 'game') game.push({ name: file.name.toUpperCase(), bytes });
+      if (kind === 'game') game.push({ name: programName(file.name.toUpperCase()), bytes });
       else if (kind === 'save') saves.push({ file, handle, bytes });
       else ++others;
     }
@@ -1214,6 +1216,7 @@
     exitStatus: () => (run ? null : lastStatus),
     readOnly: () => readOnly,
     openHandle,
+    fileKind: (name, bytes) => (classify(name, bytes) === 'game' ? 'game' : saveKind(bytes)),
     work,
   };
 

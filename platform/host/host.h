@@ -16,7 +16,8 @@
 //   * wait_input: from a loop with nothing to do before its next deadline,
 //     sleeping until input comes or the deadline in one wait.
 // The other slots are asked for when the graphics screen opens and closes,
-// and for a message to a user without a terminal.
+// for a message to a user without a terminal, and when a text entry begins
+// and ends.
 #pragma once
 #include <cstdint>
 

@@ -644,6 +644,56 @@ const cases = {
     sameBytes(await savedBytes(page), other, 'the save chosen is open');
   },
 
+  // The page's copy of the program's not-a-save rule, kind by kind, and the
+  // game's files by name and structure: saves with odd values stay saves.
+  async save_kinds() {
+    const sample = fs.readFileSync(SAMPLE);
+    const game = path.join(source, 'samples', 'game');
+    const sized = (head, length = 1024) => {
+      const b = Buffer.alloc(length, 0x11);
+      Buffer.from(head).copy(b);
+      return b;
+    };
+    const tga = Buffer.alloc(18 + 4 * 4 * 3);
+    tga[2] = 2; tga[12] = 4; tga[14] = 4; tga[16] = 24;
+    const bmp = sized('BM');
+    bmp.writeUInt32LE(bmp.length, 2);
+    bmp.writeUInt32LE(0, 6);
+    const distinct = Buffer.from(Array.from({ length: 1024 }, (_, i) => (i * 7 + 128) & 255));
+    const table = [
+      ['SAMPLE.SAV', sample, 'save'],
+      ['ODD.SAV', distinct, 'save'],
+      ['BM.SAV', sized('BMx'), 'save'],                       // "BM" without a bitmap's length
+      ['MZ.SAV', sized('MZorgan'), 'save'],                    // "MZ" without a program's header
+      ['PLIM_DAT.SAV', sample, 'save'],
+      ['X.PNG', sized([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), 'picture'],
+      ['X.GIF', sized('GIF89a'), 'picture'],
+      ['X.JPG', sized([0xFF, 0xD8, 0xFF, 0xE0]), 'picture'],
+      ['X.PCX', sized([0x0A, 5, 1, 8, 0, 0, 0, 0, 10, 0, 10, 0]), 'picture'],
+      ['X.BMP', bmp, 'picture'],
+      ['X.TGA', tga, 'picture'],
+      ['X.ZIP', sized([0x50, 0x4B, 3, 4]), 'archive'],
+      ['X.GZ', sized([0x1F, 0x8B, 8]), 'archive'],
+      ['x.elf', sized([0x7F, 0x45, 0x4C, 0x46]), 'program'],
+      ['X.EXE', sized([0x4D, 0x5A, 0x90, 0, 4, 0, 0, 0, 2, 0]), 'program'],
+      ['run.sh', sized('#!/bin/sh\n'), 'program'],
+      ['SHORT.SAV', sample.subarray(0, 927), 'length'],
+      ['LONG.SAV', Buffer.concat([sample, Buffer.alloc(4096 - 1024 + 1)]), 'length'],
+      ['README.TXT', Buffer.from('A knight rides north.\r\n'.repeat(50)), 'text'],
+      ['NOTES.TXT', Buffer.from('Château, épée, ½ — notes of a campaign.\n'.repeat(30)), 'text'],
+      ['plim.snd', fs.readFileSync(path.join(game, 'PLIM.SND')), 'game'],
+      ['PLIM_DAT.001', fs.readFileSync(path.join(game, 'PLIM_DAT.001')), 'game'],
+      ['plim_dat.abc', fs.readFileSync(path.join(game, 'PLIM_DAT.000')), 'game'],
+      ['PLIM.SND', sample, 'save'],                             // the name alone makes no game file
+    ];
+    const { page } = await newPage();
+    for (const [name, bytes, want] of table) {
+      const got = await page.evaluate((name, data) => window.plimPage.fileKind(name, Uint8Array.from(atob(data), (c) => c.charCodeAt(0))),
+                                      name, Buffer.from(bytes).toString('base64'));
+      check(got === want, `${name}: ${got}, not ${want}`);
+    }
+  },
+
   // An open before the program has loaded (a slow link) waits for it; a run
   // that cannot start says why and leaves the save that was open; the next
   // open works.
@@ -656,6 +706,12 @@ const cases = {
         await cdp.send('Network.emulateNetworkConditions',
                        { offline: false, latency: 100, downloadThroughput: 48 * 1024, uploadThroughput: 48 * 1024 });
         page.slowLink = cdp;
+        // The program itself comes last, whatever the link gives the page's scripts.
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          if (request.url().endsWith('.wasm')) setTimeout(() => request.continue(), 2000);
+          else request.continue();
+        });
       },
     });
     const { page } = opened;
