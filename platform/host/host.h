@@ -7,7 +7,7 @@
 // build: SDL2 (a real window), headless (tests and scripted runs) and web (a
 // page's canvas). With none installed the glue uses a blind one: the screen
 // opens, nothing shows, no input arrives. The emulated PC (platform/pc/)
-// drives the backend at three points:
+// drives the backend at four points:
 //   * present: whenever what the screen would show has changed, at most once
 //     per refresh, as a CRT would pick it up;
 //   * wait_retrace: from modex_set_display_page and from waiting DAC loads;
