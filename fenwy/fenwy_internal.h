@@ -32,6 +32,9 @@ constexpr uint16_t PASS_REQUEST = 128;
 
 void mouse_event_handler(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y);
 void take_mouse_event();
+// redraw_pointer, whose flip then waits on for input or the rest of retraces
+// retraces in the same wait; the retraces that passed, at least the flip's.
+uint16_t redraw_pointer_and_wait(uint16_t retraces);
 
 // Tests only: the library's state as at power-on (no font, pointer or quit
 // callback, no dialog run, no kind registered, nothing pending).

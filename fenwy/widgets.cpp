@@ -68,7 +68,6 @@ void edit_box_input(WidgetEntry* entry) {
   EditBox* box = static_cast<EditBox*>(entry->data);
   int16_t countdown = 0;
   bool cursor_on = true;   // what the next blink step draws
-  bool face_changed = false;   // a key redrew the face, which the next flip shows
   host_text_entry(true, box->numeric == 1);
 
   for (;;) {
@@ -92,7 +91,6 @@ void edit_box_input(WidgetEntry* entry) {
         }
       }
       if (key == KEY_ENTER || key == KEY_ESC) break;
-      face_changed = true;
       continue;
     }
 
@@ -105,13 +103,6 @@ void edit_box_input(WidgetEntry* entry) {
                  cursor_on ? COLOUR_INK : COLOUR_FACE);
       countdown = cursor_on ? CURSOR_ON_PASSES : CURSOR_OFF_PASSES;
       cursor_on = !cursor_on;
-      face_changed = true;
-    } else if (fenwy.cur_events == 0 && !face_changed) {
-      // Nothing to show until the next blink step: the passes up to it would
-      // each flip the same picture, so they are waited out at once, and input
-      // ends the wait where the pass it fell in would have seen it.
-      countdown = static_cast<int16_t>(countdown - wait_input(static_cast<uint16_t>(countdown)));
-      continue;
     } else {
       --countdown;
     }
@@ -123,8 +114,10 @@ void edit_box_input(WidgetEntry* entry) {
       fenwy.mouse_state.events = fenwy.cur_events;
       break;
     }
-    redraw_pointer();
-    face_changed = false;
+    // The flip, and the passes after it up to the next blink step, which would
+    // each flip the same picture, in one wait: input ends it where the pass
+    // it fell in would have seen it.
+    countdown = static_cast<int16_t>(countdown - (redraw_pointer_and_wait(static_cast<uint16_t>(countdown + 1)) - 1));
   }
 
   host_text_entry(false, box->numeric == 1);

@@ -102,12 +102,16 @@ void host_poll_input(const HostScreen& screen, bool keys_waiting) {
   if (backend->pump) backend->pump(may_wait);
 }
 
-uint32_t host_wait_input(const HostScreen& screen, uint32_t refreshes) {
+uint32_t host_wait_input(const HostScreen& screen, uint32_t refreshes, bool flipped) {
   const HostBackend* backend = host_backend();
   present_if_changed(backend, screen);
   retraced_since_poll = true;
-  if (host_break_requested()) return 0;
-  if (backend->wait_input) return backend->wait_input(refreshes);
+  if (flipped && refreshes == 0) refreshes = 1;
+  if (host_break_requested()) {
+    if (flipped && backend->wait_retrace) backend->wait_retrace();
+    return flipped ? 1 : 0;
+  }
+  if (backend->wait_input) return backend->wait_input(refreshes, flipped);
   // One refresh a call, as the loop comes round again: a retrace towards a
   // deadline, else an idle input wait (a backend with neither has no clock).
   if (refreshes > 0 && backend->wait_retrace) {

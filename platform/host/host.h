@@ -7,7 +7,7 @@
 // build: SDL2 (a real window), headless (tests and scripted runs) and web (a
 // page's canvas). With none installed the glue uses a blind one: the screen
 // opens, nothing shows, no input arrives. The emulated PC (platform/pc/)
-// drives the backend at three points:
+// drives the backend at four points:
 //   * present: whenever what the screen would show has changed, at most once
 //     per refresh, as a CRT would pick it up;
 //   * wait_retrace: from modex_set_display_page and from waiting DAC loads;
@@ -36,8 +36,11 @@ struct HostBackend {
   // Sleeps until input is delivered, the break is raised, or refreshes
   // refreshes have passed (0: no deadline, input or the break alone), in as
   // few wakeups as the host allows, and returns the refreshes that passed.
-  // Null: the glue waits a refresh at a time through wait_retrace and pump.
-  uint32_t (*wait_input)(uint32_t refreshes) = nullptr;
+  // After a flip (flipped) the first of them is the flip's retrace: the wait
+  // ends no sooner, as wait_retrace would, and input that came before it
+  // ends the wait there. Null: the glue waits a refresh at a time through
+  // wait_retrace and pump.
+  uint32_t (*wait_input)(uint32_t refreshes, bool flipped) = nullptr;
   // False when the backend cannot show a graphics screen (no display).
   bool (*open_screen)() = nullptr;
   void (*close_screen)() = nullptr;
@@ -94,8 +97,9 @@ void host_retrace(const HostScreen& screen);         // wait for the next retrac
 // From the keyboard poll; may sleep when idle, that is when no key waits in
 // the buffer and no retrace was waited for since the last poll.
 void host_poll_input(const HostScreen& screen, bool keys_waiting);
-// From a loop that has shown what it drew and has nothing to do until input
-// or refreshes refreshes from now (0: until input): presents what is due, then
-// sleeps in one wait. Counts as a retrace for the next poll, which then does
-// not wait again. Returns the refreshes that passed.
-uint32_t host_wait_input(const HostScreen& screen, uint32_t refreshes);
+// From a loop that has nothing to do until input or refreshes refreshes from
+// now (0: until input): presents what is due, then sleeps in one wait (after
+// a flip, flipped: the flip's retrace the first of them). Counts as a retrace
+// for the next poll, which then does not wait again. Returns the refreshes
+// that passed.
+uint32_t host_wait_input(const HostScreen& screen, uint32_t refreshes, bool flipped);

@@ -55,6 +55,11 @@ uint16_t bios_wait_input(uint16_t retraces) {
   return static_cast<uint16_t>(vga::wait_input(retraces));
 }
 
+uint16_t bios_flip_and_wait_input(int16_t page, uint16_t retraces) {
+  // A key waiting: the flip's retrace alone, as a plain flip.
+  return static_cast<uint16_t>(vga::show_page_and_wait_input(page, count > 0 ? 1 : retraces));
+}
+
 void bios_set_video_mode(uint8_t mode) {
   // The text modes end the graphics screen; nothing here asks for another.
   if (mode <= 3 || mode == 7) vga::leave_graphics_mode();

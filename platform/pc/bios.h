@@ -8,6 +8,7 @@
 
 uint16_t bios_read_key();            // takes the next key without waiting; 0 when none
 uint16_t bios_wait_input(uint16_t retraces);  // console.h wait_input; at once when a key waits
+uint16_t bios_flip_and_wait_input(int16_t page, uint16_t retraces);  // console.h flip_and_wait_input
 // The shift keys that were held when the key bios_read_key last gave was
 // typed, as bits of the BIOS's shift-flag byte (0 before any key).
 uint8_t bios_shift_flags();

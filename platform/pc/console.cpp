@@ -25,3 +25,4 @@ void set_video_mode(uint8_t mode) { bios_set_video_mode(mode); }
 
 uint16_t poll_key() { return bios_read_key(); }
 uint16_t wait_input(uint16_t retraces) { return bios_wait_input(retraces); }
+uint16_t flip_and_wait_input(int16_t page, uint16_t retraces) { return bios_flip_and_wait_input(page, retraces); }

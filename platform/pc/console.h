@@ -14,3 +14,8 @@ uint16_t poll_key();               // never waits; 0 when no key
 // with nothing to show before its next deadline waits here, not a retrace at
 // a time. At once when a key waits. The poll after it does not wait again.
 uint16_t wait_input(uint16_t retraces);
+// Shows page as modex_set_display_page does and waits, in the same wait, for
+// its retrace and then for input or the rest of retraces retraces (the
+// flip's own among them): returns the retraces that passed, at least the
+// flip's. A key waiting ends it at the flip's retrace.
+uint16_t flip_and_wait_input(int16_t page, uint16_t retraces);

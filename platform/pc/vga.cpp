@@ -126,7 +126,18 @@ uint64_t retrace_count() { return retraces; }
 HostScreen screen() { return current_screen(); }
 
 uint32_t wait_input(uint32_t retrace_limit) {
-  uint32_t passed = host_wait_input(current_screen(), retrace_limit);
+  uint32_t passed = host_wait_input(current_screen(), retrace_limit, false);
+  retraces += passed;
+  return passed;
+}
+
+uint32_t show_page_and_wait_input(int page, uint32_t retrace_limit) {
+  if (page < 0 || page >= MODEX_PAGE_COUNT) return 0;
+  if (page != shown) {
+    shown = page;
+    screen_changed();
+  }
+  uint32_t passed = host_wait_input(current_screen(), retrace_limit, true);
   retraces += passed;
   return passed;
 }

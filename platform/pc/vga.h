@@ -27,6 +27,10 @@ uint64_t retrace_count();          // vertical retraces waited for so far
 // Shows what is due, then sleeps until input or retraces retraces (0: until
 // input) in one host wait; the retraces that passed are counted and returned.
 uint32_t wait_input(uint32_t retraces);
+// Shows page as modex_set_display_page does, then waits in the same host wait
+// for its retrace and on for input or the rest of retraces retraces (the
+// flip's own among them); the retraces that passed are counted and returned.
+uint32_t show_page_and_wait_input(int page, uint32_t retraces);
 // What the screen shows now, as the host glue takes it.
 HostScreen screen();
 

@@ -312,8 +312,8 @@ TEST_F(RuntimeEdit, CursorBlinksOnFor31PassesAndOffFor11) {
 TEST_F(RuntimeEdit, TheHostWakesForEachBlinkAndHardlyOtherwise) {
   // Ten seconds of the clock with nothing happening, after the few steps
   // that get there: the loops sleep until their next blink or input, not a
-  // refresh at a time (which would be 600 wakeups). A change of the cursor
-  // takes two: the wait up to it and the flip that shows it.
+  // refresh at a time (which would be 600 wakeups): one a change of the
+  // cursor, its flip and the wait after it in one.
   constexpr uint64_t TEN_SECONDS = 600, FEW = 12;
   struct Case {
     const char* what;
@@ -332,7 +332,7 @@ TEST_F(RuntimeEdit, TheHostWakesForEachBlinkAndHardlyOtherwise) {
     if (k.in_box) {
       EXPECT_GE(blinks, 2 * TEN_SECONDS / (31 + 11)) << k.what;
     }
-    EXPECT_LE(headless::wakeups(), 2 * blinks + FEW)
+    EXPECT_LE(headless::wakeups(), blinks + FEW)
         << k.what << ": " << headless::wakeups() << " wakeups, " << blinks << " changes of the cursor";
   }
 }

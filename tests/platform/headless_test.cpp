@@ -90,6 +90,51 @@ TEST(Headless, StepsArriveOnePerFrameInOrder) {
   EXPECT_FALSE(host_break_requested());
 }
 
+TEST(Headless, AnInputWaitPassesFramesUntilInputOrItsDeadlineInOneWakeup) {
+  struct Case {
+    const char* what;
+    int idle_before;   // frames of the script with no input, then a key (-1: no key)
+    uint16_t deadline;  // 0: none
+    bool key_first;     // a key already waits
+    bool flip;          // the wait follows a flip of its own (flip_and_wait_input)
+    uint32_t passed;    // frames the wait passes, counted as retraces
+    bool break_after;
+    uint16_t key_then;  // what the poll after it takes
+  };
+  const Case cases[] = {
+      {"deadline first", 30, 10, false, false, 10, false, 0},
+      {"input first", 3, 10, false, false, 4, false, 'k'},
+      {"input at the deadline", 9, 10, false, false, 10, false, 'k'},
+      {"no deadline: input alone", 40, 0, false, false, 41, false, 'k'},
+      {"a key waiting: at once", 5, 10, true, false, 0, false, 'x'},
+      {"after a flip, input in its retrace", 0, 10, false, true, 1, false, 'k'},
+      {"after a flip, a key waiting: its retrace alone", 5, 10, true, true, 1, false, 'x'},
+      // A script used up ends a wait with no deadline at its first frame,
+      // as an idle poll, and one with a deadline 60 frames after that, as
+      // retraces would.
+      {"script used up, no deadline", -1, 0, false, false, 1, true, 0},
+      {"script used up, a deadline", -1, 100, false, false, 1 + 60, true, 0},
+  };
+
+  for (const Case& c : cases) {
+    headless::install();
+    start_screen();
+    if (c.key_first) bios_kbd_push('x');
+    if (c.idle_before > 0) headless::idle(c.idle_before);
+    if (c.idle_before >= 0) headless::key('k');
+    uint64_t retraces = vga::retrace_count(), wakeups = headless::wakeups();
+    EXPECT_EQ(c.flip ? bios_flip_and_wait_input(1, c.deadline) : bios_wait_input(c.deadline), c.passed) << c.what;
+    EXPECT_EQ(headless::frame_count(), c.passed) << c.what;
+    EXPECT_EQ(vga::retrace_count() - retraces, c.passed) << c.what;
+    EXPECT_EQ(headless::wakeups() - wakeups, c.key_first && !c.flip ? 0u : 1u) << c.what;
+    EXPECT_EQ(host_break_requested(), c.break_after) << c.what;
+    // The poll after a wait takes what it brought and does not wait again.
+    uint64_t frames = headless::frame_count();
+    EXPECT_EQ(bios_read_key(), c.key_then) << c.what;
+    EXPECT_EQ(headless::frame_count(), frames) << c.what;
+  }
+}
+
 TEST(Headless, UsedUpScriptOrFrameCapRaisesTheBreak) {
   // Once the steps are used up, the next idle wait ends the run...
   headless::install();

@@ -158,7 +158,8 @@ void pump(bool may_wait) {
 }
 // Frames pass as they would a retrace (or, with no deadline, an idle input
 // wait) at a time, in one wakeup: until a frame delivers input or the break.
-uint32_t wait_input(uint32_t frames) {
+// After a flip the first frame is its retrace, as every one with a deadline.
+uint32_t wait_input(uint32_t frames, bool /*flipped*/) {
   ++state.wakeups;
   uint32_t passed = 0;
   while (!host_break_requested() && (frames == 0 || passed < frames)) {

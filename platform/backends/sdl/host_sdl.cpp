@@ -346,21 +346,31 @@ void wait_retrace() {
   win.idle_waits = 0;
 }
 
-uint32_t wait_input(uint32_t refreshes) {
+uint32_t wait_input(uint32_t refreshes, bool flipped) {
   if (!win.window) {
     std::this_thread::sleep_for(win.period);
     return refreshes ? 1 : 0;
   }
+  Clock::time_point now = Clock::now();
+  // A vsync present has already waited for a flip's retrace (see wait_retrace).
+  uint64_t retraced = 0;
+  if (flipped && win.vsync && win.presented_since_retrace && now - win.last_retrace >= win.period / 2) {
+    win.last_retrace = now;
+    retraced = 1;
+  }
   // On the grid of refreshes, as wait_retrace keeps it: the deadline is the
   // refreshes-th retrace from now, and the retraces that passed are those
-  // the wait slept across.
+  // the wait slept across. A flip's retrace is the next one; input before it
+  // ends the wait there, after a plain sleep to it, as a retrace would.
   const Clock::time_point grid = win.last_retrace;
   auto refreshes_at = [&](Clock::time_point t) { return t > grid ? uint64_t((t - grid) / win.period) : 0; };
-  const uint64_t from = refreshes_at(Clock::now());
-  const Clock::time_point deadline = grid + win.period * (from + refreshes);
+  const uint64_t from = refreshes_at(now);
+  const Clock::time_point flip = grid + win.period * (from + 1);
+  const Clock::time_point deadline = grid + win.period * (from + refreshes - retraced);
+  const bool hold_to_flip = flipped && !retraced;
   for (;;) {
     if (host_break_requested()) break;
-    Clock::time_point now = Clock::now();
+    now = Clock::now();
     if (refreshes && now >= deadline) break;
     int ms = LONGEST_SLEEP_MS;
     if (refreshes) {
@@ -371,12 +381,18 @@ uint32_t wait_input(uint32_t refreshes) {
     if (SDL_WaitEventTimeout(&e, ms)) {
       handle(e);
       drain_events();
+      if (hold_to_flip && Clock::now() < flip) {
+        std::this_thread::sleep_until(flip);
+        drain_events();
+      }
       break;
     }
   }
-  uint64_t passed = refreshes_at(Clock::now()) - from;
+  const uint64_t at = refreshes_at(Clock::now());
+  uint64_t passed = at - from + retraced;
   if (refreshes) passed = std::min<uint64_t>(passed, refreshes);
-  win.last_retrace = grid + win.period * (from + passed);
+  if (flipped) passed = std::max<uint64_t>(passed, 1);
+  win.last_retrace = grid + win.period * std::max(at, hold_to_flip ? from + 1 : from);
   win.queue_seen_empty = Clock::now();
   win.presented_since_retrace = false;
   win.idle_waits = 0;

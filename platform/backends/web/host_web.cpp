@@ -218,13 +218,13 @@ void wait_retrace() {
   state->idle_waits = 0;
 }
 
-// A wait to a deadline is time owed, as retraces are; one with none sleeps
-// until input comes, up to a second at a time. Returns the refreshes that
-// passed before input came, or all of them.
-uint32_t wait_input(uint32_t refreshes) {
+// A wait to a deadline is time owed, as retraces are (a flip's retrace the
+// first of them); one with none sleeps until input comes, up to a second at a
+// time. Returns the refreshes that passed before input came, or all of them.
+uint32_t wait_input(uint32_t refreshes, bool flipped) {
   if (host_break_requested()) {
     drain_events();
-    return 0;
+    return flipped ? 1 : 0;
   }
   double from = std::max(state->due, emscripten_get_now());
   bool input;
@@ -237,7 +237,8 @@ uint32_t wait_input(uint32_t refreshes) {
   state->idle_waits = 0;
   if (refreshes && !input) return refreshes;
   double passed = std::floor((emscripten_get_now() - from) / PERIOD_MS);
-  if (passed <= 0) return 0;
+  uint32_t least = flipped ? 1 : 0;
+  if (passed <= least) return least;
   return refreshes ? std::min(refreshes, static_cast<uint32_t>(passed)) : static_cast<uint32_t>(passed);
 }
 
