@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "records/sound_archive.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/dosfile.h"
-#include "platform/dosfile_list.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosfile_list.h"
 #include "records/journal.h"
 
 namespace {
