@@ -140,6 +140,16 @@ int main(int argc, char** argv) {
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
 
+  CLI::App* list = app.add_subcommand("list", "the saves in a folder: time, territories per owner, gold");
+  list->add_option("FOLDER", a.save, "the folder (default: the current one)");
+  list->add_flag("--json", a.json, "print the list as JSON");
+
+  CLI::App* preview = app.add_subcommand("preview", "the owners map of a save, as PNG");
+  preview->add_option("SAVE", a.save, "the save file")->required();
+  preview->add_option("--out", a.path, "the PNG file to write")->required();
+  preview->add_option("--compare", a.second, "a second save: only the territories that differ keep their colours");
+  preview->add_flag("--force", a.flags.force, "replace FILE.png when it exists");
+
   plimtool::HistoryCommands history_commands(app);
 
   // For tests: the file layer's write faults, and signals sent at a chosen
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
 
   auto run = [&] {
     // Commands whose output is their result have nothing to do without it.
-    bool result_is_output = *show || *get || *diff || *check || *sounds_list || *pictures_list;
+    bool result_is_output = *show || *get || *diff || *check || *list || *sounds_list || *pictures_list;
     if (result_is_output && plimtool::require_output() != plimtool::EXIT_OK) return plimtool::EXIT_FILE;
     if (*show) return plimtool::show(a.save, a.json, a.flags.numeric);
     if (*get) return plimtool::get(a.save, a.path, a.flags.numeric);
@@ -158,6 +168,8 @@ int main(int argc, char** argv) {
     if (*diff) return plimtool::diff(a.save, a.second, a.json, a.flags.numeric);
     if (*check) return plimtool::check(a.save);
     if (*restore) return plimtool::restore(a.save, a.flags.force);
+    if (*list) return plimtool::list(a.save.empty() ? "." : a.save, a.json);
+    if (*preview) return plimtool::preview(a.save, a.path, a.second, a.flags.force);
     if (int status; history_commands.run(&status)) return status;
     a.archive.png = a.format == "png";
     if (*sounds_list) return plimtool::sounds_list(a.save);
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
   std::string unknown = unknown_command(app, argc, argv);
   if (!unknown.empty()) {
     std::fprintf(stderr, "plimtool: %s: no such command; choose one of show, get, set, apply, diff, check, restore, "
-                 "sounds, pictures (see plimtool --help)\n", plimtool::printable(unknown).c_str());
+                 "list, preview, sounds, pictures (see plimtool --help)\n", plimtool::printable(unknown).c_str());
     return plimtool::EXIT_USAGE;
   }
 

@@ -48,3 +48,6 @@ SaveKind classify_save_bytes(const uint8_t* bytes, size_t count, uint64_t file_l
 SaveKind classify_save_file(int16_t handle);
 // "a picture", "text", "too short for a save", ...: for messages.
 const char* save_kind_text(SaveKind kind, uint64_t file_length);
+
+// What the window's title and the warning at start say of such a file.
+constexpr const char* NOT_A_SAVE_NOTE = "not a PLIM save?";
