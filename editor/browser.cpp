@@ -194,7 +194,7 @@ void draw_list(WidgetEntry* entry) {
                        int16_t(row_y + ROW_HEIGHT - 2), SELECTED_FILL);
     const Line& line = state.lines[size_t(i)];
     if (line.entry < 0) {
-      draw_text("Opened last:", x, row_y, COLOUR_SHADE);
+      draw_text("Opened last:", x, row_y, COLOUR_INK);
       continue;
     }
     const SaveListEntry& e = state.entries[size_t(line.entry)];
@@ -284,6 +284,7 @@ void tell_selection() {
       state.status += "  " + std::to_string(differ) + " differ";
     }
   }
+  modex_set_active_page(DRAW_PAGE);
   show_status(fitted(state.status, MODEX_SCREEN_WIDTH - 2 * TEXT_INDENT).c_str());
 }
 
@@ -388,6 +389,7 @@ ErrorCode browser_init() {
 void browser_close() {
   state.entries.clear();
   state.lines.clear();
+  modex_set_active_page(DRAW_PAGE);
   show_status("");
 }
 
