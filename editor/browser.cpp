@@ -130,9 +130,9 @@ bool load_folder(const std::string& folder) {
   }
   state.selected = 0;
   state.top = 0;
-  // The first save, when there is one, is what a player most likely wants.
+  // The folder's first save, when it has one, is what a player most likely wants.
   for (size_t i = 0; i < state.lines.size(); ++i)
-    if (is_save(state.lines[i].entry < 0 ? nullptr : &state.entries[size_t(state.lines[i].entry)])) {
+    if (state.lines[i].entry >= 0 && state.entries[size_t(state.lines[i].entry)].kind == LIST_SAVE) {
       state.selected = int(i);
       break;
     }
