@@ -448,6 +448,8 @@ bool browser_key(uint16_t key, EventCode* result) {
     *result = EV_ERROR;
     return true;
   }
+  // The opener tells of a failure on the status line of the page composed.
+  modex_set_active_page(DRAW_PAGE);
   if (!chosen.empty() && save_opener) save_opener(chosen.c_str());
   return true;
 }

@@ -54,30 +54,30 @@ void take_open_save(const char* path) {
   note_recent_save(path);
 }
 
-// The browser's way to another save, from the main screen: the one open
-// stays open until the new one is.
+// The browser's way to another save, from the main screen: the one open is
+// closed as the new one opens, and opened again should the new one fail.
 bool open_other_save(const char* chosen) {
   SaveFile& save = session_save();
-  std::string whole = dos_full_path(chosen);
-  if (!whole.empty() && whole == dos_full_path(save.path().c_str())) return true;
+  std::string wanted = dos_full_path(chosen), was = dos_full_path(save.path().c_str());
+  if (!wanted.empty() && wanted == was) return true;
   static std::string status;
-  int16_t probe = dos_open(chosen, DOS_READWRITE);
-  if (probe < 0) {
+  if (wanted.empty() || !save.open(wanted.c_str(), DOS_READWRITE)) {
     status = std::string("Can't open file: ") + chosen;
     show_status(status.c_str());
+    if (!save.is_open() && !was.empty() && save.open(was.c_str(), DOS_READWRITE)) {
+      save.keep_backup(session_line.backup);
+      save.keep_history(session_line.history, "plimedit");
+    }
     return false;
   }
-  dos_close(probe);
-  CommandLine line = session_line;
-  line.save = chosen;
-  if (line.choose && use_desktop_way_in(&line) != COMMAND_LINE_GO_ON) return false;
-  if (!save.open(line.save, DOS_READWRITE)) {
-    status = std::string("Can't open file: ") + chosen;
-    show_status(status.c_str());
-    return false;
+  if (session_line.choose) {
+    // Into the new save's folder, as at start.
+    CommandLine line = session_line;
+    line.save = wanted.c_str();
+    use_desktop_way_in(&line);
+    session_line.game_dir = line.game_dir;
   }
-  session_line.game_dir = line.game_dir;
-  take_open_save(line.save);
+  take_open_save(wanted.c_str());
   return true;
 }
 

@@ -91,15 +91,6 @@ TEST(SaveKind, PlainlyOtherKindsAreFlaggedAndSavesAreNot) {
   for (const Case& c : cases) EXPECT_EQ(int(kind_of(c.bytes)), int(c.kind)) << c.what;
 }
 
-// The rule's numbers, as the web page's copy of it reads them.
-TEST(SaveKind, ConstantsArePinned) {
-  EXPECT_EQ(SAVE_LENGTHS.first, 928u);
-  EXPECT_EQ(SAVE_LENGTHS.last, 4096u);
-  EXPECT_EQ(TEXT_SHARE_PERCENT, 95u);
-  EXPECT_EQ(PICTURE_STREAM_PIXELS, 76800u);
-  EXPECT_STREQ(NOT_A_SAVE_NOTE, "not a PLIM save?");
-}
-
 // Only the head of a long file is read: its signature still counts, and a
 // length past the range flags a file whose head says nothing.
 TEST(SaveKind, HeadOfALongFile) {

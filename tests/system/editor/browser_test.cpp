@@ -29,11 +29,11 @@ constexpr int PATH_TEXT_X = 8, PATH_TEXT_Y = 217;
 // The same moment for every file, shown in UTC: "12-24 10:00" in the rows.
 constexpr int64_t FILE_TIME = 1798106400;   // 2026-12-24 10:00:00 UTC
 const std::vector<std::string> UTC = {"TZ=UTC"};
-// Where the pointer rests for each snap: over the preview's sea corner,
-// clear of every text and of the status bar; the pictures' comparisons
-// leave its 12 x 19 pixels out.
-constexpr int POINTER_X = 305, POINTER_Y = 208;
-bool under_pointer(int x, int y) { return x >= POINTER_X && y >= POINTER_Y; }
+// Where the pointer rests for each snap: in the preview's empty top-left
+// corner, clear of every text and bevel; the pictures' comparisons leave its
+// 12 x 19 pixels out.
+constexpr int POINTER_X = 168, POINTER_Y = 15;
+bool under_pointer(int x, int y) { return x >= POINTER_X && x < POINTER_X + 12 && y >= POINTER_Y && y < POINTER_Y + 19; }
 
 Bytes sample_save() { return plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV")); }
 
@@ -73,9 +73,9 @@ class Browser : public ::testing::Test {
   fs::path at(const std::string& name) const { return dir / name; }
 
   void key(const std::string& k) { script << "key " << k << "\nidle 1\n"; }
-  // The pointer rests below the preview, clear of every text.
-  void snap(const std::string& name) {
-    script << "move " << POINTER_X << " " << POINTER_Y << "\nidle 2\nsnap " << at(name).string() << "\nidle 1\n";
+  void snap(const std::string& name, bool rest_pointer = true) {
+    if (rest_pointer) script << "move " << POINTER_X << " " << POINTER_Y << "\n";
+    script << "idle 2\nsnap " << at(name).string() << "\nidle 1\n";
   }
 
   plimtest::RunResult run(const std::vector<std::string>& editor = {"--choose"}) {
@@ -101,6 +101,17 @@ class Browser : public ::testing::Test {
   plimtest::TempDir dir;
   std::ostringstream script;
 };
+
+// The folder's path shows in the list's first row and in the path box; it
+// differs from run to run, so a golden frame is compared without those rows.
+void blank_folder_rows(plimtest::Screen& shot) {
+  for (auto [y, x_end] : {std::pair{FIRST_ROW_Y - ROW_STEP - 2, 162}, {PATH_TEXT_Y, 300}})
+    for (int row = y; row < y + 7; ++row)
+      for (int x = 7; x < x_end; ++x) {
+        uint8_t* p = &shot.rgb[3 * (size_t(row) * 320 + x)];
+        p[0] = p[1] = p[2] = 0x55;
+      }
+}
 
 ::testing::AssertionResult row_shows(const plimtest::Screen& shot, int row, const std::string& text) {
   return shows_text(shot, ROW_X, FIRST_ROW_Y + ROW_STEP * row, ROW_END_X, text);
@@ -132,6 +143,11 @@ TEST_F(Browser, ListsTheSavesAndPreviewsTheSelected) {
   EXPECT_TRUE(shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, "ODD.SAV  2026-12-24 10:00  odd values"));
   for (auto [x, label] : {std::pair{5, "Open"}, {60, "Compare"}, {115, "Back"}})
     EXPECT_TRUE(plimtest::shows_button(shot, x, 192, 50, label)) << label;
+  // The list and the path box are sunken bevels; the selected line is lit.
+  EXPECT_TRUE(plimtest::shows_bevel(shot, 5, 14, 164, 131, plimtest::SUNKEN));
+  EXPECT_TRUE(plimtest::shows_bevel(shot, 5, 214, 314, 224, plimtest::SUNKEN));
+  EXPECT_TRUE(plimtest::shows_area(shot, 6, FIRST_ROW_Y + ROW_STEP * 4 - 1, 7, FIRST_ROW_Y + ROW_STEP * 5 - 2,
+                                   plimtest::LIGHT_RGB));
 
   // The first save is selected: ODD.SAV. The folder path differs from run
   // to run, so the golden frame is compared without its two places.
@@ -167,12 +183,7 @@ TEST_F(Browser, ListsTheSavesAndPreviewsTheSelected) {
       break;
     }
 
-  for (auto [y, x_end] : {std::pair{FIRST_ROW_Y - ROW_STEP - 2, 162}, {PATH_TEXT_Y, 300}})
-    for (int row = y; row < y + 7; ++row)
-      for (int x = 7; x < x_end; ++x) {
-        uint8_t* p = &shot.rgb[3 * (size_t(row) * 320 + x)];
-        p[0] = p[1] = p[2] = 0x55;
-      }
+  blank_folder_rows(shot);
   plimtest::expect_rgb_matches_golden(shot.rgb.data(), 320, 240, "tests/golden/editor/browser.png");
 }
 
@@ -210,6 +221,14 @@ TEST_F(Browser, CompareShowsOnlyTheTerritoriesThatDiffer) {
     }
   EXPECT_GT(same, 0);
   EXPECT_GT(differ, 0);
+  // The marked save carries its mark; the status line counts what differs.
+  EXPECT_TRUE(row_shows(frame, 5, "= SAVE1.SAV"));
+  int differing = 0;
+  for (int t = 0; t < 18; ++t) differing += a.compare(240 + 16 * size_t(t), 16, b, 240 + 16 * size_t(t), 16) != 0;
+  std::string status = "SAVE2.SAV  2026-12-24 10:00  " + std::to_string(differing) + " differ";
+  EXPECT_TRUE(shows_text(frame, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, status));
+  blank_folder_rows(frame);
+  plimtest::expect_rgb_matches_golden(frame.rgb.data(), 320, 240, "tests/golden/editor/browser_compare.png");
 }
 
 // Enter opens the selected save; F3 on the main screen brings the browser
@@ -244,6 +263,27 @@ TEST_F(Browser, OpenBackTypedPathAndRecent) {
     EXPECT_TRUE(shows_text(shot, 5, 3, 318, "PLIM SAVE GAME EDITOR")) << name;
     EXPECT_TRUE(shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, "")) << name;
   }
+}
+
+// A save that cannot be opened for writing leaves the open one open: the
+// status line says why, and the next edit still goes to the first save.
+TEST_F(Browser, ASaveThatCannotBeOpenedKeepsTheOpenOne) {
+  fs::permissions(at("SAVE2.SAV"), fs::perms::owner_read | fs::perms::group_read);
+  Bytes second = plimtest::read_file(at("SAVE2.SAV"));
+  key("ctrl+o");
+  key("down");
+  key("down");               // ODD.SAV, SAVE1.SAV, SAVE2.SAV
+  key("enter");
+  snap("refused.png", false);   // a move on the main screen would clear the status line
+  key("esc");
+  plimtest::RunResult r = run({"SAVE1.SAV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  plimtest::Screen shot = plimtest::read_screen(at("refused.png"));
+  EXPECT_TRUE(shows_text(shot, 5, 3, 318, "PLIM SAVE GAME EDITOR"));
+  std::string told = "Can't open file: " + whole("SAVE2.SAV");
+  EXPECT_TRUE(shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, TEXT_INDENT + plimtest::text_width(told), told));
+  EXPECT_EQ(recent(), std::vector<std::string>{whole("SAVE1.SAV")});
+  EXPECT_EQ(plimtest::read_file(at("SAVE2.SAV")), second);
 }
 
 // Going back from the first screen ends the run quietly, as a cancelled
