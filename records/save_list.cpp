@@ -117,15 +117,7 @@ bool note_recent_save(const std::string& save_path) {
   std::string text;
   for (const std::string& path : paths)
     if (path.find('\n') == std::string::npos) text += path + "\n";
-  if (!dos_make_folders(folder.c_str())) return false;
-  int16_t out = dos_create_output(file.c_str());
-  if (out < 0) return false;
-  bool whole_write = dos_write(out, text.data(), uint16_t(text.size())) == text.size();
-  if (!whole_write) {
-    dos_abandon(out);
-    return false;
-  }
-  return dos_close(out) == 0;
+  return dos_make_folders(folder.c_str()) && dos_write_state_file(file.c_str(), text);
 }
 
 std::string list_time_text(int64_t seconds) {

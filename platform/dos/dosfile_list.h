@@ -27,6 +27,11 @@ bool dos_entry_at(const char* path, DosEntry* entry);
 // when it does not lead to anything.
 std::string dos_full_path(const char* path);
 
+// Writes one of the program's own state files (the recent list) whole or
+// not at all: a temporary file beside it, flushed and renamed over it. It is
+// no output of the user's, so the write faults (dos_set_fault) leave it be.
+bool dos_write_state_file(const char* path, const std::string& bytes);
+
 // Makes folder and the missing folders above it, each readable by its owner
 // alone; true when folder exists as a folder afterwards.
 bool dos_make_folders(const char* folder);

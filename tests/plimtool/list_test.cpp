@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ class SaveList : public ::testing::Test {
     write("PICTURE.PNG", Bytes("\x89PNG\r\n\x1A\n", 8) + Bytes(2000, '\0'));
     fs::create_directory(dir / "old");
     write("old/B.SAV", sample_save());
+    // Neither listed nor waited on: a hidden save, a FIFO, a dangling link.
+    write(".HIDDEN.SAV", sample_save());
+    ASSERT_EQ(mkfifo((dir / "PIPE.SAV").c_str(), 0600), 0);
+    fs::create_symlink(dir / "GONE.SAV", dir / "LINK.SAV");
   }
   void write(const std::string& name, const Bytes& bytes) {
     ASSERT_TRUE(plimtest::write_file(dir / name, bytes));
