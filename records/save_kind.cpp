@@ -119,7 +119,10 @@ bool is_text(const uint8_t* b, size_t count) {
 }  // namespace
 
 SaveKind classify_save_bytes(const uint8_t* b, size_t count, uint64_t length) {
+  // Only the first bytes count, however many a caller has, so that every
+  // reader of a file comes to the same kind.
   if (count > length) count = size_t(length);
+  if (count > SAVE_LENGTHS.last) count = SAVE_LENGTHS.last;
   if (starts(b, count, "\x89PNG\r\n\x1A\n", 8) || starts(b, count, "GIF87a", 6) || starts(b, count, "GIF89a", 6) ||
       starts(b, count, "\xFF\xD8\xFF", 3) || is_pcx(b, count) || is_bmp(b, count, length) ||
       is_tga(b, count, length))

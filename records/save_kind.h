@@ -40,8 +40,8 @@ enum SaveKind : uint8_t {
   SAVE_KIND_TEXT,
 };
 
-// bytes: the file's first min(file_length, SAVE_LENGTHS.last) bytes, or
-// fewer (only the signatures are then looked at).
+// bytes: the file's first bytes, of which the first SAVE_LENGTHS.last are
+// looked at; when fewer than the whole file's, only the signatures are.
 SaveKind classify_save_bytes(const uint8_t* bytes, size_t count, uint64_t file_length);
 // The same for an open file, read from its start (its position is left
 // anywhere).

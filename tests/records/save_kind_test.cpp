@@ -39,6 +39,13 @@ Bytes small_tga() {
   return padded(tga, 18 + 16 * 16 * 3, '\x7F');
 }
 
+// (colour, run) pairs that fill 320 x 240 in exactly 1,000 bytes.
+Bytes picture_stream() {
+  Bytes pairs;
+  for (int i = 0; i < 500; ++i) pairs += {char(i % 7), char(i < 300 ? 154 : 153)};
+  return pairs;
+}
+
 Bytes sample(const char* name) { return plimtest::read_file(plimtest::source_path(name)); }
 
 TEST(SaveKind, PlainlyOtherKindsAreFlaggedAndSavesAreNot) {
@@ -80,7 +87,8 @@ TEST(SaveKind, PlainlyOtherKindsAreFlaggedAndSavesAreNot) {
       {"zip", padded("PK\x03\x04", 1024), SAVE_KIND_ARCHIVE},
       {"gzip", padded("\x1F\x8B\x08", 1024), SAVE_KIND_ARCHIVE},
       {"the game's PLIM.SND", sample("samples/game/PLIM.SND"), SAVE_KIND_ARCHIVE},
-      {"the game's PLIM_DAT.002", sample("samples/game/PLIM_DAT.002"), SAVE_KIND_ARCHIVE},
+      {"a picture stream of a save's length", picture_stream(), SAVE_KIND_ARCHIVE},
+      {"the game's PLIM_DAT.002, longer than a save", sample("samples/game/PLIM_DAT.002"), SAVE_KIND_LENGTH},
       {"ELF", padded("\x7F" "ELF\x02\x01", 1024), SAVE_KIND_EXECUTABLE},
       {"MZ", mz, SAVE_KIND_EXECUTABLE},
       {"a script", padded("#!/bin/sh\necho hi\n", 1024, ' '), SAVE_KIND_EXECUTABLE},
