@@ -198,7 +198,9 @@ void draw_list(WidgetEntry* entry) {
       continue;
     }
     const SaveListEntry& e = state.entries[size_t(line.entry)];
-    std::string when = is_save(&e) ? list_time_text(e.modified).substr(5) : "";
+    // The year is left out of the line; the status line gives it.
+    std::string when = is_save(&e) ? list_time_text(e.modified) : "";
+    if (when.size() > 5) when.erase(0, 5);
     int16_t when_width = int16_t(text_width(when.c_str()));
     draw_text(fitted(line_name(e), width - when_width - 4).c_str(), x, row_y, COLOUR_INK);
     if (!when.empty()) draw_text(when.c_str(), int16_t(right - when_width), row_y, COLOUR_INK);
@@ -244,14 +246,12 @@ void draw_preview(WidgetEntry* entry) {
   std::vector<uint8_t> pixels(size_t(state.map.width) * state.map.height);
   bool against = state.comparing && e->path != state.compare_path;
   render_owners_map(state.map, e->summary, against ? &state.compare : nullptr, pixels.data(), state.map.width);
-  modex_draw_bitmap(pixels.data(), entry->x1, entry->y1, int16_t(state.map.width), int16_t(state.map.height));
-}
-
-const CustomWidgetOps* panel_ops(void (*draw)(WidgetEntry*), void (*click)(WidgetEntry*, int16_t, int16_t)) {
-  static std::vector<CustomWidgetOps> kept;
-  kept.reserve(3);
-  kept.push_back(CustomWidgetOps{.op_init = panel_rect, .op_draw = draw, .op_click = click});
-  return &kept.back();
+  // A map of a user's own that is larger than the panel shows its top left.
+  const Panel* panel = static_cast<const Panel*>(entry->data);
+  int16_t width = std::min<int16_t>(int16_t(state.map.width), panel->width);
+  int16_t height = std::min<int16_t>(int16_t(state.map.height), panel->height);
+  for (int16_t y = 0; y < height; ++y)
+    modex_draw_bitmap(pixels.data() + size_t(y) * state.map.width, entry->x1, int16_t(entry->y1 + y), width, 1);
 }
 
 void redraw(std::initializer_list<BrowserSlot> slots) {
@@ -369,14 +369,14 @@ void list_click(WidgetEntry* entry, int16_t, int16_t y) {
   select_line(line);
 }
 
+const CustomWidgetOps list_ops = {.op_init = panel_rect, .op_draw = draw_list, .op_click = list_click};
+const CustomWidgetOps key_panel_ops = {.op_init = panel_rect, .op_draw = draw_key};
+const CustomWidgetOps preview_ops = {.op_init = panel_rect, .op_draw = draw_preview};
+
 ErrorCode browser_init() {
-  static bool registered = false;
-  if (!registered) {
-    register_widget_kind(LIST_KIND, panel_ops(draw_list, list_click));
-    register_widget_kind(KEY_PANEL_KIND, panel_ops(draw_key, nullptr));
-    register_widget_kind(PREVIEW_KIND, panel_ops(draw_preview, nullptr));
-    registered = true;
-  }
+  register_widget_kind(LIST_KIND, &list_ops);
+  register_widget_kind(KEY_PANEL_KIND, &key_panel_ops);
+  register_widget_kind(PREVIEW_KIND, &preview_ops);
   state.map_loaded = state.map_loaded || load_map_picture(&state.map);
   state.chosen.clear();
   state.comparing = false;
