@@ -42,6 +42,13 @@ void set_owner(Bytes& save, int t, int owner) {
   plimtest::put_word(save, 640 + 16 * size_t(t) + 2, owner);
 }
 
+// How many territory records (first copies) differ between two saves.
+int territories_differing(const Bytes& a, const Bytes& b) {
+  int differing = 0;
+  for (int t = 0; t < 18; ++t) differing += a.compare(240 + 16 * size_t(t), 16, b, 240 + 16 * size_t(t), 16) != 0;
+  return differing;
+}
+
 class Browser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,9 +230,7 @@ TEST_F(Browser, CompareShowsOnlyTheTerritoriesThatDiffer) {
   EXPECT_GT(differ, 0);
   // The marked save carries its mark; the status line counts what differs.
   EXPECT_TRUE(row_shows(frame, 5, "= SAVE1.SAV"));
-  int differing = 0;
-  for (int t = 0; t < 18; ++t) differing += a.compare(240 + 16 * size_t(t), 16, b, 240 + 16 * size_t(t), 16) != 0;
-  std::string status = "SAVE2.SAV  2026-12-24 10:00  " + std::to_string(differing) + " differ";
+  std::string status = "SAVE2.SAV  2026-12-24 10:00  " + std::to_string(territories_differing(a, b)) + " differ";
   EXPECT_TRUE(shows_text(frame, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, status));
   blank_folder_rows(frame);
   plimtest::expect_rgb_matches_golden(frame.rgb.data(), 320, 240, "tests/golden/editor/browser_compare.png");
@@ -263,6 +268,40 @@ TEST_F(Browser, OpenBackTypedPathAndRecent) {
     EXPECT_TRUE(shows_text(shot, 5, 3, 318, "PLIM SAVE GAME EDITOR")) << name;
     EXPECT_TRUE(shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, "")) << name;
   }
+}
+
+// By mouse: a click selects a line, a click on the selected line opens it;
+// Compare and Back are buttons, a folder's line goes into it.
+TEST_F(Browser, ByMouseLinesAndButtons) {
+  auto click = [&](int x, int y) { script << "move " << x << " " << y << "\npress\nidle 2\nrelease\nidle 2\n"; };
+  auto line_y = [](int line) { return FIRST_ROW_Y + ROW_STEP * line + 3; };
+  click(40, line_y(5));      // SAVE1.SAV selected
+  click(85, 197);            // Compare: SAVE1 marked
+  click(40, line_y(6));      // SAVE2.SAV selected
+  snap("marked.png");
+  click(40, line_y(2));      // older/
+  click(40, line_y(2));      // into it
+  snap("older.png");
+  click(140, 197);           // Back
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  plimtest::Screen marked = plimtest::read_screen(at("marked.png"));
+  EXPECT_TRUE(row_shows(marked, 5, "= SAVE1.SAV"));
+  int differing = territories_differing(sample_save(), plimtest::read_file(at("SAVE2.SAV")));
+  EXPECT_TRUE(shows_text(marked, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318,
+                         "SAVE2.SAV  2026-12-24 10:00  " + std::to_string(differing) + " differ"));
+  plimtest::Screen older = plimtest::read_screen(at("older.png"));
+  EXPECT_TRUE(row_shows(older, 0, "../"));
+  EXPECT_TRUE(row_shows(older, 1, "OLD.SAV"));
+  EXPECT_TRUE(recent().empty());
+
+  click(40, line_y(6));
+  click(40, line_y(6));      // SAVE2.SAV opened
+  snap("main.png");
+  key("esc");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(shows_text(plimtest::read_screen(at("main.png")), 5, 3, 318, "PLIM SAVE GAME EDITOR"));
+  EXPECT_EQ(recent(), std::vector<std::string>{whole("SAVE2.SAV")});
 }
 
 // A save that cannot be opened for writing leaves the open one open: the
