@@ -75,7 +75,7 @@ Panel list_panel = {.dx = 5, .dy = 3, .width = 160, .height = 2 + ROW_HEIGHT * (
 Panel key_panel = {.dx = 5, .dy = 123, .width = 160, .height = 7 * ROW_HEIGHT};
 Panel preview_panel = {.dx = 167, .dy = 3, .width = 150, .height = 197};
 
-Button open_button = {.dx = 5, .dy = 181, .width = 50, .label = "Open", .help = "Open the selected save",
+Button open_button = {.dx = 5, .dy = 181, .width = 50, .label = "OK", .help = "Open the selected save, or go into the folder",
                       .on_click = browser_open};
 Button compare_button = {.dx = 60, .dy = 181, .width = 50, .label = "Compare",
                          .help = "Mark the selected save; the preview shows what differs", .on_click = browser_compare};

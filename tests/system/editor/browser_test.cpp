@@ -148,7 +148,7 @@ TEST_F(Browser, ListsTheSavesAndPreviewsTheSelected) {
   EXPECT_TRUE(plimtest::shows_dialog_frame(shot, 0, 0, 319, 227, false, false));
   EXPECT_TRUE(plimtest::shows_status_bar(shot));
   EXPECT_TRUE(shows_text(shot, TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318, "ODD.SAV  2026-12-24 10:00  odd values"));
-  for (auto [x, label] : {std::pair{5, "Open"}, {60, "Compare"}, {115, "Back"}})
+  for (auto [x, label] : {std::pair{5, "OK"}, {60, "Compare"}, {115, "Back"}})
     EXPECT_TRUE(plimtest::shows_button(shot, x, 192, 50, label)) << label;
   // The list and the path box are sunken bevels; the selected line is lit.
   EXPECT_TRUE(plimtest::shows_bevel(shot, 5, 14, 164, 131, plimtest::SUNKEN));
