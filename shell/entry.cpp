@@ -1,6 +1,7 @@
-// The program entry: command line (and, with --choose, the desktop's way in),
-// save file, game folder, library start-up, the main dialog, shutdown, and
-// the exit status of each stage.
+// The program entry: command line (and, with --choose, the desktop's way in:
+// the save browser when no save is named), save file, game folder, library
+// start-up, the main dialog, shutdown, and the exit status of each stage; and
+// the opening of another save that the browser picks from the main screen.
 #include <cerrno>
 #include <cstring>
 #include <string>
