@@ -371,7 +371,25 @@ void list_click(WidgetEntry* entry, int16_t, int16_t y) {
 
 const CustomWidgetOps list_ops = {.op_init = panel_rect, .op_draw = draw_list, .op_click = list_click};
 const CustomWidgetOps key_panel_ops = {.op_init = panel_rect, .op_draw = draw_key};
-const CustomWidgetOps preview_ops = {.op_init = panel_rect, .op_draw = draw_preview};
+// Over the preview, the status line names the territory and its owner, as
+// the main screen's map names territories.
+void preview_move(WidgetEntry* entry, int16_t x, int16_t y, int16_t) {
+  const SaveListEntry* e = selected_entry();
+  int16_t mx = int16_t(x - entry->x1), my = int16_t(y - entry->y1);
+  if (!is_save(e) || mx >= state.map.width || my >= state.map.height) return;
+  int c = state.map.pixels[size_t(my) * state.map.width + size_t(mx)] - MAP_FIRST_TERRITORY_COLOUR;
+  if (c < 0 || c >= TERRITORY_COUNT) {
+    tell_selection();
+    return;
+  }
+  int16_t owner = e->summary.territories[c].owner;
+  state.status = std::string(territory_names[c]) + ": " +
+                 owner_names[owner >= OWNER_NONE && owner <= LAST_OWNER ? owner + 1 : 0];
+  modex_set_active_page(DRAW_PAGE);
+  show_status(state.status.c_str());
+}
+
+const CustomWidgetOps preview_ops = {.op_init = panel_rect, .op_draw = draw_preview, .op_move = preview_move};
 
 ErrorCode browser_init() {
   register_widget_kind(LIST_KIND, &list_ops);

@@ -273,6 +273,10 @@ TEST_F(Browser, OpenBackTypedPathAndRecent) {
 // By mouse: a click selects a line, a click on the selected line opens it;
 // Compare and Back are buttons, a folder's line goes into it.
 TEST_F(Browser, ByMouseLinesAndButtons) {
+  plimtest::PcxPicture map = plimtest::read_pcx(plimtest::source_path("plimgfx/map_x180.pcx"));
+  int york_x = -1, york_y = -1;
+  for (int i = 0; i < map.width * map.height && york_x < 0; ++i)
+    if (map.pixels[size_t(i)] == 208) york_x = i % map.width, york_y = i / map.width;
   auto click = [&](int x, int y) { script << "move " << x << " " << y << "\npress\nidle 2\nrelease\nidle 2\n"; };
   auto line_y = [](int line) { return FIRST_ROW_Y + ROW_STEP * line + 3; };
   click(40, line_y(5));      // SAVE1.SAV selected
@@ -282,9 +286,14 @@ TEST_F(Browser, ByMouseLinesAndButtons) {
   click(40, line_y(2));      // older/
   click(40, line_y(2));      // into it
   snap("older.png");
+  script << "move " << PREVIEW_X + york_x << " " << PREVIEW_Y + york_y << "\nidle 2\n";
+  snap("hover.png", false);  // over York on OLD.SAV's map, which has SAVE2's owners
   click(140, 197);           // Back
   key("esc");
   ASSERT_EQ(run().status, 0);
+  int york_owner = plimtest::word_at(plimtest::read_file(at("SAVE2.SAV")), 240 + 16 * 8 + 2);
+  EXPECT_TRUE(shows_text(plimtest::read_screen(at("hover.png")), TEXT_INDENT, STATUS_TOP + TEXT_DROP, 318,
+                         std::string("York: ") + owner_names[york_owner + 1]));
   plimtest::Screen marked = plimtest::read_screen(at("marked.png"));
   EXPECT_TRUE(row_shows(marked, 5, "= SAVE1.SAV"));
   int differing = territories_differing(sample_save(), plimtest::read_file(at("SAVE2.SAV")));
