@@ -18,7 +18,9 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 bool save_entry(const std::string& path, const DosEntry& found, SaveListKind kind, SaveListEntry* entry) {
-  if (found.folder) return false;
+  // A length no save has settles it before the file is opened at all (a
+  // folder of thousands of files, or one whose files never end).
+  if (found.folder || found.size < SAVE_LENGTHS.first || found.size > SAVE_LENGTHS.last) return false;
   entry->kind = kind;
   entry->name = found.name;
   entry->path = path;
