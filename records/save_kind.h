@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/records.h"
+#include "records/layout.h"
 
 struct LengthRange {
   uint32_t first = 0, last = 0;   // both included

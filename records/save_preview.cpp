@@ -14,22 +14,6 @@ constexpr uint32_t MAP_FILE_LIMIT = 256 * 1024;
 
 uint16_t word_at(const uint8_t* b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
-// What the dialogs' reads leave behind, put back after a summary's reads.
-struct ReadsKept {
-  TerritoryRecord territory = territory_record;
-  KnightRecord knight = knight_record;
-  uint8_t slot0[KNIGHT_SIZE];
-  RecordRead territory_seen = territory_read, knight_seen = knight_read;
-  ReadsKept() { std::memcpy(slot0, slot0_record, KNIGHT_SIZE); }
-  ~ReadsKept() {
-    territory_record = territory;
-    knight_record = knight;
-    std::memcpy(slot0_record, slot0, KNIGHT_SIZE);
-    territory_read = territory_seen;
-    knight_read = knight_seen;
-  }
-};
-
 template <class Record, size_t N>
 bool fields_allowed(const Record& record, const RecordField<Record> (&fields)[N]) {
   for (const RecordField<Record>& field : fields)
@@ -64,17 +48,15 @@ bool read_save_summary(const char* path, SaveSummary* summary) {
   int32_t length = dos_length(save.handle());
   summary->length = length < 0 ? 0 : uint64_t(length);
   summary->kind = classify_save_file(save.handle());
-  ReadsKept kept;
   bool odd = summary->length < SAVE_RECORDS_END;
+  RecordRead read;
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
-    read_territory(save, t);
-    summary->territories[t] = territory_record;
-    odd = odd || !fields_allowed(territory_record, territory_fields);
+    read_territory(save, t, summary->territories[t], read);
+    odd = odd || !fields_allowed(summary->territories[t], territory_fields);
   }
   for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
-    read_knight(save, n);
-    summary->knights[n] = knight_record;
-    odd = odd || !fields_allowed(knight_record, knight_fields);
+    read_knight(save, n, summary->knights[n], read);
+    odd = odd || !fields_allowed(summary->knights[n], knight_fields);
   }
   summary->odd = odd || copies_differ(save, summary->length);
   return true;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
+#include "records/layout.h"
 #include "records/save_kind.h"
 
 struct SaveSummary {
@@ -30,8 +30,7 @@ struct SaveSummary {
 };
 
 // Reads the save at path (read-only) as the dialogs would: through
-// read_territory and read_knight, leaving the records that the dialogs last
-// read as they were. False, with errno's reason, when it cannot be opened.
+// read_territory and read_knight. False, with errno's reason, when it cannot be opened.
 bool read_save_summary(const char* path, SaveSummary* summary);
 
 // ---- The owners map ---------------------------------------------------------------

@@ -62,6 +62,7 @@ bool open_other_save(const char* chosen) {
   std::string wanted = dos_full_path(chosen), was = dos_full_path(save.path().c_str());
   if (!wanted.empty() && wanted == was) return true;
   static std::string status;
+  if (!wanted.empty()) resolve_interrupted_at_start(wanted.c_str());
   if (wanted.empty() || !save.open(wanted.c_str(), DOS_READWRITE)) {
     status = std::string("Can't open file: ") + chosen;
     show_status(status.c_str());
@@ -79,11 +80,13 @@ bool open_other_save(const char* chosen) {
     session_line.game_dir = line.game_dir;
   }
   take_open_save(wanted.c_str());
+  show_start_status();
   return true;
 }
 
 // Opens the save the line names, or says on the console why not.
 bool open_first_save(const CommandLine& line) {
+  resolve_interrupted_at_start(line.save);
   if (session_save().open(line.save, DOS_READWRITE)) {
     take_open_save(line.save);
     return true;
@@ -96,6 +99,7 @@ bool open_first_save(const CommandLine& line) {
 }
 
 int run_main_dialog() {
+  show_start_status();
   ErrorCode code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();

@@ -122,7 +122,7 @@ static_assert(JOURNAL_OK == 0 && JOURNAL_NO_HOME == 1 && JOURNAL_CANT_RESOLVE ==
               JOURNAL_CANT_CREATE == 3 && JOURNAL_CANT_WRITE == 4 && JOURNAL_CANT_READ == 5 &&
               JOURNAL_BAD_VERSION == 6 && JOURNAL_NOT_JOURNAL == 7 && JOURNAL_BAD_ENTRY == 8 &&
               JOURNAL_CANT_REMOVE == 9);
-static_assert(JOURNAL_VERSION == 1 && JOURNAL_KEEP == 1000 && JOURNAL_COMPACT_AT == 1100 &&
+static_assert(JOURNAL_VERSION == 2 && JOURNAL_UNMARKED_VERSION == 1 && JOURNAL_KEEP == 1000 && JOURNAL_COMPACT_AT == 1100 &&
               JOURNAL_NAME_BYTES == 64);
 
 // The owners map: its colours, of the power-on palette's text colours, the
