@@ -6,11 +6,14 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_list.h"
+#include "platform/host/host_file.h"
 #include "records/journal.h"
 
 namespace {
 
 constexpr size_t RECENT_FILE_LIMIT = 64 * 1024;
+// The state folder and the list are the user's alone, as the journals are.
+constexpr unsigned RECENT_FOLDER_MODE = 0700, RECENT_FILE_MODE = 0600;
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -30,18 +33,8 @@ bool save_entry(const std::string& path, const DosEntry& found, SaveListKind kin
 
 std::vector<std::string> read_recent_paths() {
   std::vector<std::string> paths;
-  std::string file = recent_file_path();
-  if (file.empty()) return paths;
-  int16_t handle = dos_open(file.c_str(), DOS_READ);
-  if (handle < 0) return paths;
-  std::string text;
-  char buffer[4096];
-  while (text.size() < RECENT_FILE_LIMIT) {
-    uint16_t n = dos_read(handle, buffer, sizeof buffer);
-    if (n == 0) break;
-    text.append(buffer, n);
-  }
-  dos_close(handle);
+  std::string file = recent_file_path(), text;
+  if (file.empty() || !host_read_file(file.c_str(), RECENT_FILE_LIMIT, &text).ok()) return paths;
   size_t start = 0;
   while (start < text.size() && paths.size() < RECENT_LIMIT) {
     size_t end = text.find('\n', start);
@@ -119,7 +112,7 @@ bool note_recent_save(const std::string& save_path) {
   std::string text;
   for (const std::string& path : paths)
     if (path.find('\n') == std::string::npos) text += path + "\n";
-  return dos_make_folders(folder.c_str()) && dos_write_state_file(file.c_str(), text);
+  return host_make_folders(folder, RECENT_FOLDER_MODE).ok() && host_write_file(file, text, RECENT_FILE_MODE).ok();
 }
 
 std::string list_time_text(int64_t seconds) {

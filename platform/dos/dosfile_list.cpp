@@ -1,11 +1,9 @@
-// Folder listings, whole paths and state folders for the save browser and
-// plimtool list (see dosfile_list.h).
+// Folder listings and whole paths for the save browser and plimtool list
+// (see dosfile_list.h).
 #include "platform/dos/dosfile_list.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +12,6 @@
 
 
 namespace {
-
-constexpr mode_t STATE_FOLDER_MODE = 0700;
 
 std::string host_form(const char* path) {
   std::string host = path ? path : "";
@@ -85,46 +81,4 @@ std::string dos_full_path(const char* path) {
   std::string whole = resolved;
   std::free(resolved);
   return whole;
-}
-
-bool dos_write_state_file(const char* path, const std::string& bytes) {
-  std::string target = host_form(path);
-  size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string temporary = folder + "/.plim-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool whole = true;
-  for (size_t done = 0; done < bytes.size() && whole;) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    whole = n > 0;
-    if (whole) done += size_t(n);
-  }
-  whole = whole && fsync(fd) == 0;
-  whole = close(fd) == 0 && whole;
-  if (!whole || rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
-}
-
-bool dos_make_folders(const char* folder) {
-  std::string host = host_form(folder);
-  if (host.empty()) return false;
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
-  size_t slash = host.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !dos_make_folders(host.substr(0, slash).c_str())) return false;
-  return mkdir(host.c_str(), STATE_FOLDER_MODE) == 0 || errno == EEXIST;
 }

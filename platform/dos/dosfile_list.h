@@ -1,7 +1,7 @@
 // What a chooser of files needs from the host beside DOS's own calls: a
-// folder's entries with long names, kinds, sizes and times of change; a path
-// made whole (absolute, links resolved); and folders made for the program's
-// own state. Paths are taken as the file layer takes them (either separator).
+// folder's entries with long names, kinds, sizes and times of change, and a
+// path made whole (absolute, links resolved). Paths are taken as the file
+// layer takes them (either separator).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,12 +26,3 @@ bool dos_entry_at(const char* path, DosEntry* entry);
 // The absolute path with links and "." / ".." resolved, or "" (errno set)
 // when it does not lead to anything.
 std::string dos_full_path(const char* path);
-
-// Writes one of the program's own state files (the recent list) whole or
-// not at all: a temporary file beside it, flushed and renamed over it. It is
-// no output of the user's, so the write faults (dos_set_fault) leave it be.
-bool dos_write_state_file(const char* path, const std::string& bytes);
-
-// Makes folder and the missing folders above it, each readable by its owner
-// alone; true when folder exists as a folder afterwards.
-bool dos_make_folders(const char* folder);
