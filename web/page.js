@@ -20,8 +20,8 @@
   const PROTOCOL = /*@PLIM_WEB_PROTOCOL@*/ {};
   const { EVENT, MOD, ENTRY, POINTER_ONE } = PROTOCOL;
   const WORK = '/work', GAME = '/work/game';
-  // Where the program keeps a save's history (its journal): under the home
-  // folder the program's environment names.
+  // Where the program keeps its state (each save's history, the list of
+  // recent saves): under the home folder the program's environment names.
   const STATE = '/home/web_user/.local/state/plimedit';
   const DB_STORE = 'work', LAST = 'last';
   const TITLE = 'PLIM Save Game Editor';
@@ -792,6 +792,7 @@
   }
   async function openNow(name, bytes, handle) {
     line('problem-line', '');
+    line('older-line', '');
     const before = snapshot(), beforeId = held ? held.id : null;
     await stopRun();
     Object.assign(work, {
@@ -1156,10 +1157,10 @@
     let last = null;
     try { last = JSON.parse(localStorage.getItem('plimedit-last') || 'null'); } catch (e) { /* none */ }
     if (saved && notedGen(saved.id) > (saved.gen || 0)) {
-      line('storage-line', `This is ${saved.saveName} as last kept in this browser: it is older than your last ` +
+      line('older-line', `This is ${saved.saveName} as last kept in this browser: it is older than your last ` +
                            'change, which could not be stored. Download the save whenever you change it.');
     } else if (!saved && last && notedGen(last.id) > 0) {
-      line('storage-line', `${last.name} could not be kept in this browser (storage failed): your last changes to it ` +
+      line('older-line', `${last.name} could not be kept in this browser (storage failed): your last changes to it ` +
                            'are only in what you downloaded.');
     }
   }

@@ -450,8 +450,8 @@ const cases = {
     // The history comes back too: one journal, one entry for the edit OK
     // accepted and the line that marks it done, each line's CRC-32 zlib's
     // (the records layer computes its own).
-    const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
-      [name, String.fromCharCode(...bytes)]));
+    const history = await page.evaluate(() => [...window.plimPage.work.history].filter(([name]) => name.endsWith('.journal'))
+      .map(([name, bytes]) => [name, String.fromCharCode(...bytes)]));
     check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
     for (const [name, text] of history) {
       const lines = text.split('\n').filter(Boolean).slice(1);
@@ -582,8 +582,8 @@ const cases = {
     check(asked.beforeunload === 1, 'the page asked before leaving');
     await h.eventually(() => page.evaluate(() => window.plimPage.running()), 10000);
     sameBytes(await savedBytes(page), kept, 'the save brought back is the one last kept');
-    check(/older than your last change/.test(await lineText(page, 'storage-line')),
-          `the page says the save is older: ${await lineText(page, 'storage-line')}`);
+    check(/older than your last change/.test(await lineText(page, 'older-line')),
+          `the page says the save is older: ${await lineText(page, 'older-line')}`);
   },
 
   // Download original gives the bytes first opened, after reloads and the
