@@ -12,6 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { spawnSync } from 'node:child_process';
 import * as h from './harness.mjs';
 
 const SKIP = 77;
@@ -689,10 +690,24 @@ const cases = {
       ['PLIM.SND', sample, 'save'],                             // the name alone makes no game file
     ];
     const { page } = await newPage();
+    const saves = [];
     for (const [name, bytes, want] of table) {
       const got = await page.evaluate((name, data) => window.plimPage.fileKind(name, Uint8Array.from(atob(data), (c) => c.charCodeAt(0))),
                                       name, Buffer.from(bytes).toString('base64'));
       check(got === want, `${name}: ${got}, not ${want}`);
+      if (got === 'save') saves.push(name);
+    }
+    // The program's own copy of the rule lists the same files as saves.
+    const folder = path.join(work, 'kinds');
+    fs.mkdirSync(folder, { recursive: true });
+    for (const [name, bytes] of table) fs.writeFileSync(path.join(folder, name), bytes);
+    const plimtool = path.join(path.dirname(headlessExe), 'plimtool');
+    const listed = spawnSync(plimtool, ['list', '--json', folder], { encoding: 'utf8' });
+    check(listed.status === 0, `plimtool list: ${listed.status} ${listed.stderr}`);
+    if (listed.status === 0) {
+      const names = JSON.parse(listed.stdout).map((e) => e.name).sort();
+      check(JSON.stringify(names) === JSON.stringify(saves.sort()),
+            `plimtool list and the page agree on the saves:\n  plimtool: ${names}\n  page:     ${saves}`);
     }
   },
 
