@@ -40,6 +40,7 @@ int plimedit_main(int argc, char** argv) {
                "Any file will do, but the best results are on PLIM save games =)");
     return STATUS_NOT_STARTED;
   }
+  resolve_interrupted_at_start(line.save);
   SaveFile& save = session_save();
   if (!save.open(line.save, DOS_READWRITE)) {
     int reason = errno;
@@ -58,6 +59,7 @@ int plimedit_main(int argc, char** argv) {
     print_line(error_messages[code]);
     return STATUS_INIT_FAILED;
   }
+  show_start_status();
   code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();
