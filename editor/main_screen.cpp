@@ -3,6 +3,7 @@
 // handlers that name territories and knights and open their dialogs.
 #include <iterator>
 
+#include "editor/browser.h"
 #include "editor/editor.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/modex.h"
@@ -99,6 +100,7 @@ int16_t knight_at(int16_t x, int16_t y) {
 EventCode main_on_key(uint16_t key) {
   EventCode result = 0;
   if (history_key(key, &result)) return result;
+  if (browser_key(key, &result)) return result;
   return key == KEY_ESC ? EV_QUIT : 0;
 }
 
