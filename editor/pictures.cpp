@@ -38,7 +38,7 @@ Button close_button = {
 };
 Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture,
+    .on_click = view_picture, .is_default = true,
 };
 Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",

@@ -33,7 +33,7 @@ Button close_button = {
 };
 Button extract_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "Extract", .help = "Extract selected file",
-    .on_click = extract_sound,
+    .on_click = extract_sound, .is_default = true,
 };
 Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
 

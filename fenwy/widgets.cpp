@@ -70,7 +70,7 @@ void edit_box_input(WidgetEntry* entry) {
   bool cursor_on = true;   // what the next blink step draws
 
   for (;;) {
-    uint16_t key = poll_key();
+    uint16_t key = next_key();
     // A stop from the host ends the entry and, through the quit, the dialogs.
     if (host_break_requested()) {
       signal_event(EV_QUIT);
@@ -78,6 +78,11 @@ void edit_box_input(WidgetEntry* entry) {
     }
     if (key != 0) {
       if (box->on_key) box->on_key(&key);
+      // Tab ends the entry as Enter does, and goes on to move the focus.
+      if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
+        fenwy.focus.handed_key = key;
+        break;
+      }
       size_t length = std::strlen(box->text);
       if (key == KEY_BACKSPACE) {
         if (length > 0) box->text[length - 1] = '\0';
