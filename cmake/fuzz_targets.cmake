@@ -1,6 +1,6 @@
 # PLIM_FUZZ_TARGETS: the names in fuzz/targets.txt, the one list of fuzz
 # targets (the Makefile reads it too, for each target's longest input).
-# Included where the targets are built: fuzz/targets and tests/malformed.
+# Included where the targets are built: fuzz/targets and tests/system/malformed.
 set(PLIM_FUZZ_TARGETS_FILE ${CMAKE_SOURCE_DIR}/fuzz/targets.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLIM_FUZZ_TARGETS_FILE})
 file(STRINGS ${PLIM_FUZZ_TARGETS_FILE} plim_fuzz_lines REGEX "^[a-z_]+[ \t]")

@@ -8,9 +8,9 @@
 
 #include "editor/editor.h"
 #include "editor/session.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/modex.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/modex.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "editor/editor.h"
-#include "platform/bios.h"
-#include "platform/modex.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/modex.h"
 #include "editor/session.h"
 
 int16_t selected_territory;

@@ -11,10 +11,10 @@
 
 #include "editor/editor.h"
 #include "records/picture_archive.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
-#include "platform/modex.h"
-#include "platform/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/host.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/console.h"
 #include "editor/session.h"
 
 namespace {

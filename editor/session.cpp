@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/console.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
 #include "records/records.h"
 
 constexpr const char* error_messages[ERR_COUNT] = {

@@ -11,7 +11,7 @@
 
 #include "editor/editor.h"
 #include "records/sound_archive.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "editor/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Bevel boxes: the one 3-D device of the library's look. Frames, title bars,
 // widget faces and the status line are all drawn with draw_bevel.
 #include "fenwy/fenwy.h"
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 
 // [style][0] lights the top and left edges, [style][1] the right and bottom.
 const uint8_t bevel_colours[2][2] = {

@@ -2,7 +2,7 @@
 // title) and the face of each widget kind, all onto the active page.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 
 int16_t draw_dialog(Dialog* dialog) {
   modex_set_active_page(DRAW_PAGE);

@@ -5,9 +5,9 @@
 // (which handlers read back, as the map's colours) never holds it.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/modex.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/modex.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // loaded from boxgfx\small.fnt, text measuring and drawing with the inline
 // colour and line codes, and the status line at the foot of the screen.
 #include "fenwy/fenwy.h"
-#include "platform/dosfile.h"
-#include "platform/modex.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/modex.h"
 
 static_assert(sizeof(FenwyState::font_table) == 1024, "the font file is the table byte for byte");
 

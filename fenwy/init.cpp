@@ -3,9 +3,9 @@
 // Mode X screen with its drawing page; and back to text mode at the end.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/modex.h"
-#include "platform/mouse.h"
-#include "platform/console.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/console.h"
 
 FenwyState fenwy;
 

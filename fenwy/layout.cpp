@@ -4,7 +4,7 @@
 // it is run.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 
 int16_t register_widget_kind(uint8_t kind, const CustomWidgetOps* ops) {
   fenwy.widget_kinds[kind & 127] = ops;

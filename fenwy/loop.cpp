@@ -4,10 +4,10 @@
 // ends every dialog on the stack in turn.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/host.h"
-#include "platform/modex.h"
-#include "platform/mouse.h"
-#include "platform/console.h"
+#include "platform/host/host.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/console.h"
 
 static bool pointer_in(const WidgetEntry& entry) {
   return point_in_rect(static_cast<uint16_t>(fenwy.cur_x), static_cast<uint16_t>(fenwy.cur_y),

@@ -4,7 +4,7 @@
 // pointer drawn on top.
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 
 void mouse_event_handler(uint16_t events, uint16_t buttons, uint16_t x, uint16_t y) {
   fenwy.mouse_state.x = x;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fenwy/fenwy.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 constexpr uint32_t PCX_MAX_FILE = 64000;
 constexpr uint16_t PCX_HEADER = 128;

@@ -6,11 +6,11 @@
 
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
-#include "platform/bios.h"
-#include "platform/host.h"
-#include "platform/modex.h"
-#include "platform/mouse.h"
-#include "platform/console.h"
+#include "platform/pc/bios.h"
+#include "platform/host/host.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/console.h"
 
 void step_selector(WidgetEntry* entry) {
   Selector* selector = static_cast<Selector*>(entry->data);

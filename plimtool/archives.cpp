@@ -17,7 +17,7 @@
 #include "records/game_folder.h"
 #include "records/picture_archive.h"
 #include "records/sound_archive.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "plimtool/tool.h"
 
 namespace plimtool {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"

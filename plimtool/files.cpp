@@ -11,9 +11,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/data_folder.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
+#include "platform/dos/data_folder.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/host.h"
 #include "plimtool/tool.h"
 
 namespace plimtool {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "plimtool/history.h"
 #include "plimtool/tool.h"
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
 

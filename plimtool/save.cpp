@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace plimtool {
 

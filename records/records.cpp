@@ -22,7 +22,7 @@
 
 #include "records/records.h"
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 TerritoryRecord territory_record;
 KnightRecord knight_record;

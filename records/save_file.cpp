@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "records/journal.h"
 #include "records/records.h"
 

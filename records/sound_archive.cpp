@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/data_folder.h"
+#include "platform/pc/console.h"
+#include "platform/dos/data_folder.h"
 #include "records/journal.h"
 
 #ifndef PLIMEDIT_VERSION

@@ -1,6 +1,6 @@
 // The editor's command line: its options (--help, --version, --no-backup,
 // --no-history, --choose), and the save file and game folder it names. The folder of the
-// program's own data is platform/data_folder.h.
+// program's own data is platform/dos/data_folder.h.
 #pragma once
 
 #include "shell/exit_status.h"

@@ -19,9 +19,9 @@
 
 #include "records/picture_archive.h"
 #include "records/sound_archive.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
-#include "platform/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/host.h"
+#include "platform/pc/console.h"
 #include "shell/exit_status.h"
 
 extern char** environ;

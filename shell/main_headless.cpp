@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosmem.h"
-#include "platform/headless.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
-#include "platform/mouse.h"
+#include "platform/pc/dosmem.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/host.h"
+#include "platform/pc/mouse.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
 

@@ -1,7 +1,7 @@
 // plimedit: the editor in a desktop window.
-#include "platform/dosfile.h"
-#include "platform/host.h"
-#include "platform/host_sdl.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/host.h"
+#include "platform/backends/sdl/host_sdl.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
 #include "shell/window_icon.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dosfile.h"
-#include "platform/host_web.h"
+#include "platform/dos/dosfile.h"
+#include "platform/backends/web/host_web.h"
 #include "shell/entry.h"
 #include "shell/exit_status.h"
 

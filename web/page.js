@@ -1,7 +1,7 @@
 // The web edition's page: brings the save and the game's files into the
 // program's in-memory file system, runs the program as `plimedit SAVE game`
 // (one run for each save opened, as on the desktop), hands the web backend
-// (platform/host_web.cpp) the canvas and the input, and takes out what the
+// (platform/backends/web/host_web.cpp) the canvas and the input, and takes out what the
 // program writes: the save, its backup, extracted sounds and TGA pictures.
 // The work is kept in IndexedDB, so a reload brings the same save back.
 // After its own files are loaded the page makes no network request.
@@ -9,7 +9,7 @@
 
 (() => {
   const W = 320, H = 240;
-  // The backend's event kinds and modifier bits (platform/host_web.cpp).
+  // The backend's event kinds and modifier bits (platform/backends/web/host_web.cpp).
   const EVENT = { POINTER: 1, BUTTON: 2, KEY: 3, BREAK: 4 };
   const MOD = { ALT: 1, CTRL: 2, NUM_LOCK: 4 };
   const POINTER_ONE = 1 << 20;

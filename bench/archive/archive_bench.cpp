@@ -12,9 +12,9 @@
 #include "editor/editor.h"
 #include "editor/session.h"
 #include "fenwy/fenwy.h"
-#include "platform/dosfile.h"
-#include "platform/headless.h"
-#include "platform/modex.h"
+#include "platform/dos/dosfile.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/pc/modex.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;

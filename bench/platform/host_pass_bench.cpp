@@ -10,10 +10,10 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/host_sdl.h"
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/backends/sdl/host_sdl.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

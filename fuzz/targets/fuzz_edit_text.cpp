@@ -12,8 +12,8 @@
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/bios.h"
-#include "platform/host.h"
+#include "platform/pc/bios.h"
+#include "platform/host/host.h"
 
 namespace {
 

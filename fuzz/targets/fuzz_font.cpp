@@ -10,7 +10,7 @@
 
 #include "fenwy/fenwy.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 
 namespace {
 

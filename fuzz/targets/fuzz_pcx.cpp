@@ -10,8 +10,8 @@
 #include "fenwy/fenwy.h"
 #include "fenwy/fenwy_internal.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/dosmem.h"
-#include "platform/modex.h"
+#include "platform/pc/dosmem.h"
+#include "platform/pc/modex.h"
 
 namespace {
 

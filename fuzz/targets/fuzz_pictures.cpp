@@ -16,8 +16,8 @@
 
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/bios.h"
-#include "platform/dosmem.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/dosmem.h"
 #include "editor/session.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "editor/session.h"
 #include "tests/support/bytes.h"
 

@@ -12,7 +12,7 @@
 
 #include "editor/editor.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/dosmem.h"
+#include "platform/pc/dosmem.h"
 #include "editor/session.h"
 #include "tests/support/bytes.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fenwy/fenwy.h"
-#include "platform/dosmem.h"
-#include "platform/headless.h"
-#include "platform/modex.h"
+#include "platform/pc/dosmem.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/pc/modex.h"
 
 namespace fs = std::filesystem;
 

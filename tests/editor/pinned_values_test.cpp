@@ -8,8 +8,8 @@
 #include "editor/editor.h"
 #include "editor/record_dialog.h"
 #include "fenwy/fenwy.h"
-#include "platform/bios.h"
-#include "platform/mouse.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/mouse.h"
 #include "records/journal.h"
 #include "shell/exit_status.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dosmem.h"
+#include "platform/pc/dosmem.h"
 
 namespace {
 

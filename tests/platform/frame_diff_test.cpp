@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/frame_diff.h"
-#include "platform/modex.h"
+#include "platform/backends/frame_diff.h"
+#include "platform/pc/modex.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/host.h"
-#include "platform/host_sdl.h"
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/pc/bios.h"
+#include "platform/host/host.h"
+#include "platform/backends/sdl/host_sdl.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 #include "tests/platform/window_pattern.h"
 
 namespace {

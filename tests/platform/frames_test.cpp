@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_sdl.h"
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/backends/sdl/host_sdl.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 #include "tests/platform/window_pattern.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xserver.h"

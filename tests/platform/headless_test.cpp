@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/dosfile.h"
-#include "platform/headless.h"
-#include "platform/host.h"
-#include "platform/modex.h"
-#include "platform/mouse.h"
-#include "platform/vga.h"
+#include "platform/pc/bios.h"
+#include "platform/dos/dosfile.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/host/host.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/vga.h"
 #include "tests/support/look.h"
 #include "tests/support/testsupport.h"
 

@@ -3,8 +3,8 @@
 // PC keys for the same presses.
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
-#include "platform/host_keys.h"
+#include "platform/pc/bios.h"
+#include "platform/backends/host_keys.h"
 
 namespace {
 

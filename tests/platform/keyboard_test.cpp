@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/headless.h"
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/pc/bios.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

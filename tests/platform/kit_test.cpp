@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/headless.h"
-#include "platform/host.h"
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/pc/bios.h"
+#include "platform/backends/headless/host_headless.h"
+#include "platform/host/host.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 #include "tests/support/testsupport.h"
 
 namespace {

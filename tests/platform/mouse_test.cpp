@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
 namespace {
 

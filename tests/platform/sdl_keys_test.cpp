@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/host_sdl.h"
+#include "platform/backends/sdl/host_sdl.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/host.h"
-#include "platform/host_sdl.h"
-#include "platform/modex.h"
-#include "platform/mouse.h"
+#include "platform/pc/bios.h"
+#include "platform/host/host.h"
+#include "platform/backends/sdl/host_sdl.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/mouse.h"
 #include "tests/platform/window_pattern.h"
 
 namespace {

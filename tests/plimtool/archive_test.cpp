@@ -5,7 +5,7 @@
 // a file outside --out.
 #include <png.h>
 
-#include "tests/archive/archive_fixture.h"
+#include "tests/editor/archive_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace archive_test {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "plimtool/tool.h"
 #include "tests/support/testsupport.h"
 

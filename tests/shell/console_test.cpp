@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dosfile.h"
-#include "platform/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/console.h"
 #include "editor/session.h"
 #include "tests/support/testsupport.h"
 

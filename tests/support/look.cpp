@@ -2,7 +2,7 @@
 // breaks its rule, with the colour found and the colour the rule gives.
 #include "tests/support/look.h"
 
-#include "platform/modex.h"
+#include "platform/pc/modex.h"
 #include "tests/support/testsupport.h"
 
 namespace plimtest {

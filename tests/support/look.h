@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "fenwy/fenwy.h"
-#include "platform/headless.h"
+#include "platform/backends/headless/host_headless.h"
 #include "tests/support/pcx.h"
 
 namespace plimtest {

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/modex.h"
-#include "platform/vga.h"
+#include "platform/pc/modex.h"
+#include "platform/pc/vga.h"
 
 extern char** environ;
 

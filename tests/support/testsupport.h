@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/backends/headless/host_headless.h"
 #include "tests/support/tempdir.h"
 
 namespace plimtest {

@@ -35,7 +35,7 @@ fs.mkdirSync(work, { recursive: true });
 
 // --- steps, the same for the page and for plimedit-headless ---
 
-// Screen points (see tests/editor and tests/archive for the same spots).
+// Screen points (see tests/system/editor and tests/system/archive for the same spots).
 const SPOT = {
   exit: [285, 26], getSounds: [285, 56], pictures: [285, 71],
   extract: [205, 110], view: [205, 100], pictureSave: [205, 115],

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 namespace toolkit {
 

@@ -1,7 +1,7 @@
 // Builds docs/save-format.md: the prose of save-format.md.in with its tables
 // filled in from the records layer, the one field table and the places it
 // gives each field, so that the document says what the program reads and
-// writes and cannot drift from it (the data.current.save_format test).
+// writes and cannot drift from it (the tools.current.save_format test).
 //
 //   plim_save_format TEMPLATE OUT
 //

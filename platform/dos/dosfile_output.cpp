@@ -1,0 +1,101 @@
+// The outputs written whole or not at all: a temporary file in the target's
+// folder, renamed over the target only once every write was whole and the
+// file is on the disk, then the folder flushed; and the check that an open
+// file is still the one at its path.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosfile_internal.h"
+
+using namespace dosfile;
+
+namespace {
+
+// mkostemp's pattern; the leading dot keeps it out of listings.
+constexpr const char* TEMPORARY_NAME = ".plim-XXXXXX";
+
+}  // namespace
+
+std::string dos_host_path(const char* path) { return path && *path ? resolve(path) : std::string(); }
+
+bool dos_exists(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  return lstat(resolve(path).c_str(), &st) == 0;
+}
+
+int16_t dos_create_output(const char* path) {
+  if (!path || !*path) return errno = ENOENT, -1;
+  std::string target = resolve(path);
+  if (target.back() == '/') return errno = EISDIR, -1;
+  struct stat st;
+  mode_t mode = 0666;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return errno = ELOOP, -1;
+    if (!S_ISREG(st.st_mode)) return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, -1;
+    if ((st.st_mode & 0222) == 0) return errno = EACCES, -1;
+    if (held_open(st, false)) return errno = EBUSY, -1;
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // A short name of its own, so that any target whose name fits can be made.
+  std::string temporary = folder + TEMPORARY_NAME;
+  struct timespec before = folder_time(target);
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  note_created(target, before, false);
+  fchmod(fd, mode);
+  return take_handle(fd, target, temporary);
+}
+
+void dos_abandon(int16_t handle) {
+  int fd = fd_of(handle);
+  if (fd < 0) return;
+  close(fd);
+  if (!slots[handle].temporary.empty()) unlink(slots[handle].temporary.c_str());
+  slots[handle] = Slot{};
+}
+
+int16_t dosfile::commit_output(int fd, const Slot& slot) {
+  // An output: complete, on the disk and closed, or it never replaces anything.
+  bool whole = !slot.failed && fsync(fd) == 0;
+  int error = slot.failed ? EIO : whole ? 0 : errno;
+  if (close(fd) != 0 && whole) whole = false, error = errno;
+  struct timespec before = folder_time(slot.path);
+  if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
+  if (!whole) {
+    unlink(slot.temporary.c_str());
+    errno = error;
+    return -1;
+  }
+  note_created(slot.path, before);
+  // The rename itself is made lasting by a flush of the folder.
+  size_t slash = slot.path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}
+
+bool dos_still_at_path(int16_t handle) {
+  int fd = fd_of(handle);
+  struct stat held, named;
+  if (fd < 0 || fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
+  if (stat(slots[handle].path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}

@@ -1,3 +1,0 @@
-// Reaches up into the records.
-#include "platform/bios.h"
-#include "records/records.h"

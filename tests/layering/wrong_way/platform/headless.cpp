@@ -1,3 +1,0 @@
-// A backend may use its own library's header.
-#include <png.h>
-#include "platform/headless.h"

@@ -1,7 +1,0 @@
-// Rests on the records and the platform, but takes the library, the
-// editor's session and the editor's command line.
-#include "records/records.h"
-#include "platform/dosfile.h"
-#include "fenwy/fenwy.h"
-#include "editor/session.h"
-#include "shell/command_line.h"

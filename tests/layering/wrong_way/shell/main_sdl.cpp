@@ -1,3 +1,0 @@
-// A main may take the entry and a backend.
-#include "shell/entry.h"
-#include "platform/host_sdl.h"
