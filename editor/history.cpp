@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/session.h"
+#include "editor/title.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "platform/pc/modex.h"
@@ -49,6 +50,7 @@ EventCode take_step(JournalAction action) {
   switch (code) {
     case RECORD_SAVED:
       status_text = texts.done + record_short_name(edit);
+      title_tell_saved();
       break;
     case RECORD_NOTHING_TO_STEP: status_text = texts.nothing; break;
     case RECORD_CHANGED_SINCE: status_text = texts.refused; break;

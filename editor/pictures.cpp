@@ -16,6 +16,7 @@
 #include "platform/pc/modex.h"
 #include "platform/pc/console.h"
 #include "editor/session.h"
+#include "editor/title.h"
 
 namespace {
 
@@ -236,5 +237,6 @@ EventCode save_picture_tga() {
   int16_t written = dos_close(tga_file);
   tga_file = -1;
   if (written != 0) report("Can't write file - disk full?...");
+  else title_tell_output(name);
   return 0;
 }

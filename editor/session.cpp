@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "editor/title.h"
+
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "records/records.h"
@@ -43,7 +45,10 @@ const char* game_dir = ".";
 int close_save_file() { return session_save().close(); }
 
 void report_record_write(int16_t code, bool knight, int16_t index) {
-  if (code == RECORD_SAVED) return;
+  if (code == RECORD_SAVED) {
+    title_tell_saved();
+    return;
+  }
   show_status(record_write_message(code));
   // The status line keeps the system's words; where the damage is, and what
   // to do about it, goes where a terminal or a log keeps it.

@@ -13,6 +13,7 @@
 #include "records/sound_archive.h"
 #include "platform/dos/dosfile.h"
 #include "editor/session.h"
+#include "editor/title.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ EventCode extract_sound() {
   int16_t written = dos_close(output);
   far_free(buffer);
   show_status(written == 0 ? "File extracted..." : "Can't write file - disk full?...");
+  if (written == 0) title_tell_output(name);
   return 0;
 }
 

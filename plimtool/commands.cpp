@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dosfile.h"
+#include "platform/pc/console.h"
 #include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
@@ -21,13 +23,9 @@ namespace plimtool {
 std::FILE* out_stream = stdout;
 std::FILE* err_stream = stderr;
 
-// Names and keys may come from a file someone else made: a control byte in
-// one must neither break a line nor reach the terminal as a command.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
-  return text;
-}
+// Names and keys may come from a file someone else made: the console's rule,
+// shared with the editor's own lines.
+std::string printable(std::string text) { return printable_text(std::move(text)); }
 
 int fail(int status, const std::string& what, const std::string& reason) {
   std::fprintf(err_stream, "plimtool: %s\n", printable(what + ": " + reason).c_str());

@@ -7,6 +7,7 @@
 
 #include "editor/editor.h"
 #include "editor/session.h"
+#include "editor/title.h"
 #include "fenwy/fenwy.h"
 #include "platform/pc/console.h"
 #include "platform/dos/data_folder.h"
@@ -17,18 +18,42 @@
 #include "shell/exit_status.h"
 #include "shell/launch.h"
 
-// A player with two saves open tells the windows apart by their titles.
-static void name_window(const char* save_path) {
-  const char* name = save_path;
-  for (const char* p = save_path; *p; ++p)
-    if (*p == '/' || *p == '\\') name = p + 1;
-  host_set_title((std::string(name) + " - PLIM Save Game Editor").c_str());
+namespace {
+
+constexpr const char* MESSAGE_TITLE = "PLIM Save Game Editor";
+
+// A run that ends before or after the graphics screen says why on the
+// console; a player who started it from a desktop (--choose, or no terminal
+// on standard error) sees the same lines in the backend's message box.
+bool from_desktop = false;
+std::string ending;
+
+void end_line(const std::string& text) {
+  print_line(text.c_str());
+  ending += text + "\n";
 }
+
+void end_error(const std::string& text) {
+  print_error(text.c_str());
+  ending += text + "\n";
+}
+
+int ended(int status) {
+  if (from_desktop && !ending.empty()) {
+    if (ending.back() == '\n') ending.pop_back();
+    host_show_message(MESSAGE_TITLE, ending.c_str());
+  }
+  return status;
+}
+
+}  // namespace
 
 int plimedit_main(int argc, char** argv) {
   CommandLine line;
   int status = parse_command_line(argc, argv, &line);
   if (status != COMMAND_LINE_GO_ON) return status;
+  from_desktop = line.choose || !host_has_terminal();
+  ending.clear();
   use_data_folder();
   if (line.choose) {
     status = use_desktop_way_in(&line);
@@ -36,38 +61,45 @@ int plimedit_main(int argc, char** argv) {
   }
   print_line("\nPLIM Save game editor loading...");
   if (!line.save) {
-    print_line("Put a file name on the cmd line, please...\r\n"
-               "Any file will do, but the best results are on PLIM save games =)");
-    return STATUS_NOT_STARTED;
+    end_line("Put a file name on the cmd line, please...\r\n"
+             "Any file will do, but the best results are on PLIM save games =)");
+    return ended(STATUS_NOT_STARTED);
   }
   SaveFile& save = session_save();
   if (!save.open(line.save, DOS_READWRITE)) {
     int reason = errno;
+    // A name from the desktop (a chooser's answer) may hold anything; one
+    // typed on a command line is shown as it was given.
+    const std::string shown = line.choose ? printable_text(line.save) : std::string(line.save);
     print_text("Can't open file: ");
-    print_line(line.save);
-    print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
-    return STATUS_NOT_STARTED;
+    print_line(shown.c_str());
+    ending += "Can't open file: " + shown + "\n";
+    end_error(printable_text("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)));
+    return ended(STATUS_NOT_STARTED);
   }
   game_dir = line.game_dir ? line.game_dir : game_folder_beside(line.save);
   save.keep_backup(line.backup);
   save.keep_history(line.history, "plimedit");
-  name_window(line.save);
+  // A player with two saves open tells the windows apart by their titles.
+  title_open_save(line.save);
 
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {
-    print_line(error_messages[code]);
-    return STATUS_INIT_FAILED;
+    end_line(error_messages[code]);
+    // The system's line stays as it is; ours names the cause.
+    if (code == ERR_SCREEN && *host_screen_failure()) end_error(std::string("plimedit: ") + host_screen_failure());
+    return ended(STATUS_INIT_FAILED);
   }
   code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();
-    print_line(error_messages[code]);
-    return STATUS_DIALOG_FAILED;
+    end_line(error_messages[code]);
+    return ended(STATUS_DIALOG_FAILED);
   }
   code = fenwy_shutdown();
   if (code != 0) {
-    print_line(error_messages[code]);
-    return STATUS_SHUTDOWN_FAILED;
+    end_line(error_messages[code]);
+    return ended(STATUS_SHUTDOWN_FAILED);
   }
   return STATUS_DONE;
 }

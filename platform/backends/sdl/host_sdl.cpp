@@ -17,10 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/pc/bios.h"
+#include "platform/backends/desktop_chooser.h"
 #include "platform/backends/frame_diff.h"
 #include "platform/host/host.h"
 #include "platform/backends/host_keys.h"
@@ -397,6 +399,24 @@ bool create_texture() {
   return true;
 }
 
+// Why the screen could not be opened, for the player.
+std::string screen_failure_text;
+
+bool named_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+void note_screen_failure(bool display_named, const char* sdl_error) {
+  screen_failure_text = display_named ? std::string("no display: ") + (sdl_error && *sdl_error ? sdl_error : "SDL gave no reason")
+                                      : "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+}
+
+const char* screen_failure() { return screen_failure_text.c_str(); }
+
 bool open_screen() {
   if (win.window) return true;
   // Our own SIGINT and SIGTERM handlers raise the break; SDL must not replace them.
@@ -405,12 +425,17 @@ bool open_screen() {
   // The window surface in the display's own memory, so that only the
   // rectangles pushed travel to the display (no GL behind it).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool display_named = named_display();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    note_screen_failure(display_named, SDL_GetError());
+    return false;
+  }
   // With no display SDL falls back to drivers that show nothing; for the
   // program that is no screen at all.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
       !std::strcmp(driver, "evdev")) {
+    note_screen_failure(display_named, (std::string("only SDL's ") + (driver ? driver : "no") + " video driver").c_str());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -438,6 +463,7 @@ bool open_screen() {
   }
   if (win.window && !ready) ready = create_texture();
   if (!ready) {
+    note_screen_failure(display_named, SDL_GetError());
     close_screen();
     return false;
   }
@@ -450,6 +476,10 @@ bool open_screen() {
   // already asked for; painting it black first would only delay that frame.
   if (win.texture) render_texture();
   return true;
+}
+
+void title_changed() {
+  if (win.window) SDL_SetWindowTitle(win.window, window_title());
 }
 
 // SDL shows it without a window of ours and without SDL_Init; it fails where
@@ -467,6 +497,9 @@ const HostBackend the_backend = {
     .close_screen = close_screen,
     .refresh_due = refresh_due,
     .show_message = show_message,
+    .screen_failure = screen_failure,
+    .choose_file = desktop_chooser::choose,
+    .title_changed = title_changed,
 };
 
 }  // namespace
