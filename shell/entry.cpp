@@ -38,6 +38,12 @@ void end_error(const std::string& text) {
   ending += text + "\n";
 }
 
+// Which data file was missing was said on standard error when it happened;
+// the message box says it beside the system's line.
+void told_data_failure(ErrorCode code) {
+  if (code == ERR_FILE && !data_load_failure().empty()) ending += data_load_failure() + "\n";
+}
+
 int ended(int status) {
   if (from_desktop && !ending.empty()) {
     if (ending.back() == '\n') ending.pop_back();
@@ -86,14 +92,16 @@ int plimedit_main(int argc, char** argv) {
   ErrorCode code = fenwy_init(close_save_file);
   if (code != 0) {
     end_line(error_messages[code]);
+    told_data_failure(code);
     // The system's line stays as it is; ours names the cause.
-    if (code == ERR_SCREEN && *host_screen_failure()) end_error(std::string("plimedit: ") + host_screen_failure());
+    if (code == ERR_SCREEN && *host_screen_failure()) end_error(printable_text(std::string("plimedit: ") + host_screen_failure()));
     return ended(STATUS_INIT_FAILED);
   }
   code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();
     end_line(error_messages[code]);
+    told_data_failure(code);
     return ended(STATUS_DIALOG_FAILED);
   }
   code = fenwy_shutdown();
