@@ -226,9 +226,11 @@ bool parse_record_path(const std::string& path, FieldRef* ref, std::string* erro
 }
 
 std::string value_text(const FieldRef& ref, int16_t value, bool numeric) {
-  if (numeric || field_kind(ref) != FIELD_OWNER || !field_value_allowed(FIELD_OWNER, value))
-    return std::to_string(value);
-  return name_key(owner_names[value - OWNER_NONE]);
+  const FieldKind kind = field_kind(ref);
+  if (numeric || !field_value_allowed(kind, value)) return std::to_string(value);
+  if (kind == FIELD_OWNER) return name_key(owner_names[value - OWNER_NONE]);
+  if (kind == FIELD_TERRITORY) return name_key(territory_names[value]);
+  return std::to_string(value);
 }
 
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error) {
@@ -409,15 +411,28 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   };
   for (int pass = 0; pass < 2; ++pass)
     for (int16_t i = first_record(pass == 1); i <= last_record(pass == 1); ++i) records += touches(pass == 1, i);
-  auto stop = [&] {
+  // The change lines above read as done: those of the records from a failed
+  // or stopped one on say that they were not.
+  auto tell_not_written = [&](bool knight, int16_t i, const char* first_record_state) {
+    for (const Edit& change : changes) {
+      if (std::tie(change.ref.knight, change.ref.index) < std::tie(knight, i)) continue;
+      bool first = change.ref.knight == knight && change.ref.index == i;
+      std::fprintf(out_stream, "%s: %s\n", field_path(change.ref).c_str(), first ? first_record_state : "not written");
+    }
+  };
+  auto stopped = [&] {
     return report_interrupted(save + ": " + std::to_string(written) + " of " + std::to_string(records) +
                               " records written, the others as they were");
+  };
+  auto stop = [&](bool knight, int16_t i) {
+    tell_not_written(knight, i, "not written");
+    return stopped();
   };
   for (int pass = 0; pass < 2; ++pass) {
     bool knight = pass == 1;
     for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
       if (!touches(knight, i)) continue;
-      if (interrupted()) return stop();
+      if (interrupted()) return stop(knight, i);
       if (knight) {
         knight_record = state.knights[i];
         knight_read = state.knight_reads[i];
@@ -432,8 +447,12 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
         else territory_record.*(territory_fields[change.ref.field].member) = int16_t(change.value);
       }
       int16_t code = knight ? write_knight(file, i) : write_territory(file, i);
-      if (code == RECORD_MAY_BE_DAMAGED) return fail(EXIT_FILE, save, record_damage_reason(knight, i, save));
+      if (code == RECORD_MAY_BE_DAMAGED) {
+        tell_not_written(knight, i, "not written, the record may be damaged");
+        return fail(EXIT_FILE, save, record_damage_reason(knight, i, save));
+      }
       if (code != RECORD_SAVED) {
+        tell_not_written(knight, i, "not written");
         std::string before = written == 0   ? ""
                              : written == 1 ? "; the record before it was written"
                                             : "; the " + std::to_string(written) + " records before it were written";
@@ -446,7 +465,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
       ++written;
     }
   }
-  if (interrupted()) return stop();
+  if (interrupted()) return stopped();
   return EXIT_OK;
 }
 

@@ -48,6 +48,9 @@ TEST(ToolInProcess, AFailedRecordWriteSaysWhichRecordsBeforeItWereWritten) {
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
   EXPECT_NE(line.find("territory tain could not be written"), std::string::npos) << line;
   EXPECT_NE(line.find("the record before it was written"), std::string::npos) << line;
+  // The change lines were printed before the writes; the failed one says so.
+  EXPECT_EQ(text_of(out), "territory.bennevis.peasants: 640 -> 1\nterritory.tain.peasants: 1250 -> 2\n"
+                          "territory.tain.peasants: not written\n");
   std::fclose(err);
   std::fclose(out);
 

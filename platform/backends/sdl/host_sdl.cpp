@@ -410,6 +410,16 @@ bool named_display() {
   return false;
 }
 
+// "DISPLAY=:0 could not be opened", for a display named but not reached.
+std::string named_display_text() {
+  std::string named;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) named += (named.empty() ? "" : " nor ") + std::string(name) + "=" + value;
+  }
+  return named + " could not be opened";
+}
+
 void note_screen_failure(bool display_named, const char* sdl_error) {
   screen_failure_text = display_named ? std::string("no display: ") + (sdl_error && *sdl_error ? sdl_error : "SDL gave no reason")
                                       : "no display: DISPLAY and WAYLAND_DISPLAY are unset";
@@ -435,7 +445,7 @@ bool open_screen() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
       !std::strcmp(driver, "evdev")) {
-    note_screen_failure(display_named, (std::string("only SDL's ") + (driver ? driver : "no") + " video driver").c_str());
+    note_screen_failure(display_named, named_display_text().c_str());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
