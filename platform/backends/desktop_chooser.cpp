@@ -1,8 +1,8 @@
-// The desktop's file choosers, run as children. The answer goes into an
-// unnamed file rather than a pipe: a chooser may leave a child of its own
-// holding its output, and the editor waits only for the chooser itself, then
-// reads what it wrote. Whatever it wrote is a path, which only ever reaches
-// the file layer as a name.
+// The desktop's file choosers, run as children. The answer goes into a
+// temporary file of our own rather than a pipe: a chooser may leave a child
+// of its own holding its output, and the editor waits only for the chooser
+// itself, then reads what it wrote (a whole-file read with a limit). Whatever
+// it wrote is a path, which only ever reaches the file layer as a name.
 #include "platform/backends/desktop_chooser.h"
 
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/host/host_file.h"
 #include "platform/pc/console.h"
 
 extern char** environ;
@@ -59,18 +59,15 @@ void tell_failure(const char* name, const std::string& why) {
   print_error((std::string("plimedit: the file chooser ") + name + " failed: " + why).c_str());
 }
 
-// The answer, read from the start of the file the chooser wrote.
-bool read_answer(int fd, std::string* answer) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return false;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    answer->append(buffer, size_t(n));
-    if (answer->size() > ANSWER_LIMIT) return false;
-  }
+// The file the chooser writes its answer into: a new one of ours, in the
+// folder for temporary files; "" when none could be made.
+std::string answer_file(int* fd) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && folder[0] == '/' ? folder : "/tmp") + "/plimedit-chooser-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  *fd = mkostemp(name.data(), O_CLOEXEC);
+  return *fd < 0 ? "" : std::string(name.data());
 }
 
 Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
@@ -79,13 +76,17 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
     if (word) argv.push_back(const_cast<char*>(word == TITLE ? title : word));
   argv.push_back(nullptr);
 
-  std::FILE* out = std::tmpfile();
-  if (!out) {
+  int out_fd = -1;
+  const std::string out_path = answer_file(&out_fd);
+  if (out_path.empty()) {
     tell_failure(chooser.name, std::string("no file for its answer: ") + std::strerror(errno));
     return FAILED;
   }
-  int out_fd = fileno(out);
-  fcntl(out_fd, F_SETFD, FD_CLOEXEC);
+  // Taken away on every way out.
+  struct Remove {
+    const std::string& path;
+    ~Remove() { unlink(path.c_str()); }
+  } remove{out_path};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -102,8 +103,8 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
   int failed = posix_spawnp(&pid, chooser.name, &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  close(out_fd);
   if (failed) {
-    std::fclose(out);
     // Not installed is no failure to tell of: the next one is simply tried.
     if (failed != ENOENT) tell_failure(chooser.name, std::strerror(failed));
     return FAILED;
@@ -122,8 +123,6 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
       told_to_end = true;
     }
   }
-  bool read = read_answer(out_fd, answer);
-  std::fclose(out);
   if (host_break_requested()) return CANCELLED;
   if (status == -1 || WIFSIGNALED(status)) {
     tell_failure(chooser.name, status == -1 ? "lost" : std::string("ended by signal ") + std::to_string(WTERMSIG(status)));
@@ -135,8 +134,10 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
     tell_failure(chooser.name, "status " + std::to_string(code));
     return FAILED;
   }
-  if (!read) {
-    tell_failure(chooser.name, "its answer could not be read or is too long");
+  HostFileResult read = host_read_file(out_path.c_str(), ANSWER_LIMIT, answer);
+  if (!read.ok()) {
+    tell_failure(chooser.name, read.code == HOST_FILE_TOO_BIG ? "its answer " + host_file_reason(read)
+                                                              : "its answer could not be read: " + host_file_reason(read));
     return FAILED;
   }
   // The chooser ends its one path with a line end; none is a choice not made.

@@ -3,7 +3,7 @@
 // put stand-in choosers on PATH. It fills HostBackend::choose_file.
 //
 //   [x] each chooser started as a child with a fixed argument list (no shell),
-//       standard input /dev/null, standard output an unnamed file
+//       standard input /dev/null, standard output a temporary file of ours
 //   [x] a chooser that fails (cannot start, ends with an error status or a
 //       signal) is named on standard error and the next one tried
 //   [x] the chooser is waited for, then its answer read: a child it leaves

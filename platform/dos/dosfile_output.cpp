@@ -14,6 +14,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_internal.h"
+#include "platform/host/host_file.h"
 
 using namespace dosfile;
 
@@ -38,9 +39,8 @@ std::string dos_full_host_path(const char* path) {
 }
 
 std::string dos_home_shortened(const std::string& full_path) {
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/' || !home[1]) return full_path;
-  std::string folder = home;
+  std::string folder;
+  if (!host_home_folder(&folder) || folder.size() < 2) return full_path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (full_path == folder) return "~";
   if (full_path.size() > folder.size() && full_path.compare(0, folder.size(), folder) == 0 &&

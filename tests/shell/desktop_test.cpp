@@ -330,6 +330,8 @@ TEST_F(DesktopWayIn, ChoosersThatFailOrLingerOrAnswerOddly) {
        ""},
       {"a child keeps the answer's file open", "printf '%s\\n' '" + save + "'\n(sleep 30; echo late) 2>/dev/null &\nexit 0\n", "",
        STATUS_DONE, "", "Ready!"},
+      {"an answer longer than any path", "head -c 70000 /dev/zero | tr '\\0' a\n", "", STATUS_NOT_STARTED,
+       "plimedit: the file chooser zenity failed: its answer is larger than 65536 bytes\n", ""},
       {"control bytes in the answer", "printf 'x\\033[2Jy.SAV\\n'\n", "", STATUS_NOT_STARTED, "",
        "Can't open file: x?[2Jy.SAV\r\n"},
   };
