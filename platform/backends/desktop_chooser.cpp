@@ -148,6 +148,7 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
 }  // namespace
 
 HostChoice choose(const char* title, std::string* path) {
+  path->clear();
   if (!has_display()) return HOST_NO_CHOOSER;
   for (const Chooser& chooser : CHOOSERS) {
     path->clear();

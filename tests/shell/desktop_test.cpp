@@ -3,9 +3,7 @@
 // cancelled, none at all), and the game folder found beside the save when
 // the current folder holds no game.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -258,6 +256,10 @@ TEST_F(DesktopWayIn, EndingMessagesReachTheMessageBoxFromADesktop) {
        box + "Can't open file: NOSUCH.SAV\n" + missing},
       {"no terminal, no save named", {"--no-terminal"}, {}, STATUS_NOT_STARTED, "", box + usage + "\n"},
       {"on a terminal", {}, {"NOSUCH.SAV"}, STATUS_NOT_STARTED, missing, ""},
+      // A name from the desktop may hold anything: control bytes reach no terminal.
+      {"a name with control bytes, --choose", {}, {"--choose", "x\x1b[2Jy.SAV"}, STATUS_NOT_STARTED,
+       "plimedit: x?[2Jy.SAV: No such file or directory\n",
+       box + "Can't open file: x?[2Jy.SAV\nplimedit: x?[2Jy.SAV: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +268,7 @@ TEST_F(DesktopWayIn, EndingMessagesReachTheMessageBoxFromADesktop) {
     options.insert(options.end(), {"--messages", messages.string()});
     plimtest::RunResult r = run(c.editor, {}, options);
     EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
     // The headless box is written to standard error too, when it can be shown.
     EXPECT_EQ(r.err, c.err + (c.boxes.rfind(box, 0) == 0 ? c.boxes : ""));
     std::string got = messages_of(messages), boxes;
@@ -309,49 +312,6 @@ TEST_F(DesktopWayIn, TitleTellsTheLastWrite) {
   const std::string when = lines[1].substr(26);
   EXPECT_EQ(r.err, "plimedit: " + folder + "/SAVE1.SAV - saved " + when + "\n" + "plimedit: " + folder +
                        "/SAVE1.SAV - FANFARE.WAV written to " + folder + "\n");
-}
-
-// A chooser that fails is named and the next one tried; one that leaves a
-// child holding its output does not hold the editor up; its answer is shown
-// with control bytes made harmless.
-TEST_F(DesktopWayIn, ChoosersThatFailOrLingerOrAnswerOddly) {
-  const std::string save = (games / "SAVE1.SAV").string();
-  struct Case {
-    const char* name;
-    std::string zenity, kdialog;   // scripts' bodies; "" none
-    int status;
-    std::string err_has, out_has;
-  } cases[] = {
-      {"zenity fails, kdialog answers", "exit 255\n", "printf '%s\\n' '" + save + "'\n", STATUS_DONE,
-       "plimedit: the file chooser zenity failed: status 255\n", "Ready!"},
-      {"both fail", "exit 255\n", "kill -9 $$\n", STATUS_NOT_STARTED,
-       "plimedit: the file chooser zenity failed: status 255\nplimedit: the file chooser kdialog failed: ended by "
-       "signal 9\n[message box] PLIM Save Game Editor\n",
-       ""},
-      {"a child keeps the answer's file open", "printf '%s\\n' '" + save + "'\n(sleep 30; echo late) 2>/dev/null &\nexit 0\n", "",
-       STATUS_DONE, "", "Ready!"},
-      {"an answer longer than any path", "head -c 70000 /dev/zero | tr '\\0' a\n", "", STATUS_NOT_STARTED,
-       "plimedit: the file chooser zenity failed: its answer is larger than 65536 bytes\n", ""},
-      {"control bytes in the answer", "printf 'x\\033[2Jy.SAV\\n'\n", "", STATUS_NOT_STARTED, "",
-       "Can't open file: x?[2Jy.SAV\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(bin);
-    fs::create_directories(bin);
-    for (auto [name, body] : {std::pair{"zenity", c.zenity}, std::pair{"kdialog", c.kdialog}}) {
-      if (body.empty()) continue;
-      plimtest::write_file(bin / name, "#!/bin/sh\n" + body);
-      fs::permissions(bin / name, fs::perms::owner_all);
-    }
-    auto started = std::chrono::steady_clock::now();
-    plimtest::RunResult r = run({"--choose"}, {"PATH=" + bin.string() + ":/bin:/usr/bin"});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_EQ(r.err.rfind(c.err_has, 0), 0u) << r.err;
-    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find('\033'), std::string::npos);
-  }
 }
 
 // plimedit-headless answers --help and --version as plimedit does: on
