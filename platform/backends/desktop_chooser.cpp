@@ -45,14 +45,6 @@ constexpr Chooser CHOOSERS[] = {
     {"kdialog", {"--title", TITLE, "--getopenfilename", ".", "*.sav *.SAV|PLIM saves"}},
 };
 
-bool has_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 enum Outcome : uint8_t { ANSWERED, CANCELLED, FAILED };
 
 void tell_failure(const char* name, const std::string& why) {
@@ -147,9 +139,17 @@ Outcome run(const Chooser& chooser, const char* title, std::string* answer) {
 
 }  // namespace
 
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 HostChoice choose(const char* title, std::string* path) {
   path->clear();
-  if (!has_display()) return HOST_NO_CHOOSER;
+  if (!display_named()) return HOST_NO_CHOOSER;
   for (const Chooser& chooser : CHOOSERS) {
     path->clear();
     switch (run(chooser, title, path)) {

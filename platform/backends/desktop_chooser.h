@@ -17,6 +17,9 @@
 
 namespace desktop_chooser {
 
+// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool display_named();
+
 // Asks for a file to open, titled title. HOST_NO_CHOOSER when no display is
 // named (DISPLAY, WAYLAND_DISPLAY) or every chooser failed.
 HostChoice choose(const char* title, std::string* path);

@@ -282,6 +282,31 @@ TEST_F(DesktopWayIn, EndingMessagesReachTheMessageBoxFromADesktop) {
   }
 }
 
+// Data missing after the screen came up: the box names the file beside the
+// system's line, as standard error does.
+TEST_F(DesktopWayIn, MissingDataIsNamedInTheMessageBox) {
+  const fs::path prefix = temp / "prefix", data = prefix / "share" / "plimedit";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(data);
+  fs::copy_file(PLIM_HEADLESS_EXE, prefix / "bin" / "plimedit-headless");
+  for (const char* folder : {"boxgfx", "plimgfx"})
+    fs::copy(plimtest::source_path(folder), data / folder, fs::copy_options::recursive);
+  fs::remove(data / "plimgfx" / "map_x180.pcx");
+  const fs::path messages = temp / "messages.txt";
+  plimtest::RunResult r = plimtest::run_program(
+      (prefix / "bin" / "plimedit-headless").string(),
+      {"--no-terminal", "--messages", messages.string(), "--script", script.string(), "--", "../games/SAVE1.SAV"},
+      home, 60, {"PLIMEDIT_DATA=", "XDG_DATA_HOME=" + (temp / "nothing").string()});
+  EXPECT_EQ(r.status, STATUS_DIALOG_FAILED) << r.err;
+  const std::string cant_load = "plimedit: can't load " + (data / "plimgfx" / "map_x180.pcx").string() +
+                                ": No such file or directory";
+  EXPECT_NE(r.err.find(cant_load + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(messages_of(messages).find("[message box] PLIM Save Game Editor\nFile not found or error in file\n" +
+                                       cant_load + "\n"),
+            std::string::npos)
+      << messages_of(messages);
+}
+
 // The window's title tells the last write in few words; standard error
 // tells the same with the full paths.
 TEST_F(DesktopWayIn, TitleTellsTheLastWrite) {

@@ -402,14 +402,6 @@ bool create_texture() {
 // Why the screen could not be opened, for the player.
 std::string screen_failure_text;
 
-bool named_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 // "DISPLAY=:0 could not be opened", for a display named but not reached.
 std::string named_display_text() {
   std::string named;
@@ -435,7 +427,7 @@ bool open_screen() {
   // The window surface in the display's own memory, so that only the
   // rectangles pushed travel to the display (no GL behind it).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  const bool display_named = named_display();
+  const bool display_named = desktop_chooser::display_named();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     note_screen_failure(display_named, SDL_GetError());
     return false;
