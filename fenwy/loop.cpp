@@ -52,7 +52,10 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
     if (key != 0) {
       EventCode result = dialog->on_key ? dialog->on_key(key) : 0;
       signal_nonzero(result);
-      if ((result == 0 && focus_key(dialog, key)) || dialog->on_key)
+      if (dialog->on_key) fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+      // An entry that a typed key opened may end on a press outside its box,
+      // which stays pending for this pass to take, as after a click.
+      if (result == 0 && focus_key(dialog, key) && fenwy.mouse_state.events == 0)
         fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
     }
     if (fenwy.mouse_state.events == 0) continue;

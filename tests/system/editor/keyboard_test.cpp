@@ -131,6 +131,9 @@ TEST(Keyboard, EditsGiveTheSameBytesAsTheSameEditsByMouse) {
                                                    "type 5", "enter", "enter"}),
        click(K_PORTRAIT_X, K_PORTRAIT_Y) + click(K_BOX_X, K_CHARISMA_Y) + keys({"type 7", "enter"}) +
            click(K_BOX_X, K_STRENGTH_Y) + keys({"type 5", "enter"}) + click(K_OK_X, K_OK_Y)},
+      {"an entry opened by typing ends on a click on OK, which OK takes",
+       keys(TO_YORK + std::vector<std::string>{"enter", "tab", "type 7"}) + click(T_OK_X, T_OK_Y),
+       territory_click(YORK) + click(T_PEASANTS_X, T_PEASANTS_Y) + keys({"type 7"}) + click(T_OK_X, T_OK_Y)},
       {"Tab round the territory dialog to Cancel writes nothing",
        keys(TO_YORK + std::vector<std::string>{"enter", "tab", "type 9"} + times(7, "tab") + std::vector<std::string>{"enter"}),
        territory_click(YORK) + click(T_PEASANTS_X, T_PEASANTS_Y) + keys({"type 9"}) + click(T_CANCEL_X, T_CANCEL_Y),
