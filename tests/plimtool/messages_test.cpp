@@ -174,6 +174,9 @@ TEST_F(Messages, DiffFoldsTheMirrorsOfARecord) {
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_NE(history.out.find("\n  territory.tain.owner: gareth -> gawain\n"), std::string::npos) << history.out;
   EXPECT_NE(history.out.find("\n  knight.parzifal.army_location: milford -> harwich\n"), std::string::npos) << history.out;
+  plimtest::RunResult raw = tool({"history", "E.SAV", "--numeric"});
+  EXPECT_NE(raw.out.find("\n  territory.tain.owner: 2 -> 4\n"), std::string::npos) << raw.out;
+  EXPECT_NE(raw.out.find("\n  knight.parzifal.army_location: 13 -> 12\n"), std::string::npos) << raw.out;
 }
 
 }  // namespace
