@@ -219,22 +219,21 @@ void format_number(int16_t value, char* text);
 
 // ---- Keyboard focus ----------------------------------------------------------
 // Beside the mouse, a dialog is worked with keys the dialogs themselves
-// ignore. Its stops are its selectors and edit boxes in table order, then its
-// buttons in table order; the focus starts on the first stop, unmarked. Tab and
-// Shift+Tab move it (and mark it from then on, a frame in COLOUR_INK just
-// outside the widget), the arrows step a focused selector (Left and Up back,
-// Right and Down on), Enter presses the focused button or else the dialog's
-// default one, and a key typed on a focused edit box opens its entry with that
-// key, as a click and the key would; Tab ends such an entry as Enter does and
-// moves on. Every other key goes to the dialog's on_key, as before.
+// ignore. The dialog's on_key sees every key first, as ever; a key it answers
+// with 0 may then move or use the focus. The stops are the selectors and edit
+// boxes in table order, then the buttons in table order; the focus starts on
+// the first stop, unmarked. Tab and Shift+Tab move it (and mark it from then
+// on, a frame in FOCUS_COLOUR just outside the widget), the arrows step a
+// focused selector (Left and Up back, Right and Down on), Enter presses the
+// focused button or else the dialog's default one, and, once marked, a key
+// typed on a focused edit box opens its entry with that key, as a click and
+// the key would; Tab ends such an entry as Enter does and moves on. A click
+// on a stop moves the focus there too.
 constexpr uint8_t FOCUS_COLOUR = COLOUR_INK;
 constexpr int16_t FOCUS_GAP = 1;          // the frame's distance outside the widget
 
 // For a dialog with draw_keyboard_mark: its mark is drawn from now on.
 void show_keyboard_mark();
-// True once a focus key was pressed in the running dialog (or the one that
-// ran it): the mark is drawn.
-bool keyboard_mark_shown();
 
 // ---- Pointer ---------------------------------------------------------------
 void redraw_pointer();

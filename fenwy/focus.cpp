@@ -103,6 +103,10 @@ bool focus_key(Dialog* dialog, uint16_t key) {
   if (dialog->draw_keyboard_mark) return false;
   Focus& focus = fenwy.focus;
   WidgetEntry* focused = focus.widget >= 0 ? &dialog->widgets[focus.widget] : nullptr;
+  const bool arrow = key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT;
+  const bool typed = focus.shown && focused && focused->kind == WIDGET_EDITBOX && starts_entry(key);
+  if (key != KEY_TAB && key != KEY_SHIFT_TAB && key != KEY_ENTER && !arrow && !typed) return false;
+  // What the keys change is drawn where the handlers draw, on the composed page.
   modex_set_active_page(DRAW_PAGE);
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
     focus.shown = true;
@@ -111,7 +115,7 @@ bool focus_key(Dialog* dialog, uint16_t key) {
     show_status(focused && focused->kind == WIDGET_BUTTON ? static_cast<Button*>(focused->data)->help : "");
     return true;
   }
-  if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT) {
+  if (arrow) {
     focus.shown = true;
     if (focused && focused->kind == WIDGET_SELECTOR) step(focused, key == KEY_UP || key == KEY_LEFT);
     return true;
@@ -124,12 +128,9 @@ bool focus_key(Dialog* dialog, uint16_t key) {
   }
   // Typing reaches an edit box only once the focus is marked, so that keys
   // the dialogs ignore stay ignored until a focus key was pressed.
-  if (focus.shown && focused && focused->kind == WIDGET_EDITBOX && starts_entry(key)) {
-    focus.handed_key = key;
-    edit_box_input(focused);
-    return true;
-  }
-  return false;
+  focus.handed_key = key;
+  edit_box_input(focused);
+  return true;
 }
 
 void draw_focus_mark() {
@@ -146,4 +147,3 @@ void draw_focus_mark() {
 }
 
 void show_keyboard_mark() { fenwy.focus.shown = true; }
-bool keyboard_mark_shown() { return fenwy.focus.shown; }
