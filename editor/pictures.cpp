@@ -101,6 +101,7 @@ Dialog pictures_dialog = {
     .on_key = dialog_on_key_esc,
     .on_init = list_picture_archives,
     .on_close = release_picture_list,
+    .keyboard_focus = true,
 };
 
 ErrorCode list_picture_archives() {

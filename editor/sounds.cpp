@@ -56,6 +56,7 @@ Dialog sounds_dialog = {
     .on_key = dialog_on_key_esc,
     .on_init = open_sound_archive,
     .on_close = close_sound_archive,
+    .keyboard_focus = true,
 };
 
 ErrorCode open_sound_archive() {

@@ -129,10 +129,13 @@ struct Dialog {
   ErrorCode (*on_init)() = nullptr;
   EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons) = nullptr;
   void (*on_close)() = nullptr;
+  // Set: the library moves a keyboard focus among the widgets (see
+  // "Keyboard focus" below). A dialog that takes its keys itself leaves it
+  // unset.
+  bool keyboard_focus = false;
   // A dialog whose keyboard stops are not its widgets (the main screen's
   // territories) moves them in its own on_key and draws their mark here, on
-  // the composed page, once show_keyboard_mark was called. Null: the library
-  // moves the focus among the widgets (see "Keyboard focus" below).
+  // the composed page, once show_keyboard_mark was called.
   void (*draw_keyboard_mark)() = nullptr;
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // layout
 };
@@ -218,9 +221,9 @@ int16_t edit_text_value(const char* text);
 void format_number(int16_t value, char* text);
 
 // ---- Keyboard focus ----------------------------------------------------------
-// Beside the mouse, a dialog is worked with keys the dialogs themselves
-// ignore. The dialog's on_key sees every key first, as ever; a key it answers
-// with 0 may then move or use the focus. The stops are the selectors and edit
+// Beside the mouse, a dialog whose table sets keyboard_focus is worked with
+// keys its handlers ignore. Its on_key sees every key first, as ever; a key
+// it answers with 0 may then move or use the focus. The stops are the selectors and edit
 // boxes in table order, then the buttons in table order; the focus starts on
 // the first stop, unmarked. Tab and Shift+Tab move it (and mark it from then
 // on, a frame in FOCUS_COLOUR just outside the widget), the arrows step a

@@ -79,12 +79,12 @@ void start_focus(Dialog* dialog) {
   fenwy.focus = {};
   fenwy.focus.dialog = dialog;
   fenwy.focus.shown = shown;
-  if (!dialog->draw_keyboard_mark) fenwy.focus.widget = next_stop(dialog, -1, false);
+  if (dialog->keyboard_focus) fenwy.focus.widget = next_stop(dialog, -1, false);
 }
 
 void focus_on_widget(int16_t index) {
   Dialog* dialog = fenwy.focus.dialog;
-  if (dialog && !dialog->draw_keyboard_mark && index >= 0 && index < dialog->widget_count &&
+  if (dialog && dialog->keyboard_focus && index >= 0 && index < dialog->widget_count &&
       is_stop(dialog->widgets[index].kind))
     fenwy.focus.widget = index;
 }
@@ -100,7 +100,7 @@ bool is_back_tab(uint16_t key) {
 }
 
 bool focus_key(Dialog* dialog, uint16_t key) {
-  if (dialog->draw_keyboard_mark) return false;
+  if (!dialog->keyboard_focus) return false;
   Focus& focus = fenwy.focus;
   WidgetEntry* focused = focus.widget >= 0 ? &dialog->widgets[focus.widget] : nullptr;
   const bool arrow = key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT;

@@ -34,7 +34,8 @@ Dialog dialog{.width = 160, .height = 60, .widgets = widgets, .widget_count = 5,
               .title = "Focus", .on_key = [](uint16_t key) {
                 if (key >= '0' && key <= '9') pressed.push_back(std::string("key ") + char(key));
                 return key == KEY_ESC ? EV_CLOSE : EventCode{0};
-              }};
+              },
+              .keyboard_focus = true};
 
 class RuntimeFocus : public Runtime {};
 
@@ -82,6 +83,26 @@ TEST_F(RuntimeFocus, KeysMoveAndUseTheFocusInTableOrderInputsFirst) {
     EXPECT_EQ(selector.current, c.current);
     EXPECT_STREQ(box_text, c.text);
   }
+}
+
+// A dialog that takes its keys itself (its table leaves keyboard_focus unset)
+// gets them all, and no key moves a focus or presses a button there.
+TEST_F(RuntimeFocus, ADialogWithoutKeyboardFocusKeepsItsKeys) {
+  Dialog own = dialog;
+  own.keyboard_focus = false;
+  own.on_key = [](uint16_t key) {
+    pressed.push_back("key " + std::to_string(key));
+    return key == KEY_ESC ? EV_CLOSE : EventCode{0};
+  };
+  pressed.clear();
+  std::strcpy(box_text, "12");
+  selector.current = 2;
+  for (uint16_t k : {KEY_TAB, KEY_DOWN, uint16_t('7'), KEY_ENTER}) headless::key(k);
+  headless::key(KEY_ESC);
+  EXPECT_EQ(run_dialog(&own), 0);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"key 9", "key 20480", "key 55", "key 13", "key 27"}));
+  EXPECT_EQ(selector.current, 2);
+  EXPECT_STREQ(box_text, "12");
 }
 
 }  // namespace
