@@ -78,8 +78,10 @@ void edit_box_input(WidgetEntry* entry) {
     }
     if (key != 0) {
       if (box->on_key) box->on_key(&key);
-      // Tab ends the entry as Enter does, and goes on to move the focus.
-      if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
+      // In a dialog with a keyboard focus, Tab ends the entry as Enter does,
+      // and goes on to move the focus.
+      const Dialog* running = fenwy.focus.dialog;
+      if ((key == KEY_TAB || key == KEY_SHIFT_TAB) && running && running->keyboard_focus) {
         fenwy.focus.handed_key = key;
         break;
       }
