@@ -8,9 +8,6 @@ include(GNUInstallDirs)
 
 set(PLIM_INSTALL_PROGRAMS plimedit plimedit-headless plimtool)
 set(PLIM_MAN_PAGES plimedit.1 plimedit-headless.1 plimtool.1)
-# Whoever publishes the package names themselves here.
-set(PLIM_PACKAGE_CONTACT "plimedit developers <plimedit@example.org>"
-    CACHE STRING "The Maintainer of the Debian package: Name <address>")
 
 find_program(PLIM_GZIP gzip REQUIRED)
 # Fills dist/NAME.in into build/DIR/NAME and gzips it beside; both are remade

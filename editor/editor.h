@@ -1,5 +1,7 @@
-// The save-game editor: its dialogs, name tables, selection globals, the save
-// file's records, and the handlers of the main screen and the archive tools.
+// The save-game editor: its dialogs, the selection globals, and the handlers
+// of the main screen, the record dialogs, undo and redo, and the archive
+// tools. The save's records, their names and the archives' readers are the
+// records layer's (records/), which this header brings in for the dialogs.
 #pragma once
 #include <cstddef>
 #include <cstdint>

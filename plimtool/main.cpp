@@ -22,6 +22,7 @@ namespace {
 
 struct Arguments {
   std::string save, second, path;
+  std::string game_dir;   // the game's folder, for the archive commands
   std::vector<std::string> list;
   bool json = false;
   plimtool::EditFlags flags;
@@ -70,6 +71,16 @@ std::string unknown_command(const CLI::App& app, int argc, char** argv) {
     return word;
   }
   return "";
+}
+
+// The commands a first word may name, as --help lists them.
+std::string command_names(const CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (!names.empty()) names += ", ";
+    names += command->get_name();
+  }
+  return names;
 }
 
 }  // namespace
@@ -125,17 +136,17 @@ int main(int argc, char** argv) {
   CLI::App* sounds = app.add_subcommand("sounds", "the sounds of GAMEDIR/PLIM.SND");
   sounds->require_subcommand(1);
   CLI::App* sounds_list = sounds->add_subcommand("list", "list the stored sounds");
-  sounds_list->add_option("GAMEDIR", a.save, "the game's folder")->required();
+  sounds_list->add_option("GAMEDIR", a.game_dir, "the game's folder")->required();
   CLI::App* sounds_extract = sounds->add_subcommand("extract", "copy sounds out, byte for byte");
-  sounds_extract->add_option("GAMEDIR", a.save, "the game's folder")->required();
+  sounds_extract->add_option("GAMEDIR", a.game_dir, "the game's folder")->required();
   archive_output(sounds_extract, a);
 
   CLI::App* pictures = app.add_subcommand("pictures", "the pictures GAMEDIR/PLIM_DAT.*");
   pictures->require_subcommand(1);
   CLI::App* pictures_list = pictures->add_subcommand("list", "list the pictures");
-  pictures_list->add_option("GAMEDIR", a.save, "the game's folder")->required();
+  pictures_list->add_option("GAMEDIR", a.game_dir, "the game's folder")->required();
   CLI::App* pictures_export = pictures->add_subcommand("export", "write pictures as TGA or PNG files");
-  pictures_export->add_option("GAMEDIR", a.save, "the game's folder")->required();
+  pictures_export->add_option("GAMEDIR", a.game_dir, "the game's folder")->required();
   archive_output(pictures_export, a);
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
@@ -160,17 +171,17 @@ int main(int argc, char** argv) {
     if (*restore) return plimtool::restore(a.save, a.flags.force);
     if (int status; history_commands.run(&status)) return status;
     a.archive.png = a.format == "png";
-    if (*sounds_list) return plimtool::sounds_list(a.save);
-    if (*sounds_extract) return plimtool::sounds_extract(a.save, a.archive);
-    if (*pictures_list) return plimtool::pictures_list(a.save);
-    if (*pictures_export) return plimtool::pictures_export(a.save, a.archive);
+    if (*sounds_list) return plimtool::sounds_list(a.game_dir);
+    if (*sounds_extract) return plimtool::sounds_extract(a.game_dir, a.archive);
+    if (*pictures_list) return plimtool::pictures_list(a.game_dir);
+    if (*pictures_export) return plimtool::pictures_export(a.game_dir, a.archive);
     return plimtool::EXIT_USAGE;
   };
 
   std::string unknown = unknown_command(app, argc, argv);
   if (!unknown.empty()) {
-    std::fprintf(stderr, "plimtool: %s: no such command; choose one of show, get, set, apply, diff, check, restore, "
-                 "sounds, pictures (see plimtool --help)\n", plimtool::printable(unknown).c_str());
+    std::fprintf(stderr, "plimtool: %s: no such command; choose one of %s (see plimtool --help)\n",
+                 plimtool::printable(unknown).c_str(), command_names(app).c_str());
     return plimtool::EXIT_USAGE;
   }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plimtool/tool.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -37,14 +38,12 @@ std::string read_bytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A scratch folder, the current one while it lives, with the palette the
-// picture export reads.
+// A scratch folder under $TMPDIR, the current one while it lives, with the
+// palette the picture export reads.
 struct Scratch {
-  fs::path dir, old_dir;
+  plimtest::TempDir dir;
+  fs::path old_dir;
   Scratch() {
-    char pattern[] = "/tmp/plim-batch-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir = pattern;
     old_dir = fs::current_path();
     fs::create_directories(dir / "game");
     fs::create_directories(dir / "plimgfx");
@@ -53,11 +52,8 @@ struct Scratch {
     static std::FILE* nowhere = std::fopen("/dev/null", "w");
     plimtool::out_stream = plimtool::err_stream = nowhere;
   }
-  ~Scratch() {
-    fs::current_path(old_dir);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  // The folder is left before it is removed.
+  ~Scratch() { fs::current_path(old_dir); }
 };
 
 constexpr size_t SOUND_BYTES = 2048;

@@ -3,15 +3,18 @@
 // reaches the host through this header alone, handing over what the screen
 // shows; the glue never calls back into the hardware.
 //
-// Backends are libraries of their own, chosen by the build: SDL2 (a real
-// window) and headless (tests and scripted runs). With none installed the
-// glue uses a blind one: the screen opens, nothing shows, no input arrives.
-// The rest of platform/ calls the backend at three points:
+// Backends are libraries of their own in platform/backends/, chosen by the
+// build: SDL2 (a real window), headless (tests and scripted runs) and web (a
+// page's canvas). With none installed the glue uses a blind one: the screen
+// opens, nothing shows, no input arrives. The emulated PC (platform/pc/)
+// drives the backend at three points:
 //   * present: whenever what the screen would show has changed, at most once
 //     per refresh, as a CRT would pick it up;
 //   * wait_retrace: from modex_set_display_page and from waiting DAC loads;
 //   * pump: from the keyboard poll, delivering pending input to the mouse
 //     driver and the type-ahead buffer.
+// The other slots are asked for when the graphics screen opens and closes,
+// and for a message to a user without a terminal.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,8 +35,8 @@ struct HostBackend {
   void (*wait_retrace)() = nullptr;
   // Delivers pending input. When may_wait is set and nothing is pending, it may
   // sleep in the host's input wait for one refresh; once a loop has waited
-  // several refreshes in a row with nothing arriving and nothing shown, for a
-  // few refreshes at a time, as input still ends the wait at once.
+  // several times in a row with nothing arriving and nothing shown, it may
+  // sleep for a few refreshes at a time. Input always ends the wait at once.
   void (*pump)(bool may_wait) = nullptr;
   // False when the backend cannot show a graphics screen (no display).
   bool (*open_screen)() = nullptr;

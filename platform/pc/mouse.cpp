@@ -53,7 +53,8 @@ void clamp_position() {
   driver.y = std::clamp(driver.y, driver.y_least, driver.y_greatest);
 }
 
-void signal_event(uint16_t event) {
+// Calls the handler the program installed, with the events it asked for.
+void call_event_handler(uint16_t event) {
   uint16_t wanted = event & driver.mask;
   if (wanted && driver.handler)
     driver.handler(wanted, driver.buttons, static_cast<uint16_t>(driver.x),
@@ -65,7 +66,7 @@ void report_move(int x, int y) {
   driver.x = x;
   driver.y = y;
   clamp_position();
-  if (driver.x != old_x || driver.y != old_y) signal_event(MOUSE_MOVED);
+  if (driver.x != old_x || driver.y != old_y) call_event_handler(MOUSE_MOVED);
 }
 
 void report_button(int button, bool down) {
@@ -77,7 +78,7 @@ void report_button(int button, bool down) {
   driver.change_unseen = true;
   uint16_t event = button == 0 ? (down ? MOUSE_LEFT_PRESSED : MOUSE_LEFT_RELEASED)
                                 : (down ? MOUSE_RIGHT_PRESSED : MOUSE_RIGHT_RELEASED);
-  signal_event(event);
+  call_event_handler(event);
 }
 
 void report(const Held& event) {

@@ -667,6 +667,27 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(tool({"set", "--help"}).out.find("--dry-run"), std::string::npos);
 }
 
+// A first word that names no command is answered with every command there
+// is, as the command line itself has them; and every name it lists is one.
+// A command added to the tool without a row here fails the test.
+TEST_F(Tool, NoSuchCommandListsEveryCommand) {
+  const char* const commands[] = {"show", "get", "set", "apply", "diff", "check", "restore",
+                                  "sounds", "pictures", "history", "undo", "redo"};
+  std::string names;
+  for (const char* name : commands) names += std::string(names.empty() ? "" : ", ") + name;
+  plimtest::RunResult unknown = tool({"frobnicate", "GAME.SAV"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "plimtool: frobnicate: no such command; choose one of " + names + " (see plimtool --help)\n");
+  for (const char* name : commands) {
+    SCOPED_TRACE(name);
+    plimtest::RunResult r = tool({name, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+  }
+}
+
 // Standard output closed when the tool starts: a command whose output is
 // its result fails with one line; set, apply and restore cannot tell their
 // report, so they write nothing.

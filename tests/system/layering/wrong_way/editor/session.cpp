@@ -1,3 +1,3 @@
 // Rests on the shell above it.
 #include "fenwy/fenwy.h"
-  #  include <shell/command_line.h>
+  #  include <shell/command_line.h>  // wrong way: editor/ includes from

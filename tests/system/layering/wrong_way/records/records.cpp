@@ -1,5 +1,5 @@
 // Takes the save from the session above it, and the library.
 #include "platform/dos/dosfile.h"
 #include "records/save_file.h"
-#include "editor/session.h"
-#include "fenwy/fenwy.h"
+#include "editor/session.h"  // wrong way: records/ includes from platform/ and itself alone
+#include "fenwy/fenwy.h"  // wrong way: records/ includes from

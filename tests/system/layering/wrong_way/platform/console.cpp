@@ -1,3 +1,0 @@
-// Reaches up into the records.
-#include "platform/pc/bios.h"
-#include "records/records.h"
