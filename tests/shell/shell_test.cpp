@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Run from a test, its standard error is no terminal: a message that ends the
+// run would also go to a message box, which no display is named for here.
 plimtest::RunResult run_plimedit(const fs::path& dir, const std::vector<std::string>& args) {
-  return plimtest::run_program(PLIMEDIT_EXE, args, dir);
+  return plimtest::run_program(PLIMEDIT_EXE, args, dir, 60, {"DISPLAY=", "WAYLAND_DISPLAY="});
 }
 
 // Every entry of dir with its size and bytes, to prove that nothing changed.
