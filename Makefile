@@ -29,7 +29,7 @@ RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-
                 zlib1g-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils \
                  netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils \
-                 shared-mime-info bash-completion
+                 shared-mime-info bash-completion strace
 PACKAGE_PACKAGES := dpkg-dev file
 # The web edition: Debian's emscripten runs on the machine's Node.js; its
 # browser tests drive Debian's Chromium through puppeteer-core from npm,

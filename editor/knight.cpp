@@ -112,7 +112,7 @@ Dialog knight_dialog = {
 ErrorCode knight_init() {
   put_title_name(knight_title, TITLE_NAME_AT, owner_names[selected_knight]);
 
-  read_knight(session_save(), selected_knight);
+  read_knight(selected_knight);
   boxes.show(knight_fields, knight_record);
 
   build_location_names();
@@ -135,6 +135,6 @@ EventCode knight_ok() {
       int16_t(uint16_t(location_selector.current - LOCATION_ITEM_BASE));
   // A record another program changed since the dialog opened is not written;
   // the records layer has read it again, and the next opening shows it.
-  report_record_write(write_knight(session_save(), selected_knight), true, selected_knight);
+  report_record_write(write_knight(selected_knight), RecordKind::KNIGHT, selected_knight);
   return EV_CLOSE;
 }

@@ -3,9 +3,9 @@
 #include "editor/session.h"
 
 #include <string>
+#include <vector>
 
 #include "editor/title.h"
-
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "records/records.h"
@@ -44,7 +44,50 @@ const char* game_dir = ".";
 // only the first time.
 int close_save_file() { return session_save().close(); }
 
-void report_record_write(int16_t code, bool knight, int16_t index) {
+TerritoryRecord territory_record;
+KnightRecord knight_record;
+RecordRead territory_read;
+RecordRead knight_read;
+
+void read_territory(int16_t t) { read_territory(session_save(), t, territory_record, territory_read); }
+int16_t write_territory(int16_t t) { return write_territory(session_save(), t, territory_record, territory_read); }
+void read_knight(int16_t n) { read_knight(session_save(), n, knight_record, knight_read); }
+int16_t write_knight(int16_t n) { return write_knight(session_save(), n, knight_record, knight_read); }
+
+namespace {
+
+// The status line's text at start; "" when there is nothing to tell.
+std::string start_status;
+
+}  // namespace
+
+void resolve_interrupted_at_start(const char* path) {
+  std::vector<InterruptedWrite> told;
+  int16_t code = resolve_interrupted_writes(path, &told);
+  for (const InterruptedWrite& write : told)
+    print_error(("plimedit: " + std::string(path) + ": " + interrupted_write_text(write)).c_str());
+  if (code != RECORD_SAVED)
+    print_error(("plimedit: " + std::string(path) +
+                 ": a write that a stopped run left unfinished could not be put right yet").c_str());
+  start_status.clear();
+  if (told.empty()) return;
+  const InterruptedWrite& first = told.front();
+  if (first.restore) {
+    start_status = "Interrupted restore finished";
+    return;
+  }
+  std::string names = first.records.empty() ? first.label
+                                            : record_name(first.records[0].kind, first.records[0].index);
+  if (first.records.size() > 1) names += " and " + std::to_string(first.records.size() - 1) + " more";
+  start_status = std::string(first.put_back ? "Interrupted write put back: " : "Interrupted write left as found: ") +
+                 names;
+}
+
+void show_start_status() {
+  if (!start_status.empty()) show_status(start_status.c_str());
+}
+
+void report_record_write(int16_t code, RecordKind kind, int16_t index) {
   if (code == RECORD_SAVED) {
     title_tell_saved();
     return;
@@ -54,7 +97,7 @@ void report_record_write(int16_t code, bool knight, int16_t index) {
   // to do about it, goes where a terminal or a log keeps it.
   if (code == RECORD_MAY_BE_DAMAGED) {
     const std::string& save = session_save().path();
-    print_error(("plimedit: " + save + ": " + record_damage_reason(knight, index, save)).c_str());
+    print_error(("plimedit: " + save + ": " + record_damage_reason(kind, index, save)).c_str());
   }
   if (code == RECORD_HISTORY_FAILED)
     print_error(("plimedit: can't keep the history: " + session_save().history_failure()).c_str());

@@ -80,7 +80,7 @@ ErrorCode territory_init() {
   owner_selector.items = owner_items;
   owner_selector.count = std::size(owner_items);
 
-  read_territory(session_save(), selected_territory);
+  read_territory(selected_territory);
   // An owner the game never uses lands outside the six items and shows none;
   // the wrapped item number still gives the stored value back on OK.
   owner_selector.current = uint16_t(territory_record.owner + OWNER_ITEM_BASE);
@@ -94,6 +94,6 @@ EventCode territory_ok() {
   boxes.store(territory_fields, territory_record);
   // A record another program changed since the dialog opened is not written;
   // the records layer has read it again, and the next opening shows it.
-  report_record_write(write_territory(session_save(), selected_territory), false, selected_territory);
+  report_record_write(write_territory(selected_territory), RecordKind::TERRITORY, selected_territory);
   return EV_CLOSE;
 }

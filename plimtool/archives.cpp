@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "records/picture_archive.h"
 #include "records/sound_archive.h"
 #include "platform/dos/dosfile.h"
+#include "platform/host/host_file.h"
 #include "plimtool/tool.h"
 
 namespace plimtool {
@@ -76,7 +76,7 @@ int prepare_out_dir(const std::string& dir) {
 struct Progress {
   bool shown;
   size_t total;
-  explicit Progress(bool all, size_t count) : shown(all && ::isatty(2)), total(count) {}
+  explicit Progress(bool all, size_t count) : shown(all && host_is_terminal(HOST_STDERR)), total(count) {}
   void step(size_t done, const std::string& name) const {
     if (shown) std::fprintf(err_stream, "\r\033[K%zu/%zu %s", done, total, name.c_str());
   }

@@ -50,20 +50,19 @@ int require_records(const std::string& save, const SaveState& state) {
 Json state_json(const SaveState& state, bool numeric) {
   Json doc;
   doc["version"] = JSON_VERSION;
-  for (int pass = 0; pass < 2; ++pass) {
-    bool knight = pass == 1;
+  for (RecordKind kind : RECORD_KINDS) {
     Json list = Json::array();
-    for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
       Json item;
       item["index"] = i;
-      item["name"] = record_name(knight, i);
-      for (int f = 0; f < field_count(knight); ++f) {
-        FieldRef ref{knight, i, f};
+      item["name"] = record_name(kind, i);
+      for (int f = 0; f < field_count(kind); ++f) {
+        FieldRef ref{kind, i, f};
         item[field_name(ref)] = value_json(ref, field_value(state, ref), numeric);
       }
       list.push_back(item);
     }
-    doc[knight ? "knights" : "territories"] = list;
+    doc[kind == RecordKind::KNIGHT ? "knights" : "territories"] = list;
   }
   return doc;
 }
@@ -77,16 +76,16 @@ std::string shown_value(const FieldRef& ref, int16_t value, bool numeric) {
   return std::to_string(value);
 }
 
-void print_table(const SaveState& state, bool knight, bool numeric) {
-  std::fprintf(out_stream, "%s\n", knight ? "Knights" : "Territories");
+void print_table(const SaveState& state, RecordKind kind, bool numeric) {
+  std::fprintf(out_stream, "%s\n", kind == RecordKind::KNIGHT ? "Knights" : "Territories");
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> header{"#", "name"};
-  for (int f = 0; f < field_count(knight); ++f) header.push_back(field_name(FieldRef{knight, 0, f}));
+  for (int f = 0; f < field_count(kind); ++f) header.push_back(field_name(FieldRef{kind, 0, f}));
   rows.push_back(header);
-  for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
-    std::vector<std::string> row{std::to_string(i), record_name(knight, i)};
-    for (int f = 0; f < field_count(knight); ++f) {
-      FieldRef ref{knight, i, f};
+  for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
+    std::vector<std::string> row{std::to_string(i), record_name(kind, i)};
+    for (int f = 0; f < field_count(kind); ++f) {
+      FieldRef ref{kind, i, f};
       row.push_back(shown_value(ref, field_value(state, ref), numeric));
     }
     rows.push_back(row);
@@ -254,8 +253,8 @@ bool json_whole(const Json& value, int32_t* out) {
 }
 
 // Reads one list of the shape into edits; "" or the reason it is wrong.
-std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
-  const char* list_name = knight ? "knights" : "territories";
+std::string read_list(const Json& list, RecordKind kind, std::vector<Edit>* edits) {
+  const char* list_name = kind == RecordKind::KNIGHT ? "knights" : "territories";
   if (!list.is_array()) return std::string(list_name) + ": expected an array, got " + type_name(list);
   for (size_t n = 0; n < list.size(); ++n) {
     const Json& item = list[n];
@@ -268,14 +267,14 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
       std::string huge = huge_whole(item["index"]);
       if (huge.empty() && !json_whole(item["index"], &i))
         return where + ".index: expected a whole number, got " + type_name(item["index"]);
-      if (!parse_record(knight, huge.empty() ? item["index"].dump() : huge, &index, &error)) return where + ".index: " + error;
+      if (!parse_record(kind, huge.empty() ? item["index"].dump() : huge, &index, &error)) return where + ".index: " + error;
     }
     if (item.contains("name")) {
       if (!item["name"].is_string()) return where + ".name: expected a string, got " + type_name(item["name"]);
       int16_t named;
-      if (!parse_record(knight, item["name"].get<std::string>(), &named, &error)) return where + ".name: " + error;
+      if (!parse_record(kind, item["name"].get<std::string>(), &named, &error)) return where + ".name: " + error;
       if (index >= 0 && named != index)
-        return where + ": index " + std::to_string(index) + " is " + record_name(knight, index) + ", not " +
+        return where + ": index " + std::to_string(index) + " is " + record_name(kind, index) + ", not " +
                item["name"].get<std::string>();
       index = named;
     }
@@ -283,11 +282,11 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
     for (auto it = item.begin(); it != item.end(); ++it) {
       if (it.key() == "index" || it.key() == "name") continue;
       Edit edit;
-      edit.ref.knight = knight;
+      edit.ref.kind = kind;
       edit.ref.index = index;
-      if (!parse_field(knight, it.key(), &edit.ref.field, &error)) return where + ": " + error;
+      if (!parse_field(kind, it.key(), &edit.ref.field, &error)) return where + ": " + error;
       const Json& value = it.value();
-      FieldKind kind = field_kind(edit.ref);
+      FieldKind value_kind = field_kind(edit.ref);
       if (std::string huge = huge_whole(value); !huge.empty()) {
         if (!parse_value(edit.ref, huge, &edit.value, &error)) return where + "." + it.key() + ": " + error;
       } else if (json_whole(value, &edit.value)) {
@@ -295,11 +294,13 @@ std::string read_list(const Json& list, bool knight, std::vector<Edit>* edits) {
         if ((value.is_number_unsigned() || value.is_number_integer()) && value.dump() != std::to_string(edit.value) &&
             !parse_value(edit.ref, value.dump(), &edit.value, &error))
           return where + "." + it.key() + ": " + error;
-      } else if (value.is_string() && kind != FIELD_NUMBER) {
+      } else if (value.is_string() && value_kind != FIELD_NUMBER) {
         if (!parse_value(edit.ref, value.get<std::string>(), &edit.value, &error)) return where + "." + it.key() + ": " + error;
       } else {
         return where + "." + it.key() + ": expected a whole number" +
-               (kind == FIELD_OWNER ? " or an owner name" : kind == FIELD_TERRITORY ? " or a territory name" : "") +
+               (value_kind == FIELD_OWNER       ? " or an owner name"
+                : value_kind == FIELD_TERRITORY ? " or a territory name"
+                                                : "") +
                ", got " + type_name(value);
       }
       edits->push_back(edit);
@@ -322,7 +323,7 @@ std::string read_document(const std::string& text, std::vector<Edit>* edits) {
       if (!json_whole(it.value(), &version) || version != JSON_VERSION)
         return "version: this tool reads version " + std::to_string(JSON_VERSION) + " only";
     } else if (key == "territories" || key == "knights") {
-      std::string error = read_list(it.value(), key == "knights", edits);
+      std::string error = read_list(it.value(), key == "knights" ? RecordKind::KNIGHT : RecordKind::TERRITORY, edits);
       if (!error.empty()) return error;
     } else {
       return "no member '" + key + "'; choose version, territories or knights";
@@ -370,25 +371,25 @@ struct Mirror {
   const char* differs;  // the line for a mirror that disagrees
 };
 
-std::string record_path(bool knight, int16_t i) {
-  return std::string(knight ? "knight." : "territory.") + name_key(record_name(knight, i));
+std::string record_path(RecordKind kind, int16_t i) {
+  return std::string(record_kind_name(kind)) + "." + name_key(record_name(kind, i));
 }
 
 std::vector<Mirror> mirrors() {
   std::vector<Mirror> list;
   for (int16_t t = 0; t < TERRITORY_COUNT; ++t)
     list.push_back({{territory_offset(t), TERRITORY_SIZE}, {territory_copy_offset(t), TERRITORY_SIZE},
-                    record_path(false, t), "second copy differs from the first"});
+                    record_path(RecordKind::TERRITORY, t), "second copy differs from the first"});
   const char* slot0 = "slot 0 and the knight's own record differ";
-  for (int f = 0; f < field_count(true); ++f) {
-    FieldPlaces places = field_places(FieldRef{true, FIRST_KNIGHT, f});
+  for (int f = 0; f < field_count(RecordKind::KNIGHT); ++f) {
+    FieldPlaces places = field_places(FieldRef{RecordKind::KNIGHT, FIRST_KNIGHT, f});
     for (uint8_t w = 0; w < places.written_count; ++w)
       if (places.written_to[w].first != places.read_from.first)
-        list.push_back({places.read_from, places.written_to[w], record_path(true, FIRST_KNIGHT), slot0});
+        list.push_back({places.read_from, places.written_to[w], record_path(RecordKind::KNIGHT, FIRST_KNIGHT), slot0});
   }
   // A save of knight 1 also gives its own home-castle word slot 0's.
   list.push_back({{SLOT0_OFFSET + KNIGHT_HOME_CASTLE, FIELD_SIZE},
-                  {knight_offset(FIRST_KNIGHT) + KNIGHT_HOME_CASTLE, FIELD_SIZE}, record_path(true, FIRST_KNIGHT),
+                  {knight_offset(FIRST_KNIGHT) + KNIGHT_HOME_CASTLE, FIELD_SIZE}, record_path(RecordKind::KNIGHT, FIRST_KNIGHT),
                   slot0});
   return list;
 }
@@ -401,11 +402,10 @@ std::vector<ByteRole> byte_roles(const std::vector<Mirror>& mirrored) {
   mark(SLOT0_OFFSET, KNIGHTS_END - SLOT0_OFFSET, ByteRole::UNINTERPRETED);
   mark(TERRITORY_OFFSET, TERRITORIES_END - TERRITORY_OFFSET, ByteRole::UNINTERPRETED);
   for (const Mirror& m : mirrored) mark(m.mirror.first, m.mirror.count, ByteRole::MIRROR);
-  for (int pass = 0; pass < 2; ++pass) {
-    bool knight = pass == 1;
-    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
-      for (int f = 0; f < field_count(knight); ++f) {
-        ByteRange word = field_places(FieldRef{knight, i, f}).read_from;
+  for (RecordKind kind : RECORD_KINDS) {
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i)
+      for (int f = 0; f < field_count(kind); ++f) {
+        ByteRange word = field_places(FieldRef{kind, i, f}).read_from;
         mark(word.first, word.count, ByteRole::FIELD);
       }
   }
@@ -417,10 +417,10 @@ std::string record_at(uint32_t at, uint32_t* start) {
   if (at < knight_offset(FIRST_KNIGHT)) return *start = SLOT0_OFFSET, "slot 0";
   if (at < KNIGHTS_END) {
     int16_t n = int16_t((at - SLOT0_OFFSET) / KNIGHT_SIZE);
-    return *start = knight_offset(n), record_path(true, n);
+    return *start = knight_offset(n), record_path(RecordKind::KNIGHT, n);
   }
   int16_t t = int16_t((at - TERRITORY_OFFSET) / TERRITORY_SIZE);
-  return *start = territory_offset(t), record_path(false, t);
+  return *start = territory_offset(t), record_path(RecordKind::TERRITORY, t);
 }
 // ---- apply's arguments the wrong way round ------------------------------------------
 
@@ -457,9 +457,9 @@ int show(const std::string& save, bool json, bool numeric) {
     std::fprintf(out_stream, "%s\n", state_json(state, numeric).dump(2).c_str());
     return EXIT_OK;
   }
-  print_table(state, false, numeric);
+  print_table(state, RecordKind::TERRITORY, numeric);
   std::fprintf(out_stream, "\n");
-  print_table(state, true, numeric);
+  print_table(state, RecordKind::KNIGHT, numeric);
   return EXIT_OK;
 }
 
@@ -481,7 +481,7 @@ int get(const std::string& save, const std::string& given, bool numeric) {
     std::fprintf(out_stream, "%s\n", value_text(ref, field_value(state, ref), numeric).c_str());
     return EXIT_OK;
   }
-  for (ref.field = 0; ref.field < field_count(ref.knight); ++ref.field)
+  for (ref.field = 0; ref.field < field_count(ref.kind); ++ref.field)
     std::fprintf(out_stream, "%s: %s\n", field_path(ref).c_str(), value_text(ref, field_value(state, ref), numeric).c_str());
   return EXIT_OK;
 }
@@ -536,11 +536,10 @@ int diff(const std::string& a, const std::string& b, bool json, bool numeric) {
     return status;
 
   Json fields = Json::array();
-  for (int pass = 0; pass < 2; ++pass) {
-    bool knight = pass == 1;
-    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
-      for (int f = 0; f < field_count(knight); ++f) {
-        FieldRef ref{knight, i, f};
+  for (RecordKind kind : RECORD_KINDS) {
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i)
+      for (int f = 0; f < field_count(kind); ++f) {
+        FieldRef ref{kind, i, f};
         int16_t va = field_value(sa, ref), vb = field_value(sb, ref);
         if (va == vb) continue;
         if (json)
@@ -641,6 +640,7 @@ int no_backup(const std::string& save, const std::string& backup) {
 }  // namespace
 
 int restore(const std::string& save, bool force) {
+  resolve_interrupted(save);
   std::string backup = save + SAVE_BACKUP_SUFFIX;
   errno = 0;
   int16_t from = dos_open(backup.c_str(), DOS_READ);

@@ -2,10 +2,6 @@
 // outputs of the archive commands (through the file layer's whole-or-nothing
 // outputs), the data folder its palette comes from, and the quit signals,
 // caught as the editor catches them so that no write is cut in two.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +10,7 @@
 #include "platform/dos/data_folder.h"
 #include "platform/dos/dosfile.h"
 #include "platform/host/host.h"
+#include "platform/host/host_file.h"
 #include "plimtool/tool.h"
 
 namespace plimtool {
@@ -25,31 +22,11 @@ constexpr uint16_t WRITE_BLOCK = 32768;
 }  // namespace
 
 bool read_host_file(const std::string& path, size_t limit, std::string* bytes, std::string* reason) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR && !interrupted());
-  if (fd < 0) {
-    *reason = interrupted() ? "interrupted" : std::strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  char buffer[65536];
   // A pipe that nobody fills must not hold the tool once it is asked to stop.
-  while (!interrupted()) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buffer, size_t(n));
-    if (bytes->size() > limit) break;
-  }
-  ::close(fd);
-  if (interrupted()) *reason = "interrupted";
-  return !interrupted();
+  HostFileResult read = host_read_file(path.c_str(), limit, bytes, {.streams = true, .stop = interrupted});
+  if (read.ok() || read.code == HOST_FILE_TOO_BIG) return true;
+  *reason = host_file_reason(read);
+  return false;
 }
 
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason) {
@@ -89,7 +66,7 @@ namespace {
 
 constexpr const char* CLOSED_OUTPUT = "closed; the output would go nowhere";
 
-bool output_closed() { return out_stream == stdout && dos_standard_descriptor_was_closed(STDOUT_FILENO); }
+bool output_closed() { return out_stream == stdout && dos_standard_descriptor_was_closed(HOST_STDOUT); }
 
 bool output_failed = false;
 

@@ -35,7 +35,13 @@ std::string utc_text(int64_t time) {
 }
 
 const char* action_name(JournalAction action) {
-  return action == JOURNAL_UNDO ? "undo" : action == JOURNAL_REDO ? "redo" : "edit";
+  switch (action) {
+    case JOURNAL_UNDO: return "undo";
+    case JOURNAL_REDO: return "redo";
+    case JOURNAL_SKIP: return "skip";
+    case JOURNAL_EDIT: break;
+  }
+  return "edit";
 }
 
 // One field that an entry changed, as the record's field table names it.
@@ -59,25 +65,34 @@ bool word_in(const JournalEntry& entry, uint32_t offset, int16_t* before, int16_
 
 // Every named field whose word differs, in the table's order; *other is set
 // when bytes outside the named fields changed too.
+// The records an entry wrote: those its ranges are the parts of (one write
+// of several records holds them all), else the one it names.
+std::vector<RecordId> records_of(const JournalEntry& entry) {
+  std::vector<RecordId> records = entry_records(entry);
+  if (records.empty() && record_exists(entry.kind, entry.index)) records.push_back({entry.kind, entry.index});
+  return records;
+}
+
 std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
   std::vector<FieldChange> changes;
-  bool knight = entry.kind == JOURNAL_KNIGHT;
   *other = false;
-  if (entry.index < first_record(knight) || entry.index > last_record(knight)) {
+  std::vector<RecordId> records = records_of(entry);
+  if (records.empty()) {
     *other = true;
     return changes;
   }
   // The bytes a named field accounts for, to tell what else changed.
   std::vector<std::pair<uint32_t, uint32_t>> named;
-  for (int f = 0; f < field_count(knight); ++f) {
-    FieldRef ref{knight, entry.index, f};
-    FieldPlaces places = field_places(ref);
-    for (uint8_t i = 0; i < places.written_count; ++i)
-      named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
-    int16_t before = 0, after = 0;
-    if (word_in(entry, places.read_from.first, &before, &after) && before != after)
-      changes.push_back({field_path(ref), before, after});
-  }
+  for (const RecordId& record : records)
+    for (int f = 0; f < field_count(record.kind); ++f) {
+      FieldRef ref{record.kind, record.index, f};
+      FieldPlaces places = field_places(ref);
+      for (uint8_t i = 0; i < places.written_count; ++i)
+        named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
+      int16_t before = 0, after = 0;
+      if (word_in(entry, places.read_from.first, &before, &after) && before != after)
+        changes.push_back({field_path(ref), before, after});
+    }
   for (const JournalRange& range : entry.ranges)
     for (size_t i = 0; i < range.before.size(); ++i) {
       if (range.before[i] == range.after[i]) continue;
@@ -89,10 +104,15 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
   return changes;
 }
 
+// territory.york, or territory.york, knight.gareth for a write of several.
 std::string record_path(const JournalEntry& entry) {
-  bool knight = entry.kind == JOURNAL_KNIGHT;
-  if (entry.index < first_record(knight) || entry.index > last_record(knight)) return printable(entry.label);
-  return std::string(knight ? "knight." : "territory.") + name_key(record_name(knight, entry.index));
+  std::vector<RecordId> records = records_of(entry);
+  if (records.empty()) return printable(entry.label);
+  std::string paths;
+  for (const RecordId& r : records)
+    paths += (paths.empty() ? "" : ", ") + std::string(record_kind_name(r.kind)) + "." +
+             name_key(record_name(r.kind, r.index));
+  return paths;
 }
 
 void print_changes(const JournalEntry& entry, bool numeric = false) {
@@ -119,36 +139,58 @@ int find_journal(const std::string& save, std::string* journal) {
 }
 
 int journal_failure(const std::string& journal, int16_t code) {
-  int error_number = journal_errno();
-  return fail(EXIT_FILE, journal,
-              std::string(journal_message(code)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
+  JournalFailure failure = ::journal_failure(code, journal, journal_errno());
+  return fail(EXIT_FILE, failure.path, failure.reason);
 }
 
-int step(const std::string& save, JournalAction action, int steps, const EditFlags& flags) {
+// The record a refusal names: the one that changed, as its path.
+std::string record_key_path(const RecordId& r) {
+  return std::string(record_kind_name(r.kind)) + "." + name_key(record_name(r.kind, r.index));
+}
+
+int step(const std::string& save, JournalAction action, int steps, const EditFlags& flags, bool skip) {
   const char* verb = action == JOURNAL_UNDO ? "undo" : "redo";
   const char* done_word = action == JOURNAL_UNDO ? "undone" : "redone";
   if (steps < 1) return fail(EXIT_USAGE, save, std::string("the number of steps to ") + verb + " must be 1 or more");
+  resolve_interrupted(save);
   SaveFile file;
   errno = 0;
   if (!file.open(save.c_str(), DOS_READWRITE))
     return fail(EXIT_FILE, save, std::string("cannot be opened for writing: ") + (errno ? std::strerror(errno) : "?"));
   file.keep_backup(!flags.no_backup);
   file.keep_history(true, "plimtool");
-  for (int taken = 0; taken < steps; ++taken) {
+  // A skip takes no step: each edit can be set aside once, so the skips end
+  // with the history, however long it is.
+  for (int taken = 0; taken < steps;) {
     if (interrupted())
       return report_interrupted(save + ": " + std::to_string(taken) + " of " + std::to_string(steps) + " " + done_word);
     JournalEntry edit;
-    int16_t code = step_history(file, action, &edit);
+    RecordId changed;
+    int16_t code = step_history(file, action, &edit, &changed);
     std::string so_far = taken == 0 ? "" : " (" + std::to_string(taken) + " of " + std::to_string(steps) + " " +
                                                done_word + ")";
+    // Why the step cannot be taken: a record it wrote changed since, or its
+    // ranges are no records' parts at all.
+    bool of_records = !entry_records(edit).empty();
+    std::string which = of_records && record_key_path(changed) != record_path(edit) ? record_key_path(changed) + " " : "";
+    std::string why = of_records ? which + "changed since" : "its ranges are no records' parts";
+    if (code == RECORD_CHANGED_SINCE && skip) {
+      code = skip_history_step(file, action, edit.seq, &edit);
+      if (code == RECORD_SAVED) {
+        std::fprintf(out_stream, "skipped: %s (#%llu): %s\n", record_path(edit).c_str(),
+                     static_cast<unsigned long long>(edit.seq), why.c_str());
+        continue;
+      }
+      if (code == RECORD_NOTHING_TO_STEP) continue;   // another run took it meanwhile: choose again
+    }
     switch (code) {
       case RECORD_SAVED: break;
       case RECORD_NOTHING_TO_STEP:
         return fail(EXIT_USAGE, save, std::string("nothing ") + (taken ? "more " : "") + "to " + verb + so_far);
       case RECORD_CHANGED_SINCE:
         return fail(EXIT_FILE, save,
-                    std::string("can't ") + verb + " " + record_path(edit) + " (#" + std::to_string(edit.seq) +
-                        "): the save changed since; nothing written" + so_far);
+                    std::string("can't ") + verb + " " + record_path(edit) + " (#" + std::to_string(edit.seq) + "): " +
+                        why + "; nothing written" + so_far + "; " + verb + " --skip sets it aside and goes on");
       case RECORD_HISTORY_FAILED:
         return fail(EXIT_FILE, save,
                     std::string("can't ") + verb + ": " + file.history_failure() + "; nothing written" + so_far);
@@ -162,8 +204,38 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
     std::fprintf(out_stream, "%s: %s (#%llu, %s by %s)\n", done_word, record_path(edit).c_str(),
                  static_cast<unsigned long long>(edit.seq), utc_text(edit.time).c_str(), printable(edit.program).c_str());
     print_changes(journal_step_of(edit, action, "plimtool"));
+    ++taken;
   }
   return EXIT_OK;
+}
+
+// What the history says of each edit beside its line: the one the next undo
+// (or redo) takes, those set aside, and those whose record the save no
+// longer holds as the edit left it, so that no undo can take them.
+enum class EditMark : uint8_t { NONE, NEXT_UNDO, NEXT_REDO, SKIPPED, CHANGED_SINCE };
+
+std::vector<EditMark> edit_marks(const std::string& save, const std::vector<JournalEntry>& entries) {
+  std::vector<EditMark> marks(entries.size(), EditMark::NONE);
+  JournalState state = journal_replay(entries);
+  SaveFile file;
+  if (file.open(save.c_str(), DOS_READ))
+    for (size_t i : state.done)
+      if (!step_possible(file, entries[i], JOURNAL_UNDO)) marks[i] = EditMark::CHANGED_SINCE;
+  for (size_t i : state.skipped) marks[i] = EditMark::SKIPPED;
+  if (!state.done.empty()) marks[state.done.back()] = EditMark::NEXT_UNDO;
+  if (!state.redo.empty()) marks[state.redo.back()] = EditMark::NEXT_REDO;
+  return marks;
+}
+
+const char* mark_text(EditMark mark) {
+  switch (mark) {
+    case EditMark::NEXT_UNDO: return "next undo";
+    case EditMark::NEXT_REDO: return "next redo";
+    case EditMark::SKIPPED: return "skipped";
+    case EditMark::CHANGED_SINCE: return "changed since, can't be undone";
+    case EditMark::NONE: break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -171,9 +243,12 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
 int history(const std::string& save, bool json, bool numeric) {
   std::string journal;
   if (int status = find_journal(save, &journal)) return status;
-  std::vector<JournalEntry> entries;
-  int16_t code = journal_read(journal, &entries);
+  resolve_interrupted(save);
+  const std::vector<JournalEntry>* listed = nullptr;
+  int16_t code = journal_view(journal, &listed);
   if (code != JOURNAL_OK) return journal_failure(journal, code);
+  const std::vector<JournalEntry>& entries = *listed;
+  std::vector<EditMark> marks = edit_marks(save, entries);
   if (json) {
     Json list = Json::array();
     for (size_t i = entries.size(); i-- > 0;) {
@@ -193,11 +268,12 @@ int history(const std::string& save, bool json, bool numeric) {
                 {"program", entry.program},
                 {"action", action_name(entry.action)}};
       if (entry.action != JOURNAL_EDIT) item["of"] = entry.target;
-      item["record"] = Json{{"kind", entry.kind == JOURNAL_KNIGHT ? "knight" : "territory"},
+      item["record"] = Json{{"kind", record_kind_name(entry.kind)},
                             {"index", entry.index},
                             {"name", record_short_name(entry)}};
       item["changes"] = changes;
       item["other_bytes"] = other;
+      if (marks[i] != EditMark::NONE) item["mark"] = mark_text(marks[i]);
       list.push_back(item);
     }
     Json doc{{"version", HISTORY_JSON_VERSION}, {"journal", journal}, {"entries", list}};
@@ -209,9 +285,10 @@ int history(const std::string& save, bool json, bool numeric) {
     const JournalEntry& entry = entries[i];
     std::string what = action_name(entry.action);
     if (entry.action != JOURNAL_EDIT) what += " of #" + std::to_string(entry.target);
-    std::fprintf(out_stream, "#%llu %s %s %s %s\n", static_cast<unsigned long long>(entry.seq),
+    std::string mark = marks[i] == EditMark::NONE ? "" : std::string("  [") + mark_text(marks[i]) + "]";
+    std::fprintf(out_stream, "#%llu %s %s %s %s%s\n", static_cast<unsigned long long>(entry.seq),
                  utc_text(entry.time).c_str(), printable(entry.program).c_str(), what.c_str(),
-                 record_path(entry).c_str());
+                 record_path(entry).c_str(), mark.c_str());
     print_changes(entry, numeric);
   }
   return EXIT_OK;
@@ -226,13 +303,25 @@ int history_clear(const std::string& save) {
   return EXIT_OK;
 }
 
-int undo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_UNDO, steps, flags); }
-int redo(const std::string& save, int steps, const EditFlags& flags) { return step(save, JOURNAL_REDO, steps, flags); }
+int undo(const std::string& save, int steps, const EditFlags& flags, bool skip) {
+  return step(save, JOURNAL_UNDO, steps, flags, skip);
+}
+int redo(const std::string& save, int steps, const EditFlags& flags, bool skip) {
+  return step(save, JOURNAL_REDO, steps, flags, skip);
+}
+
+// N as given: a whole number from 1 up, else one short line saying so.
+constexpr int MAX_STEPS = 1000000;
+bool parse_steps(const std::string& text, int* steps) {
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *steps = std::stoi(text);
+  return *steps >= 1 && *steps <= MAX_STEPS;
+}
 
 struct HistoryCommands::Parts {
   std::string save;
-  bool json = false, clear = false, numeric = false;
-  int steps = 1;
+  bool json = false, clear = false, skip = false, numeric = false;
+  std::string steps = "1";
   EditFlags flags;
   CLI::App *history = nullptr, *undo = nullptr, *redo = nullptr;
 };
@@ -251,8 +340,11 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
                                            is_undo ? "take back the newest N changes of the history (default 1)"
                                                    : "put back the newest N changes undone (default 1)");
     command->add_option("SAVE", p.save, "the save file")->required();
-    command->add_option("N", p.steps, "how many steps")->check(CLI::PositiveNumber);
+    command->add_option("N", p.steps, "how many steps, 1 or more");
     command->add_flag("--no-backup", p.flags.no_backup, "do not copy SAVE to SAVE.bak before writing");
+    command->add_flag("--skip", p.skip,
+                      is_undo ? "set aside a step whose record changed since, and undo the one before it"
+                              : "set aside a step whose record changed since, and redo the one after it");
     (is_undo ? p.undo : p.redo) = command;
   }
   for (CLI::App* command : {p.history, p.undo, p.redo})
@@ -267,9 +359,11 @@ HistoryCommands::~HistoryCommands() = default;
 bool HistoryCommands::run(int* status) const {
   const Parts& p = *parts_;
   if (*p.history) *status = p.clear ? history_clear(p.save) : history(p.save, p.json, p.numeric);
-  else if (*p.undo) *status = undo(p.save, p.steps, p.flags);
-  else if (*p.redo) *status = redo(p.save, p.steps, p.flags);
-  else return false;
+  else if (!*p.undo && !*p.redo) return false;
+  else if (int steps = 0; !parse_steps(p.steps, &steps))
+    *status = fail(EXIT_USAGE, "N", "not a number of steps from 1 to " + std::to_string(MAX_STEPS) + ": " +
+                             (p.steps.size() > 20 ? p.steps.substr(0, 20) + "..." : p.steps));
+  else *status = *p.undo ? undo(p.save, steps, p.flags, p.skip) : redo(p.save, steps, p.flags, p.skip);
   return true;
 }
 

@@ -14,14 +14,17 @@ class App;
 namespace plimtool {
 
 // The save's history, newest entry first: when, which program, what it did to
-// which record, and each field that changed, old -> new, by its path.
+// which record, and each field that changed, old -> new, by its path; each
+// edit marked as the next undo or redo, as skipped, or as changed since.
 int history(const std::string& save, bool json, bool numeric = false);
 // Forgets the save's history (the save itself is not touched).
 int history_clear(const std::string& save);
 // Undoes (or redoes) the newest steps entries of the history, one record
-// write each, printing each; stops at the first that cannot be taken.
-int undo(const std::string& save, int steps, const EditFlags& flags);
-int redo(const std::string& save, int steps, const EditFlags& flags);
+// write each, printing each; stops at the first that cannot be taken, unless
+// skip is set: then a step whose record changed since is set aside (entered
+// in the history as skipped, the save untouched) and the next one is taken.
+int undo(const std::string& save, int steps, const EditFlags& flags, bool skip = false);
+int redo(const std::string& save, int steps, const EditFlags& flags, bool skip = false);
 
 class HistoryCommands {
  public:

@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
   // write (see dos_parse_fault). Not shown in the help.
   std::string write_fault;
   app.add_option("--write-fault", write_fault)->group("");
+  // For tests: restore as where the one-step swap is not to be had.
+  restore->add_flag("--without-swap", plimtool::restore_without_swap)->group("");
 
   auto run = [&] {
     // Commands whose output is their result have nothing to do without it.

@@ -19,19 +19,19 @@ constexpr uint32_t MAX_SAVE_BYTES = 16u << 20;
 
 constexpr const char* WORD_RANGE = "-32768..32767";
 
-std::string join_choices(bool knight) {
+std::string join_choices(RecordKind kind) {
   std::string list;
-  for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
+  for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
     if (!list.empty()) list += ", ";
-    list += name_key(record_name(knight, i));
+    list += name_key(record_name(kind, i));
   }
   return list;
 }
 
-std::string field_choices(bool knight, bool editable_only) {
+std::string field_choices(RecordKind kind, bool editable_only) {
   std::string list;
-  for (int f = 0; f < field_count(knight); ++f) {
-    FieldRef ref{knight, 0, f};
+  for (int f = 0; f < field_count(kind); ++f) {
+    FieldRef ref{kind, 0, f};
     if (editable_only && field_read_only(ref)) continue;
     if (!list.empty()) list += ", ";
     list += field_name(ref);
@@ -55,7 +55,22 @@ std::string int_text(int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
+void resolve_interrupted(const std::string& save) {
+  std::vector<InterruptedWrite> told;
+  int16_t code = resolve_interrupted_writes(save.c_str(), &told);
+  for (const InterruptedWrite& write : told)
+    std::fprintf(err_stream, "plimtool: %s\n", printable(save + ": " + interrupted_write_text(write)).c_str());
+  if (code != RECORD_SAVED)
+    std::fprintf(err_stream, "plimtool: %s\n",
+                 printable(save + ": a write that a stopped run left unfinished could not be put right yet (" +
+                           (code == RECORD_HISTORY_FAILED ? "its history cannot be read or marked"
+                                                          : "the save cannot be written") +
+                           ")")
+                     .c_str());
+}
+
 int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state) {
+  resolve_interrupted(save);
   errno = 0;
   if (!file->open(save.c_str(), writable ? DOS_READWRITE : DOS_READ)) {
     std::string reason = errno ? std::strerror(errno) : "cannot be opened";
@@ -67,17 +82,8 @@ int open_save(const std::string& save, bool writable, SaveFile* file, SaveState*
   if (length < 0 || uint32_t(length) > MAX_SAVE_BYTES)
     return fail(EXIT_DAMAGED, save, "far larger than a save game; not read");
   if (!read_all(file->handle(), &state->bytes)) return fail(EXIT_FILE, save, "cannot be read");
-  for (int16_t t = 0; t < TERRITORY_COUNT; ++t) {
-    read_territory(*file, t);
-    state->territories[t] = territory_record;
-    state->territory_reads[t] = territory_read;
-  }
-  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) {
-    read_knight(*file, n);
-    state->knights[n] = knight_record;
-    state->knight_reads[n] = knight_read;
-    if (n == 1) std::memcpy(state->slot0, slot0_record, KNIGHT_SIZE);
-  }
+  for (int16_t t = 0; t < TERRITORY_COUNT; ++t) read_territory(*file, t, state->territories[t], state->territory_reads[t]);
+  for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n) read_knight(*file, n, state->knights[n], state->knight_reads[n]);
   state->knights[0] = KnightRecord{};
   return EXIT_OK;
 }
@@ -87,34 +93,34 @@ int load_save(const std::string& save, SaveState* state) {
   return open_save(save, false, &file, state);
 }
 
-int field_count(bool knight) {
-  return knight ? int(std::size(knight_fields)) : int(std::size(territory_fields));
+int field_count(RecordKind kind) {
+  return kind == RecordKind::KNIGHT ? int(std::size(knight_fields)) : int(std::size(territory_fields));
 }
 
 const char* field_name(const FieldRef& ref) {
-  return ref.knight ? knight_fields[ref.field].name : territory_fields[ref.field].name;
+  return ref.kind == RecordKind::KNIGHT ? knight_fields[ref.field].name : territory_fields[ref.field].name;
 }
 
 FieldKind field_kind(const FieldRef& ref) {
-  return ref.knight ? knight_fields[ref.field].kind : territory_fields[ref.field].kind;
+  return ref.kind == RecordKind::KNIGHT ? knight_fields[ref.field].kind : territory_fields[ref.field].kind;
 }
 
 bool field_read_only(const FieldRef& ref) {
-  return ref.knight ? knight_fields[ref.field].read_only : territory_fields[ref.field].read_only;
+  return ref.kind == RecordKind::KNIGHT ? knight_fields[ref.field].read_only : territory_fields[ref.field].read_only;
 }
 
 FieldPlaces field_places(const FieldRef& ref) {
-  return ref.knight ? knight_field_places(ref.index, knight_fields[ref.field])
+  return ref.kind == RecordKind::KNIGHT ? knight_field_places(ref.index, knight_fields[ref.field])
                     : territory_field_places(ref.index, territory_fields[ref.field]);
 }
 
 std::string field_path(const FieldRef& ref) {
-  return std::string(ref.knight ? "knight." : "territory.") + name_key(record_name(ref.knight, ref.index)) + "." +
+  return std::string(record_kind_name(ref.kind)) + "." + name_key(record_name(ref.kind, ref.index)) + "." +
          field_name(ref);
 }
 
 int16_t field_value(const SaveState& state, const FieldRef& ref) {
-  if (ref.knight) return state.knights[ref.index].*(knight_fields[ref.field].member);
+  if (ref.kind == RecordKind::KNIGHT) return state.knights[ref.index].*(knight_fields[ref.field].member);
   return state.territories[ref.index].*(territory_fields[ref.field].member);
 }
 
@@ -157,13 +163,14 @@ std::string backup_reason(const SaveFile& file, int16_t code) {
 
 // The end of the last part of the record that a write of ref rewrites.
 uint32_t record_end(const FieldRef& ref) {
-  return ref.knight ? knight_offset(int16_t(ref.index + 1)) : territory_copy_offset(int16_t(ref.index + 1));
+  return ref.kind == RecordKind::KNIGHT ? knight_offset(int16_t(ref.index + 1))
+                                        : territory_copy_offset(int16_t(ref.index + 1));
 }
 
 }  // namespace
 
-bool parse_record(bool knight, const std::string& text, int16_t* index, std::string* error) {
-  int16_t first = first_record(knight), last = last_record(knight);
+bool parse_record(RecordKind kind, const std::string& text, int16_t* index, std::string* error) {
+  int16_t first = first_record(kind), last = last_record(kind);
   int32_t number;
   Whole whole = parse_whole(text, &number);
   if (whole == Whole::FITS) {
@@ -174,24 +181,24 @@ bool parse_record(bool knight, const std::string& text, int16_t* index, std::str
   } else if (whole == Whole::NOT_A_NUMBER) {
     std::string key = name_key(text);
     for (int16_t i = first; i <= last; ++i)
-      if (key == name_key(record_name(knight, i))) {
+      if (key == name_key(record_name(kind, i))) {
         *index = i;
         return true;
       }
   }
-  *error = std::string("no ") + (knight ? "knight" : "territory") + " '" + text + "'; choose " +
-           std::to_string(first) + ".." + std::to_string(last) + " or one of: " + join_choices(knight);
+  *error = std::string("no ") + record_kind_name(kind) + " '" + text + "'; choose " + std::to_string(first) +
+           ".." + std::to_string(last) + " or one of: " + join_choices(kind);
   return false;
 }
 
-bool parse_field(bool knight, const std::string& text, int* field, std::string* error) {
-  for (int f = 0; f < field_count(knight); ++f)
-    if (text == field_name(FieldRef{knight, 0, f})) {
+bool parse_field(RecordKind kind, const std::string& text, int* field, std::string* error) {
+  for (int f = 0; f < field_count(kind); ++f)
+    if (text == field_name(FieldRef{kind, 0, f})) {
       *field = f;
       return true;
     }
-  *error = std::string("no field '") + text + "' in a " + (knight ? "knight" : "territory") +
-           "; choose one of: " + field_choices(knight, false);
+  *error = std::string("no field '") + text + "' in a " + record_kind_name(kind) +
+           "; choose one of: " + field_choices(kind, false);
   return false;
 }
 
@@ -208,9 +215,9 @@ bool parse_path(const std::string& path, FieldRef* ref, std::string* error) {
     *error = "no record kind '" + kind + "'; choose territory or knight";
     return false;
   }
-  ref->knight = kind == "knight";
-  return parse_record(ref->knight, path.substr(first + 1, second - first - 1), &ref->index, error) &&
-         parse_field(ref->knight, path.substr(second + 1), &ref->field, error);
+  ref->kind = kind == "knight" ? RecordKind::KNIGHT : RecordKind::TERRITORY;
+  return parse_record(ref->kind, path.substr(first + 1, second - first - 1), &ref->index, error) &&
+         parse_field(ref->kind, path.substr(second + 1), &ref->field, error);
 }
 
 bool parse_record_path(const std::string& path, FieldRef* ref, std::string* error) {
@@ -220,9 +227,9 @@ bool parse_record_path(const std::string& path, FieldRef* ref, std::string* erro
     *error = "no record kind '" + kind + "'; choose territory or knight";
     return false;
   }
-  ref->knight = kind == "knight";
+  ref->kind = kind == "knight" ? RecordKind::KNIGHT : RecordKind::TERRITORY;
   ref->field = 0;
-  return parse_record(ref->knight, path.substr(dot + 1), &ref->index, error);
+  return parse_record(ref->kind, path.substr(dot + 1), &ref->index, error);
 }
 
 std::string value_text(const FieldRef& ref, int16_t value, bool numeric) {
@@ -251,8 +258,8 @@ bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, s
       }
   }
   *error = field_path(ref) + ": '" + text + "' is not a whole number" +
-           (kind == FIELD_OWNER       ? " or an owner name; choose -1..4 or one of: none, " + join_choices(true)
-            : kind == FIELD_TERRITORY ? " or a territory name; choose 0..17 or one of: " + join_choices(false)
+           (kind == FIELD_OWNER       ? " or an owner name; choose -1..4 or one of: none, " + join_choices(RecordKind::KNIGHT)
+            : kind == FIELD_TERRITORY ? " or a territory name; choose 0..17 or one of: " + join_choices(RecordKind::TERRITORY)
                                       : "");
   return false;
 }
@@ -263,17 +270,17 @@ std::string value_refusal(const FieldRef& ref, int32_t value) {
   switch (field_kind(ref)) {
     case FIELD_OWNER:
       return path + ": " + int_text(value) + " is not an owner; choose -1..4 or one of: none, " +
-             join_choices(true);
+             join_choices(RecordKind::KNIGHT);
     case FIELD_TERRITORY:
       return path + ": " + int_text(value) + " is not a territory; choose 0..17 or one of: " +
-             join_choices(false);
+             join_choices(RecordKind::TERRITORY);
     default:
       return path + ": " + int_text(value) + " is outside " + WORD_RANGE;
   }
 }
 
 std::string read_only_refusal(const FieldRef& ref) {
-  return field_path(ref) + " is not edited by any dialog; fields: " + field_choices(ref.knight, true);
+  return field_path(ref) + " is not edited by any dialog; fields: " + field_choices(ref.kind, true);
 }
 
 std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
@@ -284,11 +291,10 @@ std::vector<std::string> save_problems(const SaveState& state, bool* refusing) {
                        std::to_string(SAVE_RECORDS_END) + " needed)");
     *refusing = true;
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    bool knight = pass == 1;
-    for (int16_t i = first_record(knight); i <= last_record(knight); ++i)
-      for (int f = 0; f < field_count(knight); ++f) {
-        FieldRef ref{knight, i, f};
+  for (RecordKind kind : RECORD_KINDS) {
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i)
+      for (int f = 0; f < field_count(kind); ++f) {
+        FieldRef ref{kind, i, f};
         if (field_kind(ref) == FIELD_NUMBER || field_value_allowed(field_kind(ref), field_value(state, ref)))
           continue;
         problems.push_back(field_path(ref) + " is " + int_text(field_value(state, ref)) + ", outside " +
@@ -382,7 +388,7 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   }
   // In the order of the file's records, as diff lists them.
   std::stable_sort(changes.begin(), changes.end(), [](const Edit& a, const Edit& b) {
-    return std::tie(a.ref.knight, a.ref.index, a.ref.field) < std::tie(b.ref.knight, b.ref.index, b.ref.field);
+    return std::tie(a.ref.kind, a.ref.index, a.ref.field) < std::tie(b.ref.kind, b.ref.index, b.ref.field);
   });
   print_changes(save, state, changes, flags);
   // The report is the run's account of what it changes: when it cannot be
@@ -397,75 +403,62 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   file.keep_backup(!flags.no_backup);
   file.keep_history(!flags.no_history, "plimtool");
 
-  // One write per record, of the record as read at the start: the dialogs' OK
-  // stores the edited fields into the record read when they opened and writes
-  // it whole, and only while the file still holds what that read found, so a
-  // record another program changed since the report above is refused. Each
-  // record is whole in the file or as it was, but the records before a
-  // failed one stay written, so the failure says how many were. A signal lets
-  // the record being written finish and stops before the next.
-  int written = 0, records = 0;
-  auto touches = [&](bool knight, int16_t i) {
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const Edit& change) { return change.ref.knight == knight && change.ref.index == i; });
+  // One transaction for every record the edits touch, each of them as read
+  // at the start: the dialogs' OK stores the edited fields into the record
+  // read when they opened and writes it whole, and only while the file still
+  // holds what that read found, so a record another program changed since
+  // the report above is refused. All the records reach the file, or none
+  // does, whatever stops the run; a signal that comes during the write lets
+  // it finish.
+  // The change lines above read as done: when the write fails, or a signal
+  // stops the run before it, each says that it was not.
+  auto tell_not_written = [&](const char* state_text) {
+    for (const Edit& change : changes) std::fprintf(out_stream, "%s: %s\n", field_path(change.ref).c_str(), state_text);
   };
-  for (int pass = 0; pass < 2; ++pass)
-    for (int16_t i = first_record(pass == 1); i <= last_record(pass == 1); ++i) records += touches(pass == 1, i);
-  // The change lines above read as done: those of the records from a failed
-  // or stopped one on say that they were not.
-  auto tell_not_written = [&](bool knight, int16_t i, const char* first_record_state) {
-    for (const Edit& change : changes) {
-      if (std::tie(change.ref.knight, change.ref.index) < std::tie(knight, i)) continue;
-      bool first = change.ref.knight == knight && change.ref.index == i;
-      std::fprintf(out_stream, "%s: %s\n", field_path(change.ref).c_str(), first ? first_record_state : "not written");
-    }
-  };
-  auto stopped = [&] {
-    return report_interrupted(save + ": " + std::to_string(written) + " of " + std::to_string(records) +
-                              " records written, the others as they were");
-  };
-  auto stop = [&](bool knight, int16_t i) {
-    tell_not_written(knight, i, "not written");
-    return stopped();
-  };
-  for (int pass = 0; pass < 2; ++pass) {
-    bool knight = pass == 1;
-    for (int16_t i = first_record(knight); i <= last_record(knight); ++i) {
-      if (!touches(knight, i)) continue;
-      if (interrupted()) return stop(knight, i);
-      if (knight) {
-        knight_record = state.knights[i];
-        knight_read = state.knight_reads[i];
-        std::memcpy(slot0_record, state.slot0, KNIGHT_SIZE);
-      } else {
-        territory_record = state.territories[i];
-        territory_read = state.territory_reads[i];
-      }
+  std::vector<RecordWrite> writes;
+  for (RecordKind kind : RECORD_KINDS)
+    for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
+      bool touched = false;
       for (const Edit& change : changes) {
-        if (change.ref.knight != knight || change.ref.index != i) continue;
-        if (knight) knight_record.*(knight_fields[change.ref.field].member) = int16_t(change.value);
-        else territory_record.*(territory_fields[change.ref.field].member) = int16_t(change.value);
+        if (change.ref.kind != kind || change.ref.index != i) continue;
+        touched = true;
+        if (kind == RecordKind::KNIGHT) state.knights[i].*(knight_fields[change.ref.field].member) = int16_t(change.value);
+        else state.territories[i].*(territory_fields[change.ref.field].member) = int16_t(change.value);
       }
-      int16_t code = knight ? write_knight(file, i) : write_territory(file, i);
-      if (code == RECORD_MAY_BE_DAMAGED) {
-        tell_not_written(knight, i, "not written, the record may be damaged");
-        return fail(EXIT_FILE, save, record_damage_reason(knight, i, save));
-      }
-      if (code != RECORD_SAVED) {
-        tell_not_written(knight, i, "not written");
-        std::string before = written == 0   ? ""
-                             : written == 1 ? "; the record before it was written"
-                                            : "; the " + std::to_string(written) + " records before it were written";
-        return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
-                    code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
-                    std::string(knight ? "knight " : "territory ") + name_key(record_name(knight, i)) +
-                        " could not be written: " + record_write_message(code) + backup_reason(file, code) +
-                        (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") + before);
-      }
-      ++written;
+      if (!touched) continue;
+      if (kind == RecordKind::KNIGHT)
+        writes.push_back({.kind = kind, .index = i, .knight = &state.knights[i], .read = &state.knight_reads[i]});
+      else
+        writes.push_back(
+            {.kind = kind, .index = i, .territory = &state.territories[i], .read = &state.territory_reads[i]});
     }
+  if (interrupted()) {
+    tell_not_written("not written");
+    return report_interrupted(save + ": nothing written");
   }
-  if (interrupted()) return stopped();
+  size_t failed = 0;
+  int16_t code = write_records(file, writes.data(), writes.size(), &failed);
+  // The records a failure is told by: the one another program changed, else
+  // every record of the write.
+  const RecordWrite& first = writes[code == RECORD_CHANGED_ON_DISK ? failed : 0];
+  std::string named = code == RECORD_CHANGED_ON_DISK || writes.size() == 1
+                          ? std::string(record_kind_name(first.kind)) + " " + name_key(record_name(first.kind, first.index))
+                          : "the " + std::to_string(writes.size()) + " records";
+  if (code == RECORD_MAY_BE_DAMAGED) {
+    tell_not_written("not written, the record may be damaged");
+    return fail(EXIT_FILE, save, record_damage_reason(first.kind, first.index, save));
+  }
+  if (code != RECORD_SAVED) {
+    tell_not_written("not written");
+    return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
+                code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
+                named + " could not be written: " + record_write_message(code) + backup_reason(file, code) +
+                    (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") +
+                    (writes.size() > 1 ? "; every record is as it was" : ""));
+  }
+  if (interrupted())
+    return report_interrupted(save + ": " + (writes.size() == 1 ? "the record" : "all " + std::to_string(writes.size()) + " records") +
+                              " written");
   return EXIT_OK;
 }
 

@@ -11,7 +11,7 @@
 namespace plimtool {
 
 // The save as the dialogs would show it: each record read through
-// read_territory / read_knight, and the file's bytes.
+// read_territory / read_knight into its own place here, and the file's bytes.
 struct SaveState {
   std::string bytes;
   TerritoryRecord territories[TERRITORY_COUNT];
@@ -19,24 +19,23 @@ struct SaveState {
   // What each read found, so that an edit is written only over the record
   // its report was made from.
   RecordRead territory_reads[TERRITORY_COUNT];
-  RecordRead knight_reads[LAST_KNIGHT + 1];
-  uint8_t slot0[KNIGHT_SIZE] = {};
+  RecordRead knight_reads[LAST_KNIGHT + 1];   // knight 1's with slot 0
 };
 
-// Opens save in file (for writing when writable), reads the state and leaves
-// the file open; a failure is reported and gives its exit status.
+// Puts right first what a stopped run left half written in save, told on
+// standard error a line each (records.h: resolve_interrupted_writes). Every
+// command that reads or writes a save calls it before it does.
+void resolve_interrupted(const std::string& save);
+// Opens save in file (for writing when writable) once resolve_interrupted has
+// run, reads the state and leaves the file open; a failure is reported and
+// gives its exit status.
 int open_save(const std::string& save, bool writable, SaveFile* file, SaveState* state);
 // Reads and closes: for the commands that only look.
 int load_save(const std::string& save, SaveState* state);
 
-// The records of a kind: territories 0..17, knights 1..5, and their names.
-constexpr int16_t first_record(bool knight) { return knight ? FIRST_KNIGHT : 0; }
-constexpr int16_t last_record(bool knight) { return knight ? LAST_KNIGHT : TERRITORY_COUNT - 1; }
-inline const char* record_name(bool knight, int16_t i) { return knight ? owner_names[i] : territory_names[i]; }
-
 // One field of one record.
 struct FieldRef {
-  bool knight = false;
+  RecordKind kind = RecordKind::TERRITORY;
   int16_t index = 0;     // territory 0..17 or knight 1..5
   int field = 0;         // into territory_fields or knight_fields
 };
@@ -45,15 +44,15 @@ int16_t field_value(const SaveState& state, const FieldRef& ref);
 FieldKind field_kind(const FieldRef& ref);
 bool field_read_only(const FieldRef& ref);
 const char* field_name(const FieldRef& ref);
-int field_count(bool knight);
+int field_count(RecordKind kind);
 // Where the field lies in the file, from the records' field table.
 FieldPlaces field_places(const FieldRef& ref);
 
 // Names without regard to case, with the spaces left out.
 std::string name_key(const std::string& name);
 // A record from an index or a name; false with the valid choices in *error.
-bool parse_record(bool knight, const std::string& text, int16_t* index, std::string* error);
-bool parse_field(bool knight, const std::string& text, int* field, std::string* error);
+bool parse_record(RecordKind kind, const std::string& text, int16_t* index, std::string* error);
+bool parse_field(RecordKind kind, const std::string& text, int* field, std::string* error);
 bool parse_path(const std::string& path, FieldRef* ref, std::string* error);
 // A whole record, territory.<index or name> or knight.<1..5 or name> (one
 // dot); false with the valid choices in *error.

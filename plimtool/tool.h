@@ -60,6 +60,9 @@ int check(const std::string& save);
 int restore(const std::string& save, bool force = false);
 // restore's work once the backup is open as from (closed here).
 int restore_from(const std::string& save, const std::string& backup, int16_t from, bool force);
+// For tests: restore takes the route it takes where the one-step swap is
+// not to be had.
+extern bool restore_without_swap;
 
 struct ArchiveOptions {
   std::vector<std::string> names;

@@ -3,6 +3,7 @@
 // trusted entries (see journal_line.h).
 #include "records/journal_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr std::string_view HEADER_WORD = "plimedit-journal ";
+constexpr std::string_view MARK_WORD = "mark ";
 constexpr size_t CRC_DIGITS = 8;
 
 bool unreserved(uint8_t c) {
@@ -36,11 +38,12 @@ void put_hex(std::string& out, const std::vector<uint8_t>& bytes) {
 
 bool take_hex(std::string_view text, std::vector<uint8_t>* out) {
   if (text.empty() || text.size() % 2 != 0) return false;
-  out->clear();
+  out->resize(text.size() / 2);
+  uint8_t* at = out->data();
   for (size_t i = 0; i < text.size(); i += 2) {
     int high = hex_value(text[i]), low = hex_value(text[i + 1]);
     if (high < 0 || low < 0) return false;
-    out->push_back(uint8_t(high * 16 + low));
+    *at++ = uint8_t(high * 16 + low);
   }
   return true;
 }
@@ -79,16 +82,43 @@ bool program_allowed(std::string_view program) {
   return true;
 }
 
-std::vector<std::string_view> split_spaces(std::string_view line) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t space = line.find(' ', start);
-    parts.push_back(line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
-    if (space == std::string_view::npos) break;
-    start = space + 1;
+// The words of a line, one at a time, without a list of them: a journal of a
+// thousand entries is parsed on every command.
+struct Words {
+  std::string_view rest;
+  bool done = false;
+  explicit Words(std::string_view line) : rest(line) {}
+  // The next word ("" between two spaces), or "" once there is none.
+  std::string_view next() {
+    if (done) return {};
+    size_t space = rest.find(' ');
+    std::string_view word = rest.substr(0, space);
+    if (space == std::string_view::npos) done = true, rest = {};
+    else rest.remove_prefix(space + 1);
+    return word;
   }
-  return parts;
+};
+
+// Ends a line with the CRC of what it holds so far, and its newline.
+void end_with_crc(std::string& line) {
+  uint32_t crc = crc32_of(line);
+  line += ' ';
+  for (int shift = 28; shift >= 0; shift -= 4) line += HEX_DIGITS[(crc >> shift) & 15];
+  line += '\n';
+}
+
+// The line's bytes before its CRC, when the CRC is whole and matches them.
+bool checked_body(std::string_view line, std::string_view* body) {
+  size_t last_space = line.rfind(' ');
+  if (last_space == std::string_view::npos || line.size() - last_space - 1 != CRC_DIGITS) return false;
+  uint32_t crc = 0;
+  for (char c : line.substr(last_space + 1)) {
+    int digit = hex_value(c);
+    if (digit < 0) return false;
+    crc = crc << 4 | uint32_t(digit);
+  }
+  *body = line.substr(0, last_space);
+  return crc32_of(*body) == crc;
 }
 
 }  // namespace
@@ -105,6 +135,10 @@ const char* journal_message(int16_t code) {
     case JOURNAL_NOT_JOURNAL: return "the history file holds something else";
     case JOURNAL_BAD_ENTRY: return "the change can't be written into the history";
     case JOURNAL_CANT_REMOVE: return "can't remove the history file";
+    case JOURNAL_NOT_REGULAR: return "the history file is not a regular file";
+    case JOURNAL_TOO_BIG: return "the history file is too large";
+    case JOURNAL_LINE_TOO_LONG: return "the history file holds a line too long to be ours";
+    case JOURNAL_FULL: return "the history file is full: its entry numbers ran out";
   }
   return "unknown history error";
 }
@@ -113,10 +147,12 @@ std::string journal_header_line() { return std::string(HEADER_WORD) + std::to_st
 
 int16_t journal_format_line(const JournalEntry& entry, std::string* out) {
   const char* action = entry.action == JOURNAL_EDIT ? "edit" : entry.action == JOURNAL_UNDO ? "undo"
-                       : entry.action == JOURNAL_REDO ? "redo" : nullptr;
-  const char* kind = entry.kind == JOURNAL_TERRITORY ? "territory" : entry.kind == JOURNAL_KNIGHT ? "knight" : nullptr;
+                       : entry.action == JOURNAL_REDO ? "redo" : entry.action == JOURNAL_SKIP ? "skip" : nullptr;
+  const char* kind = entry.kind == RecordKind::TERRITORY ? "territory" : entry.kind == RecordKind::KNIGHT ? "knight" : nullptr;
+  // A skip writes nothing, so it holds no range; every other entry holds one at least.
+  bool ranges_fit = entry.action == JOURNAL_SKIP ? entry.ranges.empty() : !entry.ranges.empty();
   if (!action || !kind || !program_allowed(entry.program) || entry.label.empty() || entry.index < 0 ||
-      entry.time < 0 || entry.ranges.empty() || (entry.action != JOURNAL_EDIT && entry.target == 0))
+      entry.time < 0 || !ranges_fit || (entry.action != JOURNAL_EDIT && entry.target == 0))
     return JOURNAL_BAD_ENTRY;
   std::string line = std::to_string(entry.seq) + " " + std::to_string(entry.time) + " " + entry.program + " " + action;
   if (entry.action != JOURNAL_EDIT) line += " " + std::to_string(entry.target);
@@ -137,61 +173,71 @@ int16_t journal_format_line(const JournalEntry& entry, std::string* out) {
     line += ':';
     put_hex(line, range.after);
   }
-  uint32_t crc = crc32_of(line);
-  line += ' ';
-  for (int shift = 28; shift >= 0; shift -= 4) line += HEX_DIGITS[(crc >> shift) & 15];
-  line += '\n';
+  end_with_crc(line);
   *out = std::move(line);
   return JOURNAL_OK;
 }
 
-bool journal_parse_line(std::string_view line, JournalEntry* out) {
-  size_t last_space = line.rfind(' ');
-  if (last_space == std::string_view::npos || line.size() - last_space - 1 != CRC_DIGITS) return false;
-  uint32_t crc = 0;
-  for (char c : line.substr(last_space + 1)) {
-    int digit = hex_value(c);
-    if (digit < 0) return false;
-    crc = crc << 4 | uint32_t(digit);
-  }
-  std::string_view body = line.substr(0, last_space);
-  if (crc32_of(body) != crc) return false;
+std::string journal_format_mark(uint64_t seq, JournalMark mark) {
+  std::string line = std::string(MARK_WORD) + std::to_string(seq) + (mark == JOURNAL_CANCELLED ? " cancelled" : " done");
+  end_with_crc(line);
+  return line;
+}
 
-  std::vector<std::string_view> parts = split_spaces(body);
-  JournalEntry entry;
-  size_t at = 0;
-  auto next = [&]() -> std::string_view { return at < parts.size() ? parts[at++] : std::string_view(); };
-  if (!take_number(next(), &entry.seq) || entry.seq == 0 || !take_number(next(), &entry.time)) return false;
-  entry.program = std::string(next());
+bool journal_parse_mark(std::string_view line, uint64_t* seq, JournalMark* mark) {
+  std::string_view body;
+  if (line.substr(0, MARK_WORD.size()) != MARK_WORD || !checked_body(line, &body)) return false;
+  Words words(body.substr(MARK_WORD.size()));
+  std::string_view number = words.next(), what = words.next();
+  if (!words.done || !take_number(number, seq) || *seq == 0) return false;
+  if (what == "done") *mark = JOURNAL_DONE;
+  else if (what == "cancelled") *mark = JOURNAL_CANCELLED;
+  else return false;
+  return true;
+}
+
+bool journal_parse_line(std::string_view line, JournalEntry* out) {
+  std::string_view body;
+  if (!checked_body(line, &body)) return false;
+
+  // Straight into *out, whose strings and vectors keep what room they have.
+  JournalEntry& entry = *out;
+  Words words(body);
+  if (!take_number(words.next(), &entry.seq) || entry.seq == 0 || !take_number(words.next(), &entry.time))
+    return false;
+  entry.program.assign(words.next());
   if (!program_allowed(entry.program)) return false;
-  std::string_view action = next();
+  std::string_view action = words.next();
+  entry.target = 0;
   if (action == "edit") {
     entry.action = JOURNAL_EDIT;
-  } else if (action == "undo" || action == "redo") {
-    entry.action = action == "undo" ? JOURNAL_UNDO : JOURNAL_REDO;
-    if (!take_number(next(), &entry.target) || entry.target == 0) return false;
+  } else if (action == "undo" || action == "redo" || action == "skip") {
+    entry.action = action == "undo" ? JOURNAL_UNDO : action == "redo" ? JOURNAL_REDO : JOURNAL_SKIP;
+    if (!take_number(words.next(), &entry.target) || entry.target == 0) return false;
   } else {
     return false;
   }
-  std::string_view kind = next();
-  if (kind == "territory") entry.kind = JOURNAL_TERRITORY;
-  else if (kind == "knight") entry.kind = JOURNAL_KNIGHT;
+  std::string_view kind = words.next();
+  if (kind == "territory") entry.kind = RecordKind::TERRITORY;
+  else if (kind == "knight") entry.kind = RecordKind::KNIGHT;
   else return false;
-  if (!take_number(next(), &entry.index) || !take_label(next(), &entry.label)) return false;
-  if (at >= parts.size()) return false;
-  for (; at < parts.size(); at++) {
-    std::string_view range_text = parts[at];
+  if (!take_number(words.next(), &entry.index) || !take_label(words.next(), &entry.label)) return false;
+  if (words.done != (entry.action == JOURNAL_SKIP)) return false;
+  size_t count = 0;
+  while (!words.done) {
+    std::string_view range_text = words.next();
     size_t colon1 = range_text.find(':');
     size_t colon2 = colon1 == std::string_view::npos ? colon1 : range_text.find(':', colon1 + 1);
     if (colon2 == std::string_view::npos) return false;
-    JournalRange range;
+    if (entry.ranges.size() <= count) entry.ranges.emplace_back();
+    JournalRange& range = entry.ranges[count++];
     if (!take_number(range_text.substr(0, colon1), &range.offset) ||
         !take_hex(range_text.substr(colon1 + 1, colon2 - colon1 - 1), &range.before) ||
         !take_hex(range_text.substr(colon2 + 1), &range.after) || range.before.size() != range.after.size())
       return false;
-    entry.ranges.push_back(std::move(range));
   }
-  *out = std::move(entry);
+  entry.ranges.resize(count);
+  entry.mark = JOURNAL_DONE;
   return true;
 }
 
@@ -202,21 +248,49 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   parsed->ends_in_newline = bytes.empty() || bytes.back() == '\n';
   if (parsed->fresh) return JOURNAL_OK;
   size_t end = bytes.find('\n');
+  if ((end == std::string_view::npos ? bytes.size() : end) > JOURNAL_MAX_LINE) return JOURNAL_LINE_TOO_LONG;
   std::string_view first = bytes.substr(0, end);
   if (end == std::string_view::npos || first.substr(0, HEADER_WORD.size()) != HEADER_WORD) return JOURNAL_NOT_JOURNAL;
   int version = 0;
   if (!take_number(first.substr(HEADER_WORD.size()), &version)) return JOURNAL_NOT_JOURNAL;
-  if (version != JOURNAL_VERSION) return JOURNAL_BAD_VERSION;
+  if (version != JOURNAL_VERSION && version != JOURNAL_UNMARKED_VERSION) return JOURNAL_BAD_VERSION;
+  parsed->version = version;
   uint64_t last_seq = 0;
+  // Each line is parsed into the entry at the end of the list, which stays
+  // there only when the line is trusted; one that is not is parsed over by
+  // the next line, so that its room is used again.
+  // Room for every line of a journal of ordinary size at once; a longer one
+  // (a file of newlines, say) grows the list only as entries are trusted.
+  constexpr size_t ROOM_AT_ONCE = 4096;
+  size_t lines = size_t(std::count(bytes.begin() + std::ptrdiff_t(end), bytes.end(), '\n'));
+  parsed->entries.reserve(std::min(lines, ROOM_AT_ONCE));
+  bool spare = false;   // the last entry is not a trusted one
   for (size_t start = end + 1; start < bytes.size();) {
     size_t newline = bytes.find('\n', start);
+    if ((newline == std::string_view::npos ? bytes.size() : newline) - start > JOURNAL_MAX_LINE)
+      return JOURNAL_LINE_TOO_LONG;
     if (newline == std::string_view::npos) break;   // torn: no newline, never trusted
-    JournalEntry entry;
-    if (journal_parse_line(bytes.substr(start, newline - start), &entry) && entry.seq > last_seq) {
-      last_seq = entry.seq;
-      parsed->entries.push_back(std::move(entry));
-    }
+    std::string_view line = bytes.substr(start, newline - start);
     start = newline + 1;
+    uint64_t seq = 0;
+    JournalMark mark = JOURNAL_DONE;
+    if (version == JOURNAL_VERSION && journal_parse_mark(line, &seq, &mark)) {
+      // Marks the entry it names, the newest first: the one just written.
+      for (size_t i = parsed->entries.size() - (spare ? 1 : 0); i-- > 0;)
+        if (parsed->entries[i].seq == seq) {
+          parsed->entries[i].mark = mark;
+          break;
+        }
+      continue;
+    }
+    if (!spare) parsed->entries.emplace_back();
+    JournalEntry& entry = parsed->entries.back();
+    spare = !journal_parse_line(line, &entry) || entry.seq <= last_seq;
+    if (spare) continue;
+    last_seq = entry.seq;
+    // A step that writes nothing (a skip) has nothing to wait for.
+    entry.mark = version == JOURNAL_VERSION && !entry.ranges.empty() ? JOURNAL_PENDING : JOURNAL_DONE;
   }
+  if (spare) parsed->entries.pop_back();
   return JOURNAL_OK;
 }

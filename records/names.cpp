@@ -1,6 +1,6 @@
 // The name tables that every editor dialog and the command-line tool share,
-// and the values a field's kind allows.
-#include "records/records.h"
+// the labels and keys made from them, and the values a field's kind allows.
+#include "records/layout.h"
 
 const char* const owner_names[6] = {
     "None", "Lancelot", "Parzifal", "Gareth", "Tristram", "Gawain",
@@ -18,4 +18,15 @@ bool field_value_allowed(FieldKind kind, int32_t value) {
     case FIELD_TERRITORY: return value >= 0 && value < TERRITORY_COUNT;
     default: return value >= INT16_MIN && value <= INT16_MAX;
   }
+}
+
+std::string record_label(RecordKind kind, int16_t index) {
+  return std::string(record_kind_name(kind)) + " " + (record_exists(kind, index) ? record_name(kind, index) : "?");
+}
+
+std::string record_key(const char* name) {
+  std::string key;
+  for (const char* c = name; *c; ++c)
+    if (*c != ' ') key += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  return key;
 }

@@ -14,7 +14,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "records/journal.h"
-#include "records/records.h"
+#include "records/record_result.h"
 
 namespace {
 
@@ -35,6 +35,12 @@ std::string failure_reason(int error) {
 }
 
 }  // namespace
+
+std::string restore_keep_path(const std::string& save_host_path) {
+  size_t slash = save_host_path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : save_host_path.substr(0, slash + 1);
+  return folder + ".plim-restoring-" + save_host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
 
 void SaveFile::set_backup_notice(BackupNotice notice) { backup_notice = notice; }
 
@@ -106,7 +112,5 @@ void SaveFile::keep_history(bool wanted, const char* program) {
 }
 
 void SaveFile::note_history_failure(int16_t code, int error_number) {
-  std::string reason = journal_message(code);
-  if (error_number != 0) reason += std::string(" (") + std::strerror(error_number) + ")";
-  history_failure_ = journal_.empty() ? reason : journal_ + ": " + reason;
+  history_failure_ = journal_failure_line(code, journal_, error_number);
 }

@@ -9,6 +9,12 @@
 
 constexpr const char* SAVE_BACKUP_SUFFIX = ".bak";
 
+// Where a restore that cannot swap the save and its backup in one step keeps
+// the save as it was until both files are in place: .plim-restoring-NAME
+// beside the save (host paths). Found there by the next open, it is what the
+// backup must still be given (records.h: resolve_interrupted_writes).
+std::string restore_keep_path(const std::string& save_host_path);
+
 class SaveFile {
  public:
   SaveFile() = default;

@@ -71,6 +71,7 @@ int plimedit_main(int argc, char** argv) {
              "Any file will do, but the best results are on PLIM save games =)");
     return ended(STATUS_NOT_STARTED);
   }
+  resolve_interrupted_at_start(line.save);
   SaveFile& save = session_save();
   if (!save.open(line.save, DOS_READWRITE)) {
     int reason = errno;
@@ -97,6 +98,7 @@ int plimedit_main(int argc, char** argv) {
     if (code == ERR_SCREEN && *host_screen_failure()) end_error(printable_text(std::string("plimedit: ") + host_screen_failure()));
     return ended(STATUS_INIT_FAILED);
   }
+  show_start_status();
   code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();

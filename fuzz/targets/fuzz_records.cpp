@@ -75,7 +75,7 @@ void check_territory(int16_t t, const int16_t* values, bool read_only) {
   std::string before = current_file();
   size_t at = TERRITORY_OFFSET + TERRITORY_SIZE * size_t(t);
   size_t copy = TERRITORY_COPY_OFFSET + TERRITORY_SIZE * size_t(t);
-  read_territory(session_save(), t);
+  read_territory(t);
   const TerritoryRecord& r = territory_record;
   const int16_t shown[] = {r.word0, r.owner, r.peasants, r.castle_strength,
                            r.knights, r.footmen, r.bowmen, r.catapults};
@@ -83,7 +83,7 @@ void check_territory(int16_t t, const int16_t* values, bool read_only) {
     require(shown[i] == word_at(before, at + 2 * i), "a territory field is not the file's word");
 
   for (size_t i = 0; i < std::size(territory_edited); ++i) territory_record.*territory_edited[i].member = values[i];
-  int16_t code = write_territory(session_save(), t);
+  int16_t code = write_territory(t);
 
   bool fits = !read_only && before.size() >= copy + TERRITORY_SIZE;
   std::string expected = before;
@@ -101,7 +101,7 @@ void check_knight(int16_t n, const int16_t* values, bool read_only) {
   using fuzzsupport::require;
   std::string before = current_file();
   size_t at = SLOT0_OFFSET + KNIGHT_SIZE * size_t(n);
-  read_knight(session_save(), n);
+  read_knight(n);
   const KnightRecord& k = knight_record;
   // Knight 1 shows slot 0's home castle and attributes.
   size_t attributes = n == 1 ? SLOT0_OFFSET : at;
@@ -121,7 +121,7 @@ void check_knight(int16_t n, const int16_t* values, bool read_only) {
           "a knight's home castle or attributes are not the file's words");
 
   for (size_t i = 0; i < std::size(knight_edited); ++i) knight_record.*knight_edited[i].member = values[i];
-  int16_t code = write_knight(session_save(), n);
+  int16_t code = write_knight(n);
 
   bool fits = !read_only && before.size() >= at + KNIGHT_SIZE;
   std::string expected = before;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/dos/dosfile_internal.h"
+#include "platform/host/file_stops.h"
 
 namespace dosfile {
 
@@ -191,6 +192,7 @@ int16_t dos_create(const char* path, bool truncate) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
   std::string host_path = resolve(path);
   struct timespec before = folder_time(host_path);
+  file_operation();
   int fd = open_regular(host_path, flags, 0666);
   if (fd < 0) return -1;
   note_created(host_path, before);
@@ -222,6 +224,7 @@ uint16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
   }
   int injected = 0;
   uint16_t allowed = allowed_by_fault(count, &injected);
+  file_write_coming(fd, -1, allowed);
   const auto* in = static_cast<const uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < allowed) {
@@ -257,7 +260,10 @@ int16_t dos_commit(int16_t handle) {
   int fd = fd_of(handle);
   if (fd < 0) return -1;
   notify(DOS_CALL_COMMIT, handle, 0, 0);
-  return fsync(fd) == 0 ? 0 : -1;
+  file_operation();
+  if (fsync(fd) != 0) return -1;
+  file_synced(fd);
+  return 0;
 }
 
 int16_t dos_close(int16_t handle) {

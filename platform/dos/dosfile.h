@@ -117,16 +117,24 @@ void dos_set_observer(DosObserver observer, void* context);
 // DOS_FAULT_SIGNAL fails nothing: the process sends itself signal as that
 // write begins (once: the write that crosses after_bytes), and the write is
 // then made, so that a test can interrupt a program at a chosen point.
-enum DosFaultKind : uint8_t { DOS_FAULT_NONE, DOS_FAULT_NO_SPACE, DOS_FAULT_IO, DOS_FAULT_SHORT, DOS_FAULT_SIGNAL };
+// DOS_FAULT_STOP and DOS_FAULT_POWER_LOSS stop the run at its file operation
+// numbered nth_operation, of every file layer (platform/host/file_stops.h):
+// as a crash, or as a power cut that also loses the writes not yet flushed.
+enum DosFaultKind : uint8_t {
+  DOS_FAULT_NONE, DOS_FAULT_NO_SPACE, DOS_FAULT_IO, DOS_FAULT_SHORT, DOS_FAULT_SIGNAL, DOS_FAULT_STOP,
+  DOS_FAULT_POWER_LOSS,
+};
 struct DosFault {
   DosFaultKind kind = DOS_FAULT_NONE;
   uint32_t nth_write = 0;
   uint32_t after_bytes = 0;
   int signal = 0;   // DOS_FAULT_SIGNAL's
+  uint32_t nth_operation = 0;   // DOS_FAULT_STOP's and DOS_FAULT_POWER_LOSS's
 };
 void dos_set_fault(const DosFault& fault);
 // "write:N:KIND" (the Nth write) or "bytes:N:KIND" (writes past N bytes), KIND
-// one of enospc, eio, short, or sigint, sigterm, sighup for DOS_FAULT_SIGNAL.
+// one of enospc, eio, short, or sigint, sigterm, sighup for DOS_FAULT_SIGNAL;
+// "op:N:stop" or "op:N:power" for a stop at the Nth file operation.
 // False, with fault untouched, for anything else.
 bool dos_parse_fault(const char* text, DosFault* fault);
 uint32_t dos_faults_injected();   // writes failed by the switch since it was set

@@ -1,5 +1,6 @@
 // For tests: the observer that sees each seek, write and commit, and the
-// switch that makes chosen writes fail (or raise a signal as they begin).
+// switch that makes chosen writes fail (or raise a signal as they begin), or
+// stops the run at a chosen file operation.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_internal.h"
+#include "platform/host/file_stops.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void dosfile::notify(DosCall call, int16_t handle, uint32_t position, uint16_t c
 
 uint16_t dosfile::allowed_by_fault(uint16_t count, int* error) {
   *error = 0;
-  if (fault.kind == DOS_FAULT_NONE) return count;
+  if (fault.kind == DOS_FAULT_NONE || fault.kind == DOS_FAULT_STOP || fault.kind == DOS_FAULT_POWER_LOSS) return count;
   ++writes_since_fault;
   if (fault.kind == DOS_FAULT_SIGNAL) {
     bool due = fault.nth_write != 0 ? writes_since_fault == fault.nth_write
@@ -60,6 +62,10 @@ void dos_set_observer(DosObserver callback, void* context) {
 
 void dos_set_fault(const DosFault& wanted) {
   fault = wanted;
+  file_stop_arm(wanted.kind == DOS_FAULT_STOP         ? FileStop::EXIT
+                : wanted.kind == DOS_FAULT_POWER_LOSS ? FileStop::POWER_LOSS
+                                                      : FileStop::NONE,
+                wanted.nth_operation);
   writes_since_fault = 0;
   bytes_since_fault = 0;
   faults_injected = 0;
@@ -82,7 +88,11 @@ bool dos_parse_fault(const char* text, DosFault* out) {
   else if (kind == "sigint") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGINT};
   else if (kind == "sigterm") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGTERM};
   else if (kind == "sighup") parsed = {.kind = DOS_FAULT_SIGNAL, .signal = SIGHUP};
-  else return false;
+  else if (kind == "stop" || kind == "power") {
+    if (what != "op" || n == 0) return false;
+    *out = DosFault{.kind = kind == "stop" ? DOS_FAULT_STOP : DOS_FAULT_POWER_LOSS, .nth_operation = uint32_t(n)};
+    return true;
+  } else return false;
   if (what == "write" && n > 0) parsed.nth_write = uint32_t(n);
   else if (what == "bytes") parsed.after_bytes = uint32_t(n);
   else return false;

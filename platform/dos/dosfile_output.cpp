@@ -1,14 +1,12 @@
 // The outputs written whole or not at all: a temporary file in the target's
 // folder, renamed over the target only once every write was whole and the
-// file is on the disk, then the folder flushed; and the check that an open
-// file is still the one at its path.
-#include <fcntl.h>
+// file is on the disk, then the folder flushed (the host's temporary files,
+// platform/host/host_file.h); and the check that an open file is still the
+// one at its path.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -17,13 +15,6 @@
 #include "platform/host/host_file.h"
 
 using namespace dosfile;
-
-namespace {
-
-// mkostemp's pattern; the leading dot keeps it out of listings.
-constexpr const char* TEMPORARY_NAME = ".plim-XXXXXX";
-
-}  // namespace
 
 std::string dos_host_path(const char* path) { return path && *path ? resolve(path) : std::string(); }
 
@@ -80,47 +71,38 @@ int16_t dos_create_output(const char* path) {
     umask(mask);
     mode &= ~mask;
   }
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // A short name of its own, so that any target whose name fits can be made.
-  std::string temporary = folder + TEMPORARY_NAME;
   struct timespec before = folder_time(target);
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
+  HostTemporary temporary;
+  HostFileResult made = host_temporary_create(target, mode, &temporary);
+  if (!made.ok()) return errno = made.error, -1;
   note_created(target, before, false);
-  fchmod(fd, mode);
-  return take_handle(fd, target, temporary);
+  return take_handle(temporary.fd, target, temporary.path);
 }
 
 void dos_abandon(int16_t handle) {
   int fd = fd_of(handle);
   if (fd < 0) return;
-  close(fd);
-  if (!slots[handle].temporary.empty()) unlink(slots[handle].temporary.c_str());
+  HostTemporary temporary{.fd = fd, .path = slots[handle].temporary, .target = slots[handle].path};
+  host_temporary_abandon(&temporary);
   slots[handle] = Slot{};
 }
 
 int16_t dosfile::commit_output(int fd, const Slot& slot) {
   // An output: complete, on the disk and closed, or it never replaces anything.
-  bool whole = !slot.failed && fsync(fd) == 0;
-  int error = slot.failed ? EIO : whole ? 0 : errno;
-  if (close(fd) != 0 && whole) whole = false, error = errno;
+  HostTemporary temporary{.fd = fd, .path = slot.temporary, .target = slot.path};
+  if (slot.failed) {
+    host_temporary_abandon(&temporary);
+    errno = EIO;
+    return -1;
+  }
   struct timespec before = folder_time(slot.path);
-  if (whole && rename(slot.temporary.c_str(), slot.path.c_str()) != 0) whole = false, error = errno;
-  if (!whole) {
-    unlink(slot.temporary.c_str());
-    errno = error;
+  HostFileResult committed = host_temporary_commit(&temporary);
+  if (!committed.ok()) {
+    errno = committed.error;
     return -1;
   }
   note_created(slot.path, before);
-  // The rename itself is made lasting by a flush of the folder.
-  size_t slash = slot.path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : slot.path.substr(0, slash);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
   return 0;
 }
 

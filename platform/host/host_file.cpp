@@ -3,12 +3,17 @@
 // host_file.h).
 #include "platform/host/host_file.h"
 
+#include "platform/host/file_stops.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,7 +54,9 @@ HostFileResult read_from(int fd, off_t offset, size_t limit, std::string* out, c
       if (errno == EINTR) continue;
       return failure(HOST_FILE_CANT_READ, errno);
     }
-    if (got == 0) return {};
+    // A stop asked for while the read waited counts even when the read then
+    // ended: what came may be cut short.
+    if (got == 0) return options.stop && options.stop() ? failure(HOST_FILE_INTERRUPTED, 0) : HostFileResult{};
     out->append(block, size_t(got));
     offset += got;
     if (out->size() > limit) return HostFileResult{.code = HOST_FILE_TOO_BIG, .limit = limit};
@@ -88,6 +95,16 @@ HostFileResult open_regular(const char* path, int flags, int* fd_out, struct sta
   return {};
 }
 
+bool stamp_of(int fd, HostFileStamp* out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  *out = HostFileStamp{.device = uint64_t(st.st_dev), .inode = uint64_t(st.st_ino), .size = uint64_t(st.st_size),
+                       .changed_ns = std::max(modified, changed)};
+  return true;
+}
+
 bool same_file(int fd, const std::string& path) {
   struct stat held, named;
   return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -105,6 +122,21 @@ constexpr int LOCK_WAIT = F_SETLKW;
 #else
 constexpr int LOCK_WAIT = F_OFD_SETLKW;
 #endif
+
+#ifdef __EMSCRIPTEN__
+constexpr int LOCK_TRY = F_SETLK;
+#else
+constexpr int LOCK_TRY = F_OFD_SETLK;
+#endif
+
+// The lock a temporary file of ours holds while it is written: taken without
+// waiting, so that a file it cannot be had on is one a run is writing.
+bool try_lock(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, LOCK_TRY, &lock) == 0;
+}
 
 int set_lock(int fd, short type) {
   struct flock lock = {};
@@ -160,7 +192,7 @@ HostFileResult host_read_file(const char* path, size_t limit, std::string* out, 
       return failure(HOST_FILE_CANT_OPEN, errno);
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {   // opens for reading, and reads as EISDIR
       ::close(fd);
       return not_regular(HOST_KIND_FOLDER);
     }
@@ -176,8 +208,17 @@ HostFileResult host_read_file(const char* path, size_t limit, std::string* out, 
   HostFileResult result;
   if (int error = refused_by_hook(HOST_OP_READ, path)) result = failure(HOST_FILE_CANT_READ, error);
   else result = read_from(fd, 0, limit, out, options, false);
+  if (result.ok() && options.stamp && !stamp_of(fd, options.stamp)) *options.stamp = HostFileStamp{};
   ::close(fd);
   return result;
+}
+
+bool host_path_stamp(const char* path, HostFileStamp* out) {
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool got = stamp_of(fd, out);
+  ::close(fd);
+  return got;
 }
 
 HostFileKind host_path_kind(const char* path, bool follow) {
@@ -186,7 +227,24 @@ HostFileKind host_path_kind(const char* path, bool follow) {
   return kind_of(st.st_mode);
 }
 
+HostFileStatus host_file_status(const char* path, bool follow) {
+  struct stat st;
+  if (!path || (follow ? stat(path, &st) : lstat(path, &st)) != 0) return HostFileStatus{.error = path ? errno : EINVAL};
+  return HostFileStatus{.kind = kind_of(st.st_mode), .error = 0, .device = uint64_t(st.st_dev),
+                        .inode = uint64_t(st.st_ino), .links = uint64_t(st.st_nlink),
+                        .writable = (st.st_mode & 0222) != 0};
+}
+
+bool host_real_path(const char* path, std::string* out) {
+  char* real = path ? realpath(path, nullptr) : nullptr;
+  if (!real) return false;
+  *out = real;
+  std::free(real);
+  return true;
+}
+
 int host_write_all(int fd, std::string_view bytes) {
+  if (!bytes.empty()) file_write_coming(fd, -1, bytes.size());
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
@@ -199,6 +257,19 @@ int host_write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+bool host_is_terminal(int fd) { return isatty(fd) == 1; }
+
+int host_swap_files(const std::string& a, const std::string& b) {
+  if (int error = refused_by_hook(HOST_OP_RENAME, a)) return error;
+  file_operation();
+#if defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+#else
+  (void)b;
+  return ENOSYS;
+#endif
+}
+
 std::string host_folder_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -209,6 +280,7 @@ HostFileResult host_sync_folder(const std::string& folder) {
   if (int error = refused_by_hook(HOST_OP_SYNC_FOLDER, folder)) return failure(HOST_FILE_CANT_WRITE, error);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failure(HOST_FILE_CANT_WRITE, errno);
+  file_operation();
   HostFileResult result = fsync(fd) == 0 ? HostFileResult{} : failure(HOST_FILE_CANT_WRITE, errno);
   ::close(fd);
   return result;
@@ -223,6 +295,7 @@ HostFileResult host_make_folders(const std::string& folder, unsigned mode) {
     HostFileResult made = host_make_folders(parent, mode);
     if (!made.ok()) return made;
   }
+  file_operation();
   if (mkdir(folder.c_str(), mode_t(mode)) != 0 && errno != EEXIST) return failure(HOST_FILE_CANT_CREATE, errno);
   HostFileResult synced = host_sync_folder(parent);
   if (!synced.ok()) synced.code = HOST_FILE_CANT_CREATE;
@@ -231,6 +304,7 @@ HostFileResult host_make_folders(const std::string& folder, unsigned mode) {
 
 HostFileResult host_remove_file(const std::string& path) {
   if (int error = refused_by_hook(HOST_OP_REMOVE, path)) return failure(HOST_FILE_CANT_REMOVE, error);
+  file_operation();
   if (unlink(path.c_str()) != 0) return errno == ENOENT ? HostFileResult{} : failure(HOST_FILE_CANT_REMOVE, errno);
   host_sync_folder(host_folder_of(path));
   return {};
@@ -255,8 +329,12 @@ HostFileResult host_temporary_create(const std::string& target, unsigned mode, H
   size_t slash = target.rfind('/');
   std::string name = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + HOST_TEMPORARY_NAME;
   if (int error = refused_by_hook(HOST_OP_OPEN, name)) return failure(HOST_FILE_CANT_CREATE, error);
+  file_operation();
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return failure(HOST_FILE_CANT_CREATE, errno);
+  // Held until the file is renamed or taken away: a later run's clean-up
+  // leaves alone what a running one is writing.
+  try_lock(fd);
   fchmod(fd, mode_t(mode));
   *out = HostTemporary{.fd = fd, .path = name, .target = target};
   return {};
@@ -264,19 +342,24 @@ HostFileResult host_temporary_create(const std::string& target, unsigned mode, H
 
 void host_temporary_abandon(HostTemporary* file) {
   if (file->fd >= 0) ::close(file->fd);
-  if (!file->path.empty()) unlink(file->path.c_str());
+  if (!file->path.empty()) {
+    file_operation();
+    unlink(file->path.c_str());
+  }
   *file = HostTemporary{};
 }
 
 HostFileResult host_temporary_commit(HostTemporary* file) {
   HostFileResult result;
   if (int error = refused_by_hook(HOST_OP_SYNC, file->path)) result = failure(HOST_FILE_CANT_WRITE, error);
-  else if (fsync(file->fd) != 0) result = failure(HOST_FILE_CANT_WRITE, errno);
+  else if (file_operation(), fsync(file->fd) != 0) result = failure(HOST_FILE_CANT_WRITE, errno);
+  else file_synced(file->fd);
   if (::close(file->fd) != 0 && result.ok()) result = failure(HOST_FILE_CANT_WRITE, errno);
   file->fd = -1;
   if (result.ok()) {
     if (int error = refused_by_hook(HOST_OP_RENAME, file->target)) result = failure(HOST_FILE_CANT_WRITE, error);
-    else if (rename(file->path.c_str(), file->target.c_str()) != 0) result = failure(HOST_FILE_CANT_WRITE, errno);
+    else if (file_operation(), rename(file->path.c_str(), file->target.c_str()) != 0)
+      result = failure(HOST_FILE_CANT_WRITE, errno);
   }
   if (!result.ok()) {
     host_temporary_abandon(file);
@@ -288,6 +371,30 @@ HostFileResult host_temporary_commit(HostTemporary* file) {
   // whether or not that flush goes through.
   host_sync_folder(folder);
   return {};
+}
+
+int host_remove_stale_temporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const size_t name_length = std::strlen(HOST_TEMPORARY_NAME);
+  const size_t prefix_length = std::strlen(HOST_TEMPORARY_PREFIX);
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != name_length || name.compare(0, prefix_length, HOST_TEMPORARY_PREFIX) != 0) continue;
+    std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && try_lock(fd)) {
+      file_operation();
+      if (unlink(path.c_str()) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  closedir(dir);
+  if (removed > 0) host_sync_folder(folder);
+  return removed;
 }
 
 HostFileResult host_write_file(const std::string& path, std::string_view bytes, unsigned mode) {
@@ -319,6 +426,7 @@ HostFileResult HostLockedFile::open(const std::string& path, bool create, unsign
     struct stat st;
     if (create) {
       if (int error = refused_by_hook(HOST_OP_OPEN, path)) return failure(HOST_FILE_CANT_CREATE, error);
+      file_operation();
       fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
       if (fd >= 0) {
         created_ = true;
@@ -334,7 +442,7 @@ HostFileResult HostLockedFile::open(const std::string& path, bool create, unsign
     if (host_lock(fd) != 0) {
       int error = errno;
       ::close(fd);
-      if (created_) unlink(path.c_str());
+      if (created_) file_operation(), unlink(path.c_str());
       created_ = false;
       return failure(HOST_FILE_CANT_LOCK, error);
     }
@@ -347,6 +455,8 @@ HostFileResult HostLockedFile::open(const std::string& path, bool create, unsign
   created_ = false;
   return failure(HOST_FILE_CANT_OPEN, EAGAIN);
 }
+
+bool HostLockedFile::stamp(HostFileStamp* out) const { return fd_ >= 0 && stamp_of(fd_, out); }
 
 HostFileResult HostLockedFile::read_all(size_t limit, std::string* out) {
   if (int error = refused_by_hook(HOST_OP_READ, path_)) return failure(HOST_FILE_CANT_READ, error);
@@ -363,22 +473,25 @@ HostFileResult HostLockedFile::append(std::string_view bytes, bool flush) {
   if (!error) error = host_write_all(fd_, bytes);
   if (!error && flush) {
     error = refused_by_hook(HOST_OP_SYNC, path_);
-    if (!error && fsync(fd_) != 0) error = errno;
+    if (!error && (file_operation(), fsync(fd_) != 0)) error = errno;
+    if (!error) file_synced(fd_);
   }
   if (!error) return {};
   // Cut back to the bytes that were there, so that no part of the failed
   // write is ever read as an entry.
-  if (ftruncate(fd_, st.st_size) == 0) fsync(fd_);
+  file_operation();
+  if (ftruncate(fd_, st.st_size) == 0 && fsync(fd_) == 0) file_synced(fd_);
   return failure(HOST_FILE_CANT_WRITE, error);
 }
 
 HostFileResult HostLockedFile::truncate(uint64_t size) {
   if (int error = refused_by_hook(HOST_OP_TRUNCATE, path_)) return failure(HOST_FILE_CANT_WRITE, error);
+  file_operation();
   return ftruncate(fd_, off_t(size)) == 0 ? HostFileResult{} : failure(HOST_FILE_CANT_WRITE, errno);
 }
 
 void HostLockedFile::remove_created() {
-  if (fd_ >= 0 && created_) unlink(path_.c_str());
+  if (fd_ >= 0 && created_) file_operation(), unlink(path_.c_str());
   close();
 }
 

@@ -62,6 +62,15 @@ std::string host_file_reason(const HostFileResult& result);
 constexpr const char* HOST_TEMPORARY_PREFIX = ".plim-";
 constexpr const char* HOST_TEMPORARY_NAME = ".plim-XXXXXX";
 
+// What tells one state of a file from another without reading it: which
+// file, how long, and when it last changed. Our appends change the length,
+// a rewrite renamed over it the file.
+struct HostFileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t changed_ns = 0;   // its last change (data or status), in nanoseconds
+  bool operator==(const HostFileStamp&) const = default;
+};
+
 // ---- Reading ----------------------------------------------------------------------
 struct HostReadOptions {
   // Also read FIFOs, pipes and devices (a change file from a pipe), as far
@@ -69,13 +78,31 @@ struct HostReadOptions {
   bool streams = false;
   // Asked between reads of a stream; true stops with HOST_FILE_INTERRUPTED.
   bool (*stop)() = nullptr;
+  // Given, the stamp of the file read (of a regular file, once it is read).
+  HostFileStamp* stamp = nullptr;
 };
 // The whole file at path, at most limit bytes. HOST_FILE_TOO_BIG when it is
-// longer: a regular file is refused by its size before it is read, a stream
-// after limit + 1 bytes, which *out then holds.
+// longer: a regular file is refused by its size before it is read; with
+// streams allowed, any file once limit + 1 bytes are read, which *out holds.
 HostFileResult host_read_file(const char* path, size_t limit, std::string* out, HostReadOptions options = {});
+// The stamp of the file at path (links followed); false when there is none.
+bool host_path_stamp(const char* path, HostFileStamp* out);
 // What stands at path, following links unless follow is unset.
 HostFileKind host_path_kind(const char* path, bool follow = true);
+// What stands at path and what tells one file from another: its device and
+// inode, its count of hard links, and whether any write permission bit is
+// set. kind HOST_KIND_NONE, with error the errno, when nothing can be found.
+struct HostFileStatus {
+  HostFileKind kind = HOST_KIND_NONE;
+  int error = 0;
+  uint64_t device = 0, inode = 0, links = 0;
+  bool writable = false;
+  bool same_file(const HostFileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+HostFileStatus host_file_status(const char* path, bool follow = true);
+// The path with every link and "." or ".." resolved; false, with errno, when
+// it leads nowhere.
+bool host_real_path(const char* path, std::string* out);
 
 // ---- Writing ----------------------------------------------------------------------
 // Every byte to the descriptor, retrying on EINTR and short counts; 0 or the
@@ -83,6 +110,8 @@ HostFileKind host_path_kind(const char* path, bool follow = true);
 int host_write_all(int fd, std::string_view bytes);
 constexpr int HOST_STDOUT = 1;
 constexpr int HOST_STDERR = 2;
+// Whether the descriptor is a terminal, where a person watches.
+bool host_is_terminal(int fd);
 
 // A temporary file of ours beside a target, written and then either renamed
 // over the target or taken away.
@@ -97,6 +126,10 @@ HostFileResult host_temporary_create(const std::string& target, unsigned mode, H
 // on a failure it is taken away and the target is as it was.
 HostFileResult host_temporary_commit(HostTemporary* file);
 void host_temporary_abandon(HostTemporary* file);
+// Takes away the temporary files of ours in folder that a stopped run left
+// (a crash while a backup or an output was being made): every one that no
+// running program holds. The number taken away.
+int host_remove_stale_temporaries(const std::string& folder);
 // The whole file, or nothing: through a temporary file as above.
 HostFileResult host_write_file(const std::string& path, std::string_view bytes, unsigned mode);
 
@@ -109,6 +142,9 @@ std::string host_folder_of(const std::string& path);
 // new one flushed into its parent. HOST_FILE_NOT_REGULAR (found set) when
 // something other than a folder stands on the way.
 HostFileResult host_make_folders(const std::string& folder, unsigned mode);
+// Swaps two files' names in one step, whole or not at all; 0, or the errno
+// (EXDEV, EINVAL, ENOSYS or EOPNOTSUPP where the host cannot do it there).
+int host_swap_files(const std::string& a, const std::string& b);
 // Removes a file and flushes its folder; OK when there was none.
 HostFileResult host_remove_file(const std::string& path);
 // The user's home folder: HOME when absolute, else the password database's;
@@ -143,6 +179,8 @@ class HostLockedFile {
   const std::string& path() const { return path_; }
   // The whole file from its start, at most limit bytes (else HOST_FILE_TOO_BIG).
   HostFileResult read_all(size_t limit, std::string* out);
+  // The file's stamp as it is now; false when it cannot be had.
+  bool stamp(HostFileStamp* out) const;
   // Writes bytes at the end and flushes them to the disk; when either fails,
   // the file is cut back to the length it had and the failure returned.
   HostFileResult append(std::string_view bytes, bool flush = true);

@@ -1,36 +1,24 @@
 // The console and keyboard calls: standard output and standard error written
-// whole, and the emulated BIOS's video mode and keyboard.
+// whole (a quit signal that cuts into a write to a slow reader does not cut
+// the line: host_write_all goes on), and the emulated BIOS's video mode and
+// keyboard.
 #include "platform/pc/console.h"
 
-#include <unistd.h>
+#include <string_view>
 
-#include <cerrno>
-#include <cstring>
-
+#include "platform/host/host_file.h"
 #include "platform/pc/bios.h"
 
-static void write_all(const char* bytes, size_t count, int fd = STDOUT_FILENO) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    // A quit signal may cut into a write that waits for a slow reader; the
-    // line is still owed in full.
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
-void print_text(const char* text) { write_all(text, std::strlen(text)); }
+void print_text(const char* text) { host_write_all(HOST_STDOUT, text); }
 
 void print_line(const char* text) {
   print_text(text);
-  write_all("\r\n", 2);
+  host_write_all(HOST_STDOUT, "\r\n");
 }
 
 void print_error(const char* text) {
-  write_all(text, std::strlen(text), STDERR_FILENO);
-  write_all("\n", 1, STDERR_FILENO);
+  host_write_all(HOST_STDERR, text);
+  host_write_all(HOST_STDERR, "\n");
 }
 
 std::string printable_text(std::string text) {

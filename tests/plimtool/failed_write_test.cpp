@@ -1,7 +1,7 @@
 // plimtool's edits called in process, with a write made to fail part of the
-// way through a run: each record is whole in the file or as it was, and the
-// one error line says which records had already been written; and with the
-// file changed by another program between the tool's read and its write.
+// way through a run: the edits are one transaction, so every record is as it
+// was and the one error line says so; and with the file changed by another
+// program between the tool's read and its write.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,7 +23,7 @@ std::string text_of(std::FILE* file) {
   return text;
 }
 
-TEST(ToolInProcess, AFailedRecordWriteSaysWhichRecordsBeforeItWereWritten) {
+TEST(ToolInProcess, AWriteFailedPartOfTheWayLeavesEveryRecordAsItWas) {
   plimtest::TempDir dir;
   const std::string save = (dir / "GAME.SAV").string();
   const std::string sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
@@ -46,17 +46,14 @@ TEST(ToolInProcess, AFailedRecordWriteSaysWhichRecordsBeforeItWereWritten) {
   EXPECT_EQ(status, plimtool::EXIT_FILE);
   std::string line = text_of(err);
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-  EXPECT_NE(line.find("territory tain could not be written"), std::string::npos) << line;
-  EXPECT_NE(line.find("the record before it was written"), std::string::npos) << line;
-  // The change lines were printed before the writes; the failed one says so.
+  EXPECT_NE(line.find("the 2 records could not be written"), std::string::npos) << line;
+  EXPECT_NE(line.find("every record is as it was"), std::string::npos) << line;
+  // The change lines were printed before the write; each says it was not.
   EXPECT_EQ(text_of(out), "territory.bennevis.peasants: 640 -> 1\nterritory.tain.peasants: 1250 -> 2\n"
-                          "territory.tain.peasants: not written\n");
+                          "territory.bennevis.peasants: not written\nterritory.tain.peasants: not written\n");
   std::fclose(err);
   std::fclose(out);
-
-  std::string expected = sample;
-  for (size_t at : {240u + 4u, 640u + 4u}) expected[at] = 1, expected[at + 1] = 0;
-  EXPECT_EQ(plimtest::read_file(save), expected) << "Ben Nevis written whole, Tain as it was";
+  EXPECT_EQ(plimtest::read_file(save), sample) << "Ben Nevis put back, Tain never written";
 }
 
 // Another program (the game, which takes no lock) saves into the record

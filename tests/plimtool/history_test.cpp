@@ -3,20 +3,25 @@
 // Ctrl+Z and Ctrl+Y in later editor runs and with plimtool undo and redo, the
 // refusals when the game changed a record since, the history that a new edit
 // cuts, a torn journal line, --no-history, a journal that cannot be written,
-// and plimtool's listing of the history. Each test keeps its histories in a
+// a step set aside when its record changed, hostile journals, and plimtool's
+// listing of the history. Each test keeps its histories in a
 // state folder of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fenwy/fenwy.h"
+#include "records/journal.h"
 #include "tests/support/bytes.h"
 #include "tests/support/look.h"
 #include "tests/support/pcx.h"
@@ -167,6 +172,7 @@ enum class Act {
   editor_keys,             // Ctrl+Z and the like on the main screen of a new editor run
   game_changes_york,       // the game writes the record, behind the history's back
   tool_undoes,
+  tool_undoes_skipping,    // plimtool undo --skip
   tool_redoes,
   journal_torn,            // a power cut in the middle of an entry's line
 };
@@ -198,14 +204,38 @@ const Row rows[] = {
     {"undo refused once the game changed the record",
      {{Act::editor_edits_york, {.york = true}},
       {Act::game_changes_york, {.game = true}},
-      {Act::editor_keys, {.game = true}, {"ctrl+z"}, {"Can't undo - the save changed since..."}},
+      {Act::editor_keys, {.game = true}, {"ctrl+z"}, {"Can't undo York - changed since..."}},
       {Act::tool_undoes, {.game = true}, {}, {}, 2}}},
     {"redo refused once the game changed the record",
      {{Act::editor_edits_york, {.york = true}},
       {Act::editor_keys, {}, {"ctrl+z"}, {"Undone: York"}},
       {Act::game_changes_york, {.game = true}},
-      {Act::editor_keys, {.game = true}, {"ctrl+y"}, {"Can't redo - the save changed since..."}},
+      {Act::editor_keys, {.game = true}, {"ctrl+y"}, {"Can't redo York - changed since..."}},
       {Act::tool_redoes, {.game = true}, {}, {}, 2}}},
+    // The game changed the newest edit's record: that step alone is out of
+    // reach, and setting it aside lets the older ones be taken.
+    {"a second Ctrl+Z straight after a refusal sets the step aside and undoes the one before",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::editor_keys, {.game = true}, {"ctrl+z", "ctrl+z"},
+       {"Can't undo York - changed since...", "Skipped York; Undone: Lancelot"}},
+      {Act::editor_keys, {.gold = true, .game = true}, {"ctrl+y", "ctrl+y"}, {"Redone: Lancelot", "Nothing to redo"}}}},
+    {"another key between the refusal and Ctrl+Z sets nothing aside",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::editor_keys, {.gold = true, .game = true}, {"ctrl+z", "ctrl+y", "ctrl+z"},
+       {"Can't undo York - changed since...", "Nothing to redo", "Can't undo York - changed since..."}}}},
+    {"plimtool undo --skip passes the changed record and undoes the one before",
+     {{Act::tool_sets_gold, {.gold = true}},
+      {Act::editor_edits_york, {.york = true, .gold = true}},
+      {Act::game_changes_york, {.gold = true, .game = true}},
+      {Act::tool_undoes, {.gold = true, .game = true}, {}, {}, 2},
+      {Act::tool_undoes_skipping, {.game = true}},
+      {Act::tool_undoes_skipping, {.game = true}, {}, {}, 1},
+      {Act::tool_redoes, {.gold = true, .game = true}},
+      {Act::tool_redoes, {.gold = true, .game = true}, {}, {}, 1}}},
     {"a new edit after an undo drops what could be redone",
      {{Act::editor_edits_york, {.york = true}},
       {Act::tool_undoes, {}},
@@ -255,6 +285,7 @@ TEST_F(History, UndoAndRedoAcrossRunsAndProgramsOrRefuseWhenTheSaveChanged) {
           break;
         }
         case Act::tool_undoes: r = tool({"undo", "GAME.SAV"}); break;
+        case Act::tool_undoes_skipping: r = tool({"undo", "--skip", "GAME.SAV"}); break;
         case Act::tool_redoes: r = tool({"redo", "GAME.SAV"}); break;
         case Act::journal_torn: {
           // A whole entry for a write that never happened, but for its end.
@@ -282,9 +313,11 @@ TEST_F(History, UndoingEveryEditGivesBackTheSaveByteForByte) {
   ASSERT_EQ(editor(edit_york() + edit_gold()).status, 0);
   ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.owner=Gawain", "knight.gareth.luck=-5"}).status, 0);
   ASSERT_NE(save(), original);
+  // The set of two records is one step: two undos take it and the gold.
   ASSERT_EQ(tool({"undo", "GAME.SAV", "2"}).status, 0);
   ASSERT_EQ(editor(keys_with_shots({"ctrl+z", "ctrl+z"})).status, 0);
-  EXPECT_TRUE(status_shows(1, "Undone: York"));
+  EXPECT_TRUE(status_shows(0, "Undone: York"));
+  EXPECT_TRUE(status_shows(1, "Nothing to undo"));
   EXPECT_EQ(differences(save(), original), "");
 }
 
@@ -339,14 +372,15 @@ TEST_F(History, ListsTheEntriesNewestFirstByFieldNameAndClears) {
   EXPECT_EQ(head(lines[0]), "#3 plimtool undo of #2 knight.lancelot");
   EXPECT_EQ(lines[1], "  knight.lancelot.luck: 3 -> " + std::to_string(plimtest::word_at(original, 44 + 18)));
   EXPECT_EQ(lines[2], "  knight.lancelot.gold: 999 -> " + std::to_string(plimtest::word_at(original, LANCELOT_GOLD[0])));
-  EXPECT_EQ(head(lines[3]), "#2 plimtool edit knight.lancelot");
-  EXPECT_EQ(head(lines[6]), "#1 plimedit edit territory.york");
+  // The edits the next redo and the next undo take are marked so.
+  EXPECT_EQ(head(lines[3]), "#2 plimtool edit knight.lancelot  [next redo]");
+  EXPECT_EQ(head(lines[6]), "#1 plimedit edit territory.york  [next undo]");
   EXPECT_EQ(lines[7], "  territory.york.peasants: " + std::to_string(plimtest::word_at(original, YORK_PEASANTS[0])) +
                           " -> " + std::to_string(EDITED_PEASANTS));
 
   plimtest::RunResult j = tool({"history", "GAME.SAV", "--json"});
   ASSERT_EQ(j.status, 0) << j.err;
-  for (const char* part : {"\"action\": \"undo\"", "\"of\": 2", "\"name\": \"Lancelot\"",
+  for (const char* part : {"\"action\": \"undo\"", "\"of\": 2", "\"name\": \"Lancelot\"", "\"mark\": \"next undo\"",
                            "\"path\": \"territory.york.peasants\"", "\"new\": 1234", "\"program\": \"plimedit\""})
     EXPECT_NE(j.out.find(part), std::string::npos) << part << "\n" << j.out;
 
@@ -360,6 +394,147 @@ TEST_F(History, ListsTheEntriesNewestFirstByFieldNameAndClears) {
   j = tool({"history", "GAME.SAV", "--json"});
   ASSERT_EQ(j.status, 0) << j.err;
   EXPECT_NE(j.out.find("\"new\": \"gawain\""), std::string::npos) << j.out;
+}
+
+// A journal or state folder that is no file of ours, or a journal whose
+// numbers ran out: each command says so in one line naming the path and what
+// stands there, at once, and the save keeps every byte.
+TEST_F(History, AHostileJournalOrStateFolderIsRefusedInOneLineAndNothingIsWritten) {
+  ASSERT_EQ(tool({"set", "GAME.SAV", "territory.york.peasants=" + std::to_string(EDITED_PEASANTS)}).status, 0);
+  const fs::path journal_file = journal();
+  ASSERT_FALSE(journal_file.empty());
+  const std::string good = plimtest::read_file(journal_file);
+  // The same entry, numbered as high as a number goes.
+  std::string last_number;
+  {
+    std::vector<JournalEntry> entries;
+    ASSERT_EQ(journal_read(journal_file, &entries), JOURNAL_OK);
+    ASSERT_EQ(entries.size(), 1u);
+    entries[0].seq = UINT64_MAX;
+    ASSERT_EQ(journal_format_line(entries[0], &last_number), JOURNAL_OK);
+    last_number = journal_header_line() + last_number + journal_format_mark(UINT64_MAX, JOURNAL_DONE);
+  }
+  const fs::path folder = journal_folder();
+  auto replace = [](const fs::path& path) { fs::remove_all(path); };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    fs::path named;          // the path the line names
+    std::string found;       // what it says stands there
+    int history_status = 2;  // a journal that is read whole lists
+  } cases[] = {
+      {"a FIFO", [&] { replace(journal_file); ASSERT_EQ(mkfifo(journal_file.c_str(), 0600), 0); }, journal_file,
+       "is a FIFO, not a file"},
+      {"a link to /dev/zero", [&] { replace(journal_file), fs::create_symlink("/dev/zero", journal_file); },
+       journal_file, "is a device, not a file"},
+      {"a link to /dev/full", [&] { replace(journal_file), fs::create_symlink("/dev/full", journal_file); },
+       journal_file, "is a device, not a file"},
+      {"a folder", [&] { replace(journal_file), fs::create_directory(journal_file); }, journal_file,
+       "is a folder, not a file"},
+      {"a 100 MB journal",
+       [&] {
+         replace(journal_file);
+         std::ofstream(journal_file) << good;
+         fs::resize_file(journal_file, 100u << 20);
+       },
+       journal_file, "larger than 67108864 bytes"},
+      {"a line of 100 KB", [&] { plimtest::write_file(journal_file, good + std::string(100u << 10, 'x') + "\n"); },
+       journal_file, "a line longer than 65536 bytes"},
+      {"numbers that ran out", [&] { plimtest::write_file(journal_file, last_number); }, journal_file,
+       "full: its entry numbers ran out", 0},
+      {"a FIFO for the state folder", [&] { replace(folder); ASSERT_EQ(mkfifo(folder.c_str(), 0600), 0); }, folder,
+       "history folder is a FIFO, not a folder"},
+      {"a link to /dev/null for the state folder", [&] { replace(folder), fs::create_symlink("/dev/null", folder); },
+       folder, "history folder is a device, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replace(folder);
+    fs::create_directories(folder);
+    plimtest::write_file(journal_file, good);
+    c.arrange();
+    const Bytes before = save();
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"history", "GAME.SAV"}, {"undo", "GAME.SAV"}, {"redo", "GAME.SAV"},
+          {"set", "GAME.SAV", "territory.york.peasants=7"}}) {
+      SCOPED_TRACE(command[0]);
+      auto start = std::chrono::steady_clock::now();
+      plimtest::RunResult r = tool(command);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      if (command[0] == "history" && c.history_status == 0) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      // redo has nothing to take where the journal can be read.
+      if (command[0] == "redo" && c.history_status == 0) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(c.named.string() + ": the history "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.found), std::string::npos) << r.err;
+      EXPECT_EQ(differences(save(), before), "");
+    }
+  }
+  replace(folder);
+}
+
+// N that is no number of steps: one short line, and nothing is undone.
+TEST_F(History, AStepCountThatIsNoNumberOfStepsIsOneShortLine) {
+  ASSERT_EQ(tool({"set", "GAME.SAV", "knight.lancelot.gold=5"}).status, 0);
+  const Bytes edited = save();
+  for (const char* n : {"0", "-1", "x", "2.5", "", "99999999999999999999"}) {
+    SCOPED_TRACE(n);
+    for (const char* command : {"undo", "redo"}) {
+      plimtest::RunResult r = tool({command, "GAME.SAV", n});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_LT(r.err.size(), 100u) << r.err;
+      EXPECT_EQ(save(), edited);
+    }
+  }
+}
+
+// Twenty runs of plimtool at once (sets of several records, undos and
+// redos) beside the editor pressing Ctrl+Z and Ctrl+Y and making an edit:
+// every step is chosen and written under the save's lock, so the history
+// matches the file throughout, and undoing everything gives back the very
+// bytes the save had.
+TEST_F(History, TwentyRunsAtOnceBesideTheEditorThenUndoingEverythingGivesBackTheSave) {
+  constexpr int RUNS = 20;
+  std::vector<std::vector<std::string>> commands;
+  for (int i = 0; i < RUNS; ++i) {
+    switch (i % 4) {
+      case 0:
+      case 1:
+        commands.push_back({"set", "GAME.SAV", "territory.york.peasants=" + std::to_string(100 + i),
+                            "knight.lancelot.gold=" + std::to_string(200 + i)});
+        break;
+      case 2: commands.push_back({"undo", "GAME.SAV"}); break;
+      case 3: commands.push_back({"redo", "GAME.SAV"}); break;
+    }
+  }
+  std::vector<plimtest::RunResult> results(RUNS + 1);
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    results[RUNS] = editor(keys_with_shots({"ctrl+z", "ctrl+y", "ctrl+z"}) + edit_york() +
+                           keys_with_shots({"ctrl+z", "ctrl+y"}));
+  });
+  for (int i = 0; i < RUNS; ++i) threads.emplace_back([&, i] { results[i] = tool(commands[i]); });
+  for (std::thread& t : threads) t.join();
+  for (const plimtest::RunResult& r : results) {
+    EXPECT_FALSE(r.timed_out);
+    // A set whose record another run changed between its read and its write
+    // is refused, as is a step with nothing to take: never a crash.
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status << r.err;
+    EXPECT_EQ(r.err.find("changed since"), std::string::npos) << r.err;
+  }
+
+  plimtest::RunResult undone = tool({"undo", "GAME.SAV", "1000"});
+  EXPECT_EQ(undone.status, 1) << undone.err;
+  EXPECT_NE(undone.err.find("nothing more to undo"), std::string::npos) << undone.err;
+  EXPECT_EQ(differences(save(), original), "");
 }
 
 }  // namespace

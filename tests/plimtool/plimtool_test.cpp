@@ -489,40 +489,36 @@ TEST_F(Tool, APutBackThatFailsTooIsCalledDamage) {
 }
 
 // A signal at a chosen write (the file layer's hook, which the tool takes as
-// --write-fault): the record being written when it comes is finished whole,
-// both copies of a territory or slot 0 with knight 1, and the next is not
-// begun; the run says how far it got and ends with 128 + the signal.
-TEST_F(Tool, ASignalFinishesTheRecordBeingWrittenAndStopsBeforeTheNext) {
+// --write-fault): the edits are one transaction, which is finished whole once
+// begun, every record of it; the run says so and ends with 128 + the signal.
+TEST_F(Tool, ASignalFinishesTheWholeWriteOnceItHasBegun) {
   const Bytes sample = plimtest::read_file(plimtest::source_path("samples/SAMPLE.SAV"));
   const std::vector<std::string> edits{"territory.0.peasants=1", "territory.tain.peasants=2", "knight.1.gold=5"};
   struct Case {
     const char* fault;
     bool backup;
-    size_t records_new;
     int status;
   };
   // Territory 0 takes writes 1 and 2, Tain 3 and 4, slot 0 and knight 1 5 and
   // 6; with the backup, its copy is write 1.
-  const Case cases[] = {{"write:1:sigint", false, 1, 130},
-                        {"write:4:sigterm", false, 2, 143},
-                        {"write:5:sighup", false, 3, 129},
-                        {"write:1:sigint", true, 1, 130}};
+  const Case cases[] = {{"write:1:sigint", false, 130},
+                        {"write:4:sigterm", false, 143},
+                        {"write:6:sighup", false, 129},
+                        {"write:1:sigint", true, 130}};
+  put("WANT.SAV", sample);
+  std::vector<std::string> want{"set", "WANT.SAV", "--no-backup"};
+  want.insert(want.end(), edits.begin(), edits.end());
+  ASSERT_EQ(tool(want).status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + (c.backup ? " with the backup" : ""));
     put("GAME.SAV", sample);
-    put("WANT.SAV", sample);
     fs::remove(at("GAME.SAV.bak"));
-    std::vector<std::string> want{"set", "WANT.SAV", "--no-backup"};
-    want.insert(want.end(), edits.begin(), edits.begin() + long(c.records_new));
-    ASSERT_EQ(tool(want).status, 0);
-
     std::vector<std::string> args{"--write-fault", c.fault, "set", "GAME.SAV"};
     args.insert(args.end(), edits.begin(), edits.end());
     if (!c.backup) args.push_back("--no-backup");
     plimtest::RunResult r = tool(args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: " + std::to_string(c.records_new) +
-                         " of 3 records written, the others as they were\n");
+    EXPECT_EQ(r.err, "plimtool: interrupted: GAME.SAV: all 3 records written\n");
     EXPECT_EQ(differences(bytes_of("GAME.SAV"), bytes_of("WANT.SAV")), "");
     if (c.backup) {
       EXPECT_EQ(differences(bytes_of("GAME.SAV.bak"), sample), "");

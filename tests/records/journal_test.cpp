@@ -28,7 +28,7 @@ JournalEntry edit(const std::string& label, uint32_t offset, std::vector<uint8_t
                   std::vector<uint8_t> after) {
   JournalEntry e;
   e.time = 1700000000;
-  e.kind = JOURNAL_TERRITORY;
+  e.kind = RecordKind::TERRITORY;
   e.index = 3;
   e.label = label;
   e.ranges = {{.offset = offset, .before = std::move(before), .after = std::move(after)}};
@@ -151,7 +151,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   territory.ranges.push_back({.offset = 640 + 48, .before = {1, 2, 3, 4}, .after = {5, 6, 7, 8}});
   JournalEntry knight = edit("knight L\xc3\xa6ncelot 100% ~ok", 44 + 28 * 5, {0xff, 0x00}, {0x00, 0xff});
   knight.program = "plimtool";
-  knight.kind = JOURNAL_KNIGHT;
+  knight.kind = RecordKind::KNIGHT;
   knight.index = 5;
   knight.time = 0;   // the present time
   JournalEntry undo = territory;
@@ -161,7 +161,11 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   JournalEntry redo = knight;
   redo.action = JOURNAL_REDO;
   redo.target = 2;
-  const std::vector<JournalEntry> written = {territory, knight, undo, redo};
+  JournalEntry skip = territory;   // sets edit 1 aside: no ranges
+  skip.action = JOURNAL_SKIP;
+  skip.target = 1;
+  skip.ranges.clear();
+  const std::vector<JournalEntry> written = {territory, knight, undo, redo, skip};
 
   const int64_t before = int64_t(time(nullptr));
   for (JournalEntry e : written) ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
@@ -192,7 +196,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
 
   // The file as a reader sees it, and kept to its owner.
   std::string text = plimtest::read_file(journal);
-  EXPECT_EQ(text.substr(0, 19), "plimedit-journal 1\n");
+  EXPECT_EQ(text.substr(0, 19), "plimedit-journal 2\n");
   EXPECT_NE(text.find("\n1 1700000000 plimedit edit territory 3 territory%20York 288:01020304:05060708 "
                       "688:01020304:05060708 "),
             std::string::npos)
@@ -200,6 +204,7 @@ TEST_F(Journal, EntriesComeBackAsTheyWentIn) {
   EXPECT_NE(text.find(" plimtool redo 2 knight 5 knight%20L%C3%A6ncelot%20100%25%20~ok 184:ff00:00ff "),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find(" 1700000000 plimedit skip 1 territory 3 territory%20York "), std::string::npos) << text;
   struct stat st;
   ASSERT_EQ(stat(journal.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -218,6 +223,7 @@ TEST_F(Journal, AnEntryThatCannotBeALineIsRefusedAndNothingWritten) {
       {"a space in the program", [](JournalEntry& e) { e.program = "plim tool"; }},
       {"no label", [](JournalEntry& e) { e.label.clear(); }},
       {"an undo of nothing", [](JournalEntry& e) { e.action = JOURNAL_UNDO, e.target = 0; }},
+      {"a skip with ranges", [](JournalEntry& e) { e.action = JOURNAL_SKIP, e.target = 1; }},
       {"a negative index", [](JournalEntry& e) { e.index = -1; }},
   };
   for (const Case& c : cases) {
@@ -282,14 +288,14 @@ TEST_F(Journal, TornOrForeignLinesAreSkippedAndTheNextAppendStandsOnItsOwnLine) 
 }
 
 TEST_F(Journal, AHeaderCutShortIsAJournalNotYetBegun) {
-  for (const std::string& start : {std::string(""), std::string("plimedit-jour"), std::string("plimedit-journal 1")}) {
+  for (const std::string& start : {std::string(""), std::string("plimedit-jour"), std::string("plimedit-journal 2")}) {
     SCOPED_TRACE(start);
     fs::create_directories(fs::path(journal).parent_path());
     ASSERT_TRUE(plimtest::write_file(journal, start));
     EXPECT_TRUE(read_back().empty());
     JournalEntry e = edit("territory York", 240, {1}, {2});
     ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
-    EXPECT_EQ(plimtest::read_file(journal), "plimedit-journal 1\n" + line_of(e));
+    EXPECT_EQ(plimtest::read_file(journal), "plimedit-journal 2\n" + line_of(e));
   }
 }
 
@@ -304,11 +310,14 @@ TEST_F(Journal, AJournalOfAnotherVersionOrNoneIsRefusedAndLeftAlone) {
     std::string text;
     int16_t code;
   } cases[] = {
-      {"version 2", "plimedit-journal 2\n" + entry, JOURNAL_BAD_VERSION},
+      {"version 3", "plimedit-journal 3\n" + entry, JOURNAL_BAD_VERSION},
       {"version 10", "plimedit-journal 10\n", JOURNAL_BAD_VERSION},
       {"no version", "plimedit-journal x\n" + entry, JOURNAL_NOT_JOURNAL},
       {"another file", "#!/bin/sh\necho hello\n", JOURNAL_NOT_JOURNAL},
       {"entries without a header", entry + entry, JOURNAL_NOT_JOURNAL},
+      {"a line of 100 KB", "plimedit-journal 2\n" + entry + std::string(100u << 10, 'x') + "\n" + entry,
+       JOURNAL_LINE_TOO_LONG},
+      {"a header of 100 KB", "plimedit-journal 2" + std::string(100u << 10, ' ') + "\n", JOURNAL_LINE_TOO_LONG},
   };
   fs::create_directories(fs::path(journal).parent_path());
   for (const Case& c : cases) {
@@ -323,15 +332,112 @@ TEST_F(Journal, AJournalOfAnotherVersionOrNoneIsRefusedAndLeftAlone) {
   }
 }
 
+// An entry numbered as high as a number goes leaves no number for the next:
+// the journal is full, and nothing is appended (never an entry numbered 0,
+// which no reader would trust).
+TEST_F(Journal, AJournalWhoseNumbersRanOutIsFullAndTakesNoMore) {
+  JournalEntry last = edit("territory York", 240, {1}, {2});
+  last.seq = UINT64_MAX;
+  const std::string text = journal_header_line() + line_of(last) + journal_format_mark(UINT64_MAX, JOURNAL_DONE);
+  fs::create_directories(fs::path(journal).parent_path());
+  ASSERT_TRUE(plimtest::write_file(journal, text));
+  ASSERT_EQ(read_back().size(), 1u);
+  JournalEntry e = edit("territory York", 240, {2}, {3});
+  EXPECT_EQ(journal_append(journal, &e), JOURNAL_FULL);
+  EXPECT_EQ(plimtest::read_file(journal), text);
+  EXPECT_NE(journal_failure_line(JOURNAL_FULL, journal, 0).find("history --clear"), std::string::npos);
+}
+
+// ---- Marks: the write-ahead log ------------------------------------------------------
+
+TEST_F(Journal, AnEntryIsPendingUntilItsMarkAndATornMarkIsNone) {
+  JournalEntry first = edit("territory York", 240, {1}, {2});
+  JournalEntry second = edit("territory Tain", 256, {3}, {4});
+  ASSERT_EQ(journal_append(journal, &first), JOURNAL_OK);
+  ASSERT_EQ(journal_append(journal, &second), JOURNAL_OK);
+  std::vector<JournalEntry> entries = read_back();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_PENDING);
+  EXPECT_EQ(entries[1].mark, JOURNAL_PENDING);
+
+  ASSERT_EQ(journal_mark(journal, first.seq, JOURNAL_CANCELLED), JOURNAL_OK);
+  ASSERT_EQ(journal_mark(journal, second.seq, JOURNAL_DONE), JOURNAL_OK);
+  entries = read_back();
+  EXPECT_EQ(entries[0].mark, JOURNAL_CANCELLED);
+  EXPECT_EQ(entries[1].mark, JOURNAL_DONE);
+  EXPECT_EQ(journal_replay(entries).done, std::vector<size_t>{1}) << "a cancelled write never happened";
+
+  // A mark cut short by a power cut marks nothing, and the next line stands
+  // on its own.
+  JournalEntry third = edit("territory Kent", 272, {5}, {6});
+  ASSERT_EQ(journal_append(journal, &third), JOURNAL_OK);
+  std::string mark = journal_format_mark(third.seq, JOURNAL_DONE);
+  ASSERT_TRUE(plimtest::write_file(journal, plimtest::read_file(journal) + mark.substr(0, mark.size() - 3)));
+  EXPECT_EQ(read_back().back().mark, JOURNAL_PENDING);
+  ASSERT_EQ(journal_mark(journal, third.seq, JOURNAL_DONE), JOURNAL_OK);
+  EXPECT_EQ(read_back().back().mark, JOURNAL_DONE);
+}
+
+TEST(JournalText, AnEntryWaitsForItsWholeMarkUnlessItWritesNothing) {
+  JournalEntry e = edit("territory York", 240, {1}, {2});
+  e.seq = 3;
+  JournalEntry skip = e;
+  skip.seq = 4, skip.action = JOURNAL_SKIP, skip.target = 3, skip.ranges.clear();
+  const std::string header = journal_header_line(), entry = line_of(e), done = journal_format_mark(3, JOURNAL_DONE);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool waits;
+  } cases[] = {
+      {"no entry", header, false},
+      {"an entry without its mark", header + entry, true},
+      {"an entry and its mark", header + entry + done, false},
+      {"an entry and its mark cut short", header + entry + done.substr(0, done.size() - 4) + "\n", true},
+      {"a mark of another entry", header + entry + journal_format_mark(2, JOURNAL_DONE), true},
+      {"a skip, which writes nothing", header + line_of(skip), false},
+      {"a journal without marks", "plimedit-journal 1\n" + entry, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalText parsed;
+    ASSERT_EQ(journal_parse_text(c.text, &parsed), JOURNAL_OK);
+    bool pending = std::any_of(parsed.entries.begin(), parsed.entries.end(),
+                               [](const JournalEntry& p) { return p.mark == JOURNAL_PENDING; });
+    EXPECT_EQ(pending, c.waits);
+  }
+}
+
+TEST_F(Journal, AJournalWithoutMarksIsDoneAndGetsThemAtItsNextAppend) {
+  JournalEntry old = edit("territory York", 240, {1}, {2});
+  old.seq = 4;
+  fs::create_directories(fs::path(journal).parent_path());
+  ASSERT_TRUE(plimtest::write_file(journal, "plimedit-journal 1\n" + line_of(old)));
+  std::vector<JournalEntry> entries = read_back();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_DONE);
+
+  JournalEntry next = edit("territory Tain", 256, {3}, {4});
+  ASSERT_EQ(journal_append(journal, &next), JOURNAL_OK);
+  EXPECT_EQ(next.seq, 5u);
+  EXPECT_EQ(plimtest::read_file(journal),
+            journal_header_line() + line_of(old) + journal_format_mark(4, JOURNAL_DONE) + line_of(next));
+  entries = read_back();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].mark, JOURNAL_DONE);
+  EXPECT_EQ(entries[1].mark, JOURNAL_PENDING);
+}
+
 // ---- Undo and redo -------------------------------------------------------------------
 
 TEST(JournalReplay, StacksFollowTheEntries) {
-  // Steps: "e" an edit, "uN" undo of N, "rN" redo of N; seqs count from first_seq.
+  // Steps: "e" an edit, "uN" undo of N, "rN" redo of N, "sN" skip of N; seqs
+  // count from first_seq.
   struct Case {
     const char* name;
     uint64_t first_seq;
     std::vector<std::string> steps;
     std::vector<uint64_t> done, redo;   // by seq, the next step last
+    std::vector<uint64_t> skipped = {};
   } cases[] = {
       {"nothing", 1, {}, {}, {}},
       {"two edits", 1, {"e", "e"}, {1, 2}, {}},
@@ -342,6 +448,11 @@ TEST(JournalReplay, StacksFollowTheEntries) {
       {"an undo whose edit was trimmed away", 7, {"u3", "e", "r5"}, {8}, {}},
       {"an undo and redo of one trimmed away", 7, {"u3", "r3", "e", "u9"}, {}, {9}},
       {"an undo of an edit undone already", 1, {"e", "u1", "u1"}, {}, {1}},
+      {"a skipped edit lets the one before it come next", 1, {"e", "e", "e", "s3"}, {1, 2}, {}, {3}},
+      {"a skip from the middle of the stack", 1, {"e", "e", "e", "s2", "u3"}, {1}, {3}, {2}},
+      {"a skipped undone edit is no longer redone", 1, {"e", "e", "u2", "u1", "s1"}, {}, {2}, {1}},
+      {"a skipped edit is not undone later", 1, {"e", "s1", "u1"}, {}, {}, {1}},
+      {"a skip of an edit trimmed away", 7, {"s3", "e"}, {8}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,17 +461,20 @@ TEST(JournalReplay, StacksFollowTheEntries) {
       JournalEntry e = edit("territory York", 240, {1}, {2});
       e.seq = c.first_seq + entries.size();
       if (step != "e") {
-        e.action = step[0] == 'u' ? JOURNAL_UNDO : JOURNAL_REDO;
+        e.action = step[0] == 'u' ? JOURNAL_UNDO : step[0] == 'r' ? JOURNAL_REDO : JOURNAL_SKIP;
         e.target = std::stoull(step.substr(1));
+        if (e.action == JOURNAL_SKIP) e.ranges.clear();
       }
       entries.push_back(e);
     }
     JournalState state = journal_replay(entries);
-    std::vector<uint64_t> done, redo;
+    std::vector<uint64_t> done, redo, skipped;
     for (size_t i : state.done) done.push_back(entries[i].seq);
     for (size_t i : state.redo) redo.push_back(entries[i].seq);
+    for (size_t i : state.skipped) skipped.push_back(entries[i].seq);
     EXPECT_EQ(done, c.done);
     EXPECT_EQ(redo, c.redo);
+    EXPECT_EQ(skipped, c.skipped);
     const JournalEntry* next_undo = journal_next_undo(entries, state);
     const JournalEntry* next_redo = journal_next_redo(entries, state);
     EXPECT_EQ(next_undo ? next_undo->seq : 0, c.done.empty() ? 0 : c.done.back());
@@ -408,7 +522,7 @@ TEST_F(Journal, AStepWrittenForTheNextUndoTurnsItIntoTheNextRedo) {
 
 TEST_F(Journal, KeepsTheNewest1000) {
   // One short of the trim, written straight into the file.
-  std::string text = "plimedit-journal 1\n";
+  std::string text = journal_header_line();
   for (uint64_t seq = 1; seq < JOURNAL_COMPACT_AT; seq++) {
     JournalEntry e = edit("territory York", 240, {uint8_t(seq)}, {uint8_t(seq + 1)});
     e.seq = seq;

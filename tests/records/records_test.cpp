@@ -112,7 +112,7 @@ TEST_F(SaveRecords, TerritoryReadTakesEveryWordOfItsFirstCopy) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
   for (int16_t t : {0, 9, 17}) {
-    read_territory(session_save(), t);
+    read_territory(t);
     size_t at = territory_place(t);
     EXPECT_EQ(territory_record.word0, word_at(original, at + TERRITORY_WORD0)) << t;
     EXPECT_EQ(territory_record.owner, word_at(original, at + TERRITORY_OWNER)) << t;
@@ -131,7 +131,7 @@ TEST_F(SaveRecords, TerritorySaveTouchesExactlyItsTwoCopies) {
     SCOPED_TRACE(t);
     Bytes original = distinct_bytes(1024);
     open_save(original);
-    read_territory(session_save(), t);
+    read_territory(t);
     territory_record.owner = 4;
     territory_record.peasants = -12;
     territory_record.castle_strength = 300;
@@ -139,7 +139,7 @@ TEST_F(SaveRecords, TerritorySaveTouchesExactlyItsTwoCopies) {
     territory_record.footmen = 2;
     territory_record.bowmen = 3;
     territory_record.catapults = int16_t(0x8000);
-    ASSERT_EQ(write_territory(session_save(), t), RECORD_SAVED);
+    ASSERT_EQ(write_territory(t), RECORD_SAVED);
 
     uint32_t first = territory_place(t), second = territory_copy_place(t);
     EXPECT_EQ(writes(), (std::vector<Write>{{first, TERRITORY_SIZE}, {second, TERRITORY_SIZE}}));
@@ -192,12 +192,12 @@ TEST_F(SaveRecords, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes)
     Bytes original = distinct_bytes(1024);
     open_save(original);
     uint32_t at = knight_place(n);
-    read_knight(session_save(), n);
+    read_knight(n);
     EXPECT_EQ(knight_record.home_castle, word_at(original, at + KNIGHT_HOME_CASTLE));
     EXPECT_EQ(knight_record.strength, word_at(original, at + KNIGHT_STRENGTH));
     EXPECT_EQ(knight_record.army_location, word_at(original, at + KNIGHT_ARMY_LOCATION));
     edit_knight();
-    ASSERT_EQ(write_knight(session_save(), n), RECORD_SAVED);
+    ASSERT_EQ(write_knight(n), RECORD_SAVED);
 
     EXPECT_EQ(writes(), (std::vector<Write>{{at, KNIGHT_SIZE}}));
     EXPECT_TRUE(flushed_after_last_write());
@@ -212,7 +212,7 @@ TEST_F(SaveRecords, KnightSaveTouchesExactlyItsRecordAndKeepsUninterpretedBytes)
 TEST_F(SaveRecords, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
-  read_knight(session_save(), 1);
+  read_knight(1);
   const size_t own = knight_place(1);
   EXPECT_EQ(knight_record.knights, word_at(original, own + KNIGHT_KNIGHTS));
   EXPECT_EQ(knight_record.catapults, word_at(original, own + KNIGHT_CATAPULTS));
@@ -230,9 +230,9 @@ TEST_F(SaveRecords, KnightOneReadsHomeCastleAndAttributesFromSlotZero) {
 TEST_F(SaveRecords, KnightOneSaveWritesSlotZeroFirstAndPairsEveryWord) {
   Bytes original = distinct_bytes(1024);
   open_save(original);
-  read_knight(session_save(), 1);
+  read_knight(1);
   edit_knight();
-  ASSERT_EQ(write_knight(session_save(), 1), RECORD_SAVED);
+  ASSERT_EQ(write_knight(1), RECORD_SAVED);
 
   const size_t own = knight_place(1);
   EXPECT_EQ(writes(), (std::vector<Write>{{SLOT0_OFFSET, KNIGHT_SIZE}, {uint32_t(own), KNIGHT_SIZE}}));
@@ -264,18 +264,20 @@ TEST_F(SaveRecords, ASaveFileBacksUpOnceBeforeItsFirstWriteAndClosesWhenItGoes) 
     SaveFile save;
     ASSERT_TRUE(save.open(path.c_str(), DOS_READWRITE));
     number = save.handle();
-    read_territory(save, 2);
-    territory_record.peasants = 1;
-    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    TerritoryRecord record;
+    RecordRead read;
+    read_territory(save, 2, record, read);
+    record.peasants = 1;
+    ASSERT_EQ(write_territory(save, 2, record, read), RECORD_SAVED);
     EXPECT_FALSE(fs::exists(backup)) << "no backup unless one is asked for";
     Bytes as_found = file_bytes();
 
     save.keep_backup(true);
-    territory_record.peasants = 2;
-    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    record.peasants = 2;
+    ASSERT_EQ(write_territory(save, 2, record, read), RECORD_SAVED);
     Bytes before_second = file_bytes();
-    territory_record.peasants = 3;
-    ASSERT_EQ(write_territory(save, 2), RECORD_SAVED);
+    record.peasants = 3;
+    ASSERT_EQ(write_territory(save, 2, record, read), RECORD_SAVED);
     std::ifstream in(backup, std::ios::binary);
     Bytes held(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(differences(held, as_found), "") << "the backup is the file as the first wanted write found it";
@@ -319,15 +321,15 @@ TEST_F(SaveRecords, EachFieldIsWrittenAndReadWhereTheFieldTableSays) {
       SCOPED_TRACE(std::string("territory ") + std::to_string(t) + " " + field.name);
       FieldPlaces places = territory_field_places(t, field);
       open_save(distinct_bytes(1024));
-      read_territory(session_save(), t);
+      read_territory(t);
       territory_record.*field.member = MARK;
-      ASSERT_EQ(write_territory(session_save(), t), RECORD_SAVED);
+      ASSERT_EQ(write_territory(t), RECORD_SAVED);
       EXPECT_EQ(marked_words(file_bytes()), starts(places));
 
       Bytes put = distinct_bytes(1024);
       put_word(put, places.read_from.first, PUT_WORD);
       open_save(put);
-      read_territory(session_save(), t);
+      read_territory(t);
       EXPECT_EQ(territory_record.*field.member, PUT_WORD);
     }
   for (int16_t n = FIRST_KNIGHT; n <= LAST_KNIGHT; ++n)
@@ -335,15 +337,15 @@ TEST_F(SaveRecords, EachFieldIsWrittenAndReadWhereTheFieldTableSays) {
       SCOPED_TRACE(std::string("knight ") + std::to_string(n) + " " + field.name);
       FieldPlaces places = knight_field_places(n, field);
       open_save(distinct_bytes(1024));
-      read_knight(session_save(), n);
+      read_knight(n);
       knight_record.*field.member = MARK;
-      ASSERT_EQ(write_knight(session_save(), n), RECORD_SAVED);
+      ASSERT_EQ(write_knight(n), RECORD_SAVED);
       EXPECT_EQ(marked_words(file_bytes()), starts(places));
 
       Bytes put = distinct_bytes(1024);
       put_word(put, places.read_from.first, PUT_WORD);
       open_save(put);
-      read_knight(session_save(), n);
+      read_knight(n);
       EXPECT_EQ(knight_record.*field.member, PUT_WORD);
     }
 }
@@ -370,7 +372,7 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
   // Whatever an earlier read left must not show through.
   std::memset(&territory_record, 0xA5, sizeof territory_record);
   std::memset(&knight_record, 0xA5, sizeof knight_record);
-  std::memset(slot0_record, 0xA5, sizeof slot0_record);
+  std::memset(knight_read.parts, 0xA5, sizeof knight_read.parts);
   Bytes record;
   auto padded = [&](size_t at, size_t count) {
     Bytes b(count, 0);
@@ -378,7 +380,7 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
     return b;
   };
   if (c.knight) {
-    read_knight(session_save(), c.index);
+    read_knight(c.index);
     Bytes own = padded(knight_place(c.index), KNIGHT_SIZE);
     EXPECT_EQ(knight_record.knights, word_at(own, KNIGHT_KNIGHTS));
     EXPECT_EQ(knight_record.gold, word_at(own, KNIGHT_GOLD));
@@ -386,19 +388,20 @@ TEST_P(ShortFile, ReadsZerosPastTheEndAndWritesAllOrNothing) {
     EXPECT_EQ(0, std::memcmp(knight_record.tail, own.data() + KNIGHT_TAIL, 4));
     if (c.index == 1) {
       Bytes slot = padded(SLOT0_OFFSET, KNIGHT_SIZE);
-      EXPECT_EQ(Bytes(slot0_record, slot0_record + KNIGHT_SIZE), slot);
+      const uint8_t* slot0 = knight_read.parts[KNIGHT_SLOT0_PART];
+      EXPECT_EQ(Bytes(slot0, slot0 + KNIGHT_SIZE), slot);
       EXPECT_EQ(knight_record.luck, word_at(slot, KNIGHT_LUCK));
     }
     edit_knight();
-    EXPECT_EQ(write_knight(session_save(), c.index), c.expect);
+    EXPECT_EQ(write_knight(c.index), c.expect);
   } else {
-    read_territory(session_save(), c.index);
+    read_territory(c.index);
     Bytes own = padded(territory_place(c.index), TERRITORY_SIZE);
     EXPECT_EQ(territory_record.word0, word_at(own, TERRITORY_WORD0));
     EXPECT_EQ(territory_record.knights, word_at(own, TERRITORY_KNIGHTS));
     EXPECT_EQ(territory_record.catapults, word_at(own, TERRITORY_CATAPULTS));
     territory_record.peasants = 1;
-    EXPECT_EQ(write_territory(session_save(), c.index), c.expect);
+    EXPECT_EQ(write_territory(c.index), c.expect);
   }
   if (c.expect == RECORD_FILE_TOO_SHORT) {
     EXPECT_TRUE(writes().empty());
@@ -428,12 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveRecords, FailedWritesAreReportedAndChangeNothing) {
   Bytes original = distinct_bytes(1024);
   open_save(original, DOS_READ);
-  read_territory(session_save(), 3);
+  read_territory(3);
   territory_record.peasants = 7;
-  EXPECT_EQ(write_territory(session_save(), 3), RECORD_WRITE_FAILED);
-  read_knight(session_save(), 1);
+  EXPECT_EQ(write_territory(3), RECORD_WRITE_FAILED);
+  read_knight(1);
   knight_record.gold = 7;
-  EXPECT_EQ(write_knight(session_save(), 1), RECORD_WRITE_FAILED);
+  EXPECT_EQ(write_knight(1), RECORD_WRITE_FAILED);
   EXPECT_EQ(differences(file_bytes(), original), "");
   EXPECT_STRNE(record_write_message(RECORD_WRITE_FAILED), "");
   EXPECT_STRNE(record_write_message(RECORD_FILE_TOO_SHORT), "");
@@ -465,15 +468,15 @@ TEST_F(SaveRecords, ARecordIsWrittenWholeOrPutBack) {
     open_save(original);
     int16_t code;
     if (c.knight) {
-      read_knight(session_save(), 1);
+      read_knight(1);
       edit_knight();
       dos_set_fault({c.kind, c.nth_write, c.after_bytes});
-      code = write_knight(session_save(), 1);
+      code = write_knight(1);
     } else {
-      read_territory(session_save(), 4);
+      read_territory(4);
       territory_record.peasants = 1234;
       dos_set_fault({c.kind, c.nth_write, c.after_bytes});
-      code = write_territory(session_save(), 4);
+      code = write_territory(4);
     }
     EXPECT_EQ(dos_faults_injected(), 1u);
     dos_set_fault({});
@@ -492,8 +495,8 @@ TEST_F(SaveRecords, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open_save(original);
-    read_territory(session_save(), 2);
-    read_knight(session_save(), 1);
+    read_territory(2);
+    read_knight(1);
     fs::path other = dir / "NEW.SAV";
     if (c.replaced) {
       std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
@@ -503,9 +506,9 @@ TEST_F(SaveRecords, NothingIsWrittenOnceTheSaveIsNoLongerAtItsPath) {
       fs::remove(path);
     }
     territory_record.peasants = 99;
-    EXPECT_EQ(write_territory(session_save(), 2), RECORD_FILE_REPLACED);
+    EXPECT_EQ(write_territory(2), RECORD_FILE_REPLACED);
     edit_knight();
-    EXPECT_EQ(write_knight(session_save(), 1), RECORD_FILE_REPLACED);
+    EXPECT_EQ(write_knight(1), RECORD_FILE_REPLACED);
     EXPECT_TRUE(writes().empty());
     EXPECT_STREQ(record_write_message(RECORD_FILE_REPLACED),
                  "Error writing save file - changes may be lost...");
@@ -540,7 +543,7 @@ TEST_F(SaveRecords, ARecordChangedSinceItsReadIsNotWrittenAndIsReadAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open_save(distinct_bytes(1024));
-    if (c.knight) read_knight(session_save(), c.index); else read_territory(session_save(), c.index);
+    if (c.knight) read_knight(c.index); else read_territory(c.index);
     Bytes outside = file_bytes();
     put_word(outside, c.changed_at, 0x4D);
     std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
@@ -549,10 +552,10 @@ TEST_F(SaveRecords, ARecordChangedSinceItsReadIsNotWrittenAndIsReadAgain) {
     int16_t code;
     if (c.knight) {
       edit_knight();
-      code = write_knight(session_save(), c.index);
+      code = write_knight(c.index);
     } else {
       territory_record.peasants = 1234;
-      code = write_territory(session_save(), c.index);
+      code = write_territory(c.index);
     }
     EXPECT_EQ(code, RECORD_CHANGED_ON_DISK);
     EXPECT_TRUE(writes().empty());
@@ -567,10 +570,10 @@ TEST_F(SaveRecords, ARecordChangedSinceItsReadIsNotWrittenAndIsReadAgain) {
     // Read again, the record is written over what is there now.
     if (c.knight) {
       knight_record.gold = 1;
-      EXPECT_EQ(write_knight(session_save(), c.index), RECORD_SAVED);
+      EXPECT_EQ(write_knight(c.index), RECORD_SAVED);
     } else {
       territory_record.peasants = 1;
-      EXPECT_EQ(write_territory(session_save(), c.index), RECORD_SAVED);
+      EXPECT_EQ(write_territory(c.index), RECORD_SAVED);
     }
   }
   EXPECT_STREQ(record_write_message(RECORD_CHANGED_ON_DISK), "Save changed on disk - not written...");
@@ -582,19 +585,19 @@ TEST_F(SaveRecords, ARecordChangedSinceItsReadIsNotWrittenAndIsReadAgain) {
 TEST_F(SaveRecords, OnlyTheRecordLastReadIsWritten) {
   const Bytes original = distinct_bytes(1024);
   open_save(original);
-  read_territory(session_save(), 2);
-  EXPECT_EQ(write_territory(session_save(), 3), RECORD_CHANGED_ON_DISK);
-  read_knight(session_save(), 2);
-  EXPECT_EQ(write_knight(session_save(), 1), RECORD_CHANGED_ON_DISK);
+  read_territory(2);
+  EXPECT_EQ(write_territory(3), RECORD_CHANGED_ON_DISK);
+  read_knight(2);
+  EXPECT_EQ(write_knight(1), RECORD_CHANGED_ON_DISK);
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(differences(file_bytes(), original), "");
   for (int16_t peasants : {1, 2, 3}) {
     territory_record.peasants = peasants;
-    read_territory(session_save(), 2);
+    read_territory(2);
     territory_record.peasants = peasants;
-    ASSERT_EQ(write_territory(session_save(), 2), RECORD_SAVED);
+    ASSERT_EQ(write_territory(2), RECORD_SAVED);
     territory_record.peasants = int16_t(peasants + 10);
-    ASSERT_EQ(write_territory(session_save(), 2), RECORD_SAVED);
+    ASSERT_EQ(write_territory(2), RECORD_SAVED);
   }
   EXPECT_EQ(word_at(file_bytes(), territory_copy_place(2) + TERRITORY_PEASANTS), 13);
 }
@@ -630,7 +633,7 @@ TEST_F(SaveRecords, TheWriteLockIsHeldForEachWriteAndLetGoAfter) {
     open_save(distinct_bytes(1024));
     lock_probe_fd = open(path.c_str(), O_RDWR);
     ASSERT_GE(lock_probe_fd, 0);
-    read_territory(session_save(), 7);
+    read_territory(7);
     if (c.changed) {
       const char word[2] = {0x4D, 0x00};
       ASSERT_EQ(pwrite(lock_probe_fd, word, 2, off_t(territory_copy_place(7))), 2);
@@ -643,7 +646,7 @@ TEST_F(SaveRecords, TheWriteLockIsHeldForEachWriteAndLetGoAfter) {
         nullptr);
     territory_record.peasants = 1;
     dos_set_fault(c.fault);
-    EXPECT_EQ(write_territory(session_save(), 7), c.expect);
+    EXPECT_EQ(write_territory(7), c.expect);
     dos_set_fault({});
     dos_set_observer(log_call, nullptr);
     for (short seen : lock_seen) EXPECT_EQ(seen, F_WRLCK);
@@ -682,15 +685,15 @@ TEST_F(SaveRecords, APutBackThatFailsTooIsDamageWhenTheFileIsNotAsItWas) {
     int16_t code;
     int16_t n = c.at >= knight_place(3) ? 3 : 1;
     if (c.knight) {
-      read_knight(session_save(), n);
+      read_knight(n);
       knight_record.*c.knight_field = 0x4D;
       dos_set_fault({DOS_FAULT_IO, 0, 6});
-      code = write_knight(session_save(), n);
+      code = write_knight(n);
     } else {
-      read_territory(session_save(), 4);
+      read_territory(4);
       territory_record.*c.territory_field = 0x4D;
       dos_set_fault({DOS_FAULT_IO, 0, 6});
-      code = write_territory(session_save(), 4);
+      code = write_territory(4);
     }
     dos_set_fault({});
     EXPECT_EQ(code, c.expect);
@@ -699,10 +702,10 @@ TEST_F(SaveRecords, APutBackThatFailsTooIsDamageWhenTheFileIsNotAsItWas) {
     if (c.expect == RECORD_MAY_BE_DAMAGED) put_word(expected, c.at, 0x4D);
     EXPECT_EQ(differences(file_bytes(), expected), "");
   }
-  EXPECT_EQ(record_damage_reason(false, 0, "saves/GAME.SAV"),
+  EXPECT_EQ(record_damage_reason(RecordKind::TERRITORY, 0, "saves/GAME.SAV"),
             "territory bennevis may be damaged: a write failed part of the way and putting the record back "
             "failed too; restore the save from its backup saves/GAME.SAV.bak");
-  EXPECT_EQ(record_damage_reason(true, 5, "G.SAV").substr(0, 28), "knight gawain may be damaged");
+  EXPECT_EQ(record_damage_reason(RecordKind::KNIGHT, 5, "G.SAV").substr(0, 28), "knight gawain may be damaged");
 }
 
 // ---- The dialogs' init and OK handlers, without a screen ---------------------------
@@ -876,13 +879,13 @@ TEST_F(RecordHistory, EveryChangingWriteIsEnteredWithItsBeforeAndAfterFirst) {
   const Bytes original = distinct_bytes(1024);
   open_save(original);
   session_save().keep_history(true, "plimtool");
-  read_territory(session_save(), 4);
-  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // copies differ: a change
-  read_territory(session_save(), 4);
-  ASSERT_EQ(write_territory(session_save(), 4), RECORD_SAVED);   // the same bytes again: none
-  read_knight(session_save(), 1);
+  read_territory(4);
+  ASSERT_EQ(write_territory(4), RECORD_SAVED);   // copies differ: a change
+  read_territory(4);
+  ASSERT_EQ(write_territory(4), RECORD_SAVED);   // the same bytes again: none
+  read_knight(1);
   knight_record.gold = 77;
-  ASSERT_EQ(write_knight(session_save(), 1), RECORD_SAVED);
+  ASSERT_EQ(write_knight(1), RECORD_SAVED);
   std::vector<JournalEntry> read = entries();
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].label, "territory Roxburg");
@@ -902,10 +905,10 @@ TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
     SCOPED_TRACE("a write that fails is undone in the history too");
     open_save(original);
     session_save().keep_history(true, "plimedit");
-    read_territory(session_save(), 4);
+    read_territory(4);
     territory_record.peasants = 1234;
     dos_set_fault({DOS_FAULT_IO, 2, 0});
-    EXPECT_EQ(write_territory(session_save(), 4), RECORD_WRITE_FAILED);
+    EXPECT_EQ(write_territory(4), RECORD_WRITE_FAILED);
     dos_set_fault({});
     JournalEntry edit;
     EXPECT_EQ(step_history(session_save(), JOURNAL_UNDO, &edit), RECORD_NOTHING_TO_STEP);
@@ -916,7 +919,7 @@ TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
     SCOPED_TRACE("an entry whose ranges are not its record's is never written");
     open_save(original);
     session_save().keep_history(true, "plimedit");
-    JournalEntry forged{.kind = JOURNAL_TERRITORY, .index = 4, .label = "territory Roxburg", .ranges = {}};
+    JournalEntry forged{.kind = RecordKind::TERRITORY, .index = 4, .label = "territory Roxburg", .ranges = {}};
     forged.ranges.push_back({.offset = 0, .before = Bytes(16, 0), .after = Bytes(original.begin(), original.begin() + 16)});
     ASSERT_EQ(journal_append(session_save().journal(), &forged), JOURNAL_OK);
     JournalEntry edit;
@@ -929,12 +932,72 @@ TEST_F(RecordHistory, UndoWritesOnlyTheRecordsPartsAndAFailedWriteIsTakenBack) {
     open_save(original);
     session_save().keep_history(true, "plimedit");
     fs::create_directories(fs::path(session_save().journal()).parent_path());
-    std::ofstream(session_save().journal()) << "plimedit-journal 2\n";
-    read_territory(session_save(), 4);
+    std::ofstream(session_save().journal()) << "plimedit-journal 9\n";
+    read_territory(4);
     territory_record.peasants = 1234;
-    EXPECT_EQ(write_territory(session_save(), 4), RECORD_HISTORY_FAILED);
+    EXPECT_EQ(write_territory(4), RECORD_HISTORY_FAILED);
     EXPECT_STREQ(record_write_message(RECORD_HISTORY_FAILED), "Can't keep history - nothing written...");
     EXPECT_NE(session_save().history_failure().find("version"), std::string::npos) << session_save().history_failure();
     EXPECT_EQ(differences(file_bytes(), original), "");
+  }
+}
+
+// A write a stopped run left without its mark, resolved at the next open from
+// what the file holds in its ranges (York's two copies): whole after is
+// done, whole before cancelled, a mix put back, bytes of neither (the game
+// saved since) left alone; the last two told, every one marked.
+TEST_F(RecordHistory, AnUnmarkedWriteIsResolvedFromTheBytesTheFileHolds) {
+  const Bytes original = distinct_bytes(1024);
+  const uint32_t first = territory_place(8), second = territory_copy_place(8);
+  const Bytes before_first(original.begin() + first, original.begin() + first + 16);
+  const Bytes before_second(original.begin() + second, original.begin() + second + 16);
+  const Bytes after(16, 0x42), foreign(16, 0x99);
+  struct Case {
+    const char* name;
+    Bytes first_holds, second_holds;
+    JournalMark mark;
+    size_t told;
+    bool put_back;
+    Bytes first_left, second_left;
+  } cases[] = {
+      {"every range written", after, after, JOURNAL_DONE, 0, false, after, after},
+      {"none written", before_first, before_second, JOURNAL_CANCELLED, 0, false, before_first, before_second},
+      {"the first copy written", after, before_second, JOURNAL_CANCELLED, 1, true, before_first, before_second},
+      {"the game saved since", foreign, after, JOURNAL_CANCELLED, 1, false, foreign, after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = original;
+    std::copy(c.first_holds.begin(), c.first_holds.end(), file.begin() + first);
+    std::copy(c.second_holds.begin(), c.second_holds.end(), file.begin() + second);
+    open_save(file);
+    session_save().keep_history(true, "plimtool");
+    ASSERT_EQ(journal_clear(session_save().journal()), JOURNAL_OK);
+    JournalEntry stopped{.kind = RecordKind::TERRITORY, .index = 8, .label = "territory York", .ranges = {}};
+    stopped.ranges.push_back({.offset = first, .before = before_first, .after = after});
+    stopped.ranges.push_back({.offset = second, .before = before_second, .after = after});
+    ASSERT_EQ(journal_append(session_save().journal(), &stopped), JOURNAL_OK);
+    close_save_file();
+
+    std::vector<InterruptedWrite> told;
+    EXPECT_EQ(resolve_interrupted_writes(path.c_str(), &told), RECORD_SAVED);
+    ASSERT_EQ(told.size(), c.told);
+    if (c.told) {
+      EXPECT_EQ(told[0].put_back, c.put_back);
+      EXPECT_EQ(told[0].records, (std::vector<RecordId>{{RecordKind::TERRITORY, 8}}));
+      EXPECT_EQ(interrupted_write_text(told[0]),
+                c.put_back ? "york was being written when a run stopped; put back as it was"
+                           : "york was being written when a run stopped; changed since, so left as it is");
+    }
+    Bytes left = file_bytes();
+    EXPECT_EQ(Bytes(left.begin() + first, left.begin() + first + 16), c.first_left);
+    EXPECT_EQ(Bytes(left.begin() + second, left.begin() + second + 16), c.second_left);
+    std::vector<JournalEntry> marked;
+    ASSERT_EQ(journal_read(session_save().journal(), &marked), JOURNAL_OK);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].mark, c.mark);
+    // Said once: the next open finds nothing left.
+    EXPECT_EQ(resolve_interrupted_writes(path.c_str(), &told), RECORD_SAVED);
+    EXPECT_TRUE(told.empty());
   }
 }

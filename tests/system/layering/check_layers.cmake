@@ -14,7 +14,9 @@
 #   * only the mains (shell/main_*.cpp) and the backends include a backend;
 #   * only the mains (and the entry itself) include the entry;
 #   * no core file (all but the backends and the mains) includes the library
-#     a backend is built on; plimtool's PNG export alone uses libpng.
+#     a backend is built on; plimtool's PNG export alone uses libpng;
+#   * records/, editor/ and plimtool/ call no file function of the OS's own:
+#     the host's files (platform/host/host_file.h) open, lock and write.
 # Tests, tools, benchmarks and fuzz targets stand beside the layers: they may
 # use a backend, but not the entry.
 # With CHECK_MARKS set, ROOT is a tree that breaks each rule: every include
@@ -32,6 +34,9 @@ set(backend_libraries png.h SDL.h SDL2/SDL.h emscripten.h)
 set(mains shell/main_sdl.cpp shell/main_headless.cpp shell/main_web.cpp)
 # plimtool's picture export writes PNG files with libpng, as no core file may.
 set(png_writers plimtool/archives.cpp)
+# The OS's file calls, for the platform alone.
+set(posix_file_headers fcntl.h unistd.h sys/file.h)
+set(no_posix_files records editor plimtool)
 
 # Each layer folder, and the folders it may include from besides itself.
 set(layers platform fenwy records editor shell plimtool)
@@ -115,6 +120,9 @@ function(check file line include)
   elseif(in_layers AND include IN_LIST backend_libraries AND NOT is_backend AND NOT file IN_LIST mains
          AND NOT (include STREQUAL "png.h" AND file IN_LIST png_writers))
     set(why "a core file includes no backend's library")
+  endif()
+  if(NOT why AND include IN_LIST posix_file_headers AND file_folder IN_LIST no_posix_files)
+    set(why "${file_folder}/ leaves the OS's file calls to platform/host/host_file.h")
   endif()
   if(why)
     math(EXPR n "${refused} + 1")

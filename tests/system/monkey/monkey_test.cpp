@@ -566,7 +566,8 @@ std::string describe_difference(const std::string& expected, const std::string& 
 
 // "" when the history in state tells the truth about the save: replayed in
 // order from original, every entry's ranges hold its before bytes when it is
-// reached, and the replay ends with actual.
+// reached, and the replay ends with actual. An entry marked cancelled is a
+// write that never happened.
 std::string history_untrue(const fs::path& state, const std::string& original, const std::string& actual) {
   std::vector<JournalEntry> entries;
   std::error_code error;
@@ -579,6 +580,7 @@ std::string history_untrue(const fs::path& state, const std::string& original, c
   std::string replay = original;
   for (const JournalEntry& entry : entries)
     for (const JournalRange& range : entry.ranges) {
+      if (entry.mark == JOURNAL_CANCELLED) break;
       std::string before(range.before.begin(), range.before.end());
       if (range.offset + before.size() > replay.size() || replay.compare(range.offset, before.size(), before) != 0)
         return "entry " + std::to_string(entry.seq) + " was not written over the bytes it names at " +

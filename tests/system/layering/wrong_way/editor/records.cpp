@@ -9,3 +9,4 @@
 #include "platform/pc/vga.h"
 #include "platform/backends/frame_diff.h"  // wrong way: only the mains and the backends include a backend
 #include <SDL.h>  // wrong way: a core file includes no backend's library
+#include <unistd.h>  // wrong way: leaves the OS's file calls
