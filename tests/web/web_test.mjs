@@ -381,13 +381,15 @@ const cases = {
     sameBytes(await downloaded(opened, '#download-original', 'SAMPLE.SAV'), sample, 'original after the reload');
 
     // The history comes back too: one journal, one entry for the edit OK
-    // accepted, its CRC-32 zlib's (the web build has its own, web/zlib).
+    // accepted and the line that marks it done, each line's CRC-32 zlib's
+    // (the records layer computes its own).
     const history = await page.evaluate(() => [...window.plimPage.work.history].map(([name, bytes]) =>
       [name, String.fromCharCode(...bytes)]));
     check(history.length === 1, `one journal kept: ${history.map(([n]) => n)}`);
     for (const [name, text] of history) {
       const lines = text.split('\n').filter(Boolean).slice(1);
-      check(lines.length === 1, `${name}: one entry: ${JSON.stringify(lines)}`);
+      check(lines.length === 2 && lines[1].startsWith('mark 1 done '),
+            `${name}: one entry, marked done: ${JSON.stringify(lines)}`);
       for (const line of lines) {
         const cut = line.lastIndexOf(' ');
         const crc = zlib.crc32(Buffer.from(line.slice(0, cut), 'latin1')).toString(16).padStart(8, '0');
