@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/dosfile.h"
+#include "platform/host/host_file.h"
 #include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "records/journal.h"
@@ -217,10 +218,13 @@ enum class EditMark : uint8_t { NONE, NEXT_UNDO, NEXT_REDO, SKIPPED, CHANGED_SIN
 std::vector<EditMark> edit_marks(const std::string& save, const std::vector<JournalEntry>& entries) {
   std::vector<EditMark> marks(entries.size(), EditMark::NONE);
   JournalState state = journal_replay(entries);
-  SaveFile file;
-  if (file.open(save.c_str(), DOS_READ))
+  // The save read once (a regular file as large as the other commands take),
+  // each edit's ranges compared in memory.
+  constexpr size_t LARGEST_SAVE = 16u << 20;
+  std::string bytes;
+  if (host_read_file(save.c_str(), LARGEST_SAVE, &bytes).ok())
     for (size_t i : state.done)
-      if (!step_possible(file, entries[i], JOURNAL_UNDO)) marks[i] = EditMark::CHANGED_SINCE;
+      if (!step_possible(bytes, entries[i], JOURNAL_UNDO)) marks[i] = EditMark::CHANGED_SINCE;
   for (size_t i : state.skipped) marks[i] = EditMark::SKIPPED;
   if (!state.done.empty()) marks[state.done.back()] = EditMark::NEXT_UNDO;
   if (!state.redo.empty()) marks[state.redo.back()] = EditMark::NEXT_REDO;

@@ -335,6 +335,8 @@ int16_t JournalFile::append(JournalEntry* entry) {
 // again, so that a later append goes into the journal that others read.
 void JournalFile::trim() {
   std::string text = text_of(text_.entries, text_.entries.size() - JOURNAL_KEEP);
+  // A trim that a stopped run left half made is taken away first.
+  host_remove_stale_temporaries(host_folder_of(path_));
   if (text.empty() || !host_write_file(path_, text, FILE_MODE).ok()) return;
   std::string path = path_;
   open(path, true);

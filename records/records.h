@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/journal.h"
@@ -67,9 +68,10 @@ int16_t step_history(SaveFile& save, JournalAction action, JournalEntry* edit, R
 // history as skipped, so that the step past it comes next. The edit is
 // copied to *edit. RECORD_NOTHING_TO_STEP when the next step is another.
 int16_t skip_history_step(SaveFile& save, JournalAction action, uint64_t seq, JournalEntry* edit);
-// Whether an undo (or redo) of the edit could be taken now: the save holds
-// its after-bytes (before-bytes) in every one of its ranges.
-bool step_possible(SaveFile& save, const JournalEntry& edit, JournalAction action);
+// Whether an undo (or redo) of the edit could be taken now: the save's bytes
+// (file, read whole) hold its after-bytes (before-bytes) in every one of its
+// ranges.
+bool step_possible(std::string_view file, const JournalEntry& edit, JournalAction action);
 // The record's own name ("York", "Lancelot"), "York and 2 more" for an entry
 // of several records, or the label for ranges that are no records' parts.
 std::string record_short_name(const JournalEntry& entry);

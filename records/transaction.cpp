@@ -426,12 +426,11 @@ int16_t skip_history_step(SaveFile& save, JournalAction action, uint64_t seq, Jo
   return RECORD_SAVED;
 }
 
-bool step_possible(SaveFile& save, const JournalEntry& edit, JournalAction action) {
+bool step_possible(std::string_view file, const JournalEntry& edit, JournalAction action) {
   for (const JournalRange& range : edit.ranges) {
     const Bytes& must_hold = action == JOURNAL_UNDO ? range.after : range.before;
-    Bytes now(must_hold.size());
-    if (must_hold.size() > UINT16_MAX || !read_range(save.handle(), range.offset, now.data(), uint16_t(now.size())) ||
-        now != must_hold)
+    if (range.offset > file.size() || must_hold.size() > file.size() - range.offset ||
+        std::memcmp(file.data() + range.offset, must_hold.data(), must_hold.size()) != 0)
       return false;
   }
   return !edit.ranges.empty();

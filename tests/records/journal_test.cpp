@@ -531,6 +531,8 @@ TEST_F(Journal, KeepsTheNewest1000) {
   fs::create_directories(fs::path(journal).parent_path());
   ASSERT_TRUE(plimtest::write_file(journal, text));
   EXPECT_EQ(read_back().size(), JOURNAL_COMPACT_AT - 1);
+  // A trim's temporary file that a stopped run left behind goes with the next trim.
+  ASSERT_TRUE(plimtest::write_file(fs::path(journal).parent_path() / ".plim-AbC123", "half a journal"));
 
   JournalEntry e = edit("territory Kent", 240, {1}, {2});
   ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
