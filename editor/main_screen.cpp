@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "editor/browser.h"
 #include "editor/editor.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/modex.h"
@@ -243,6 +244,7 @@ EventCode main_on_key(uint16_t key) {
   EventCode result = 0;
   if (history_key(key, &result)) return result;
   if (stop_key(key, &result)) return result;
+  if (browser_key(key, &result)) return result;
   return key == KEY_ESC ? EV_QUIT : 0;
 }
 

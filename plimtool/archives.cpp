@@ -256,33 +256,42 @@ void png_append(png_structp png, png_bytep data, png_size_t length) {
 }
 void png_no_flush(png_structp) {}
 
-// An indexed 8-bit PNG with the picture tool's palette, top row first.
-bool png_bytes(const uint8_t* palette, const std::vector<uint8_t>& rows, std::string* bytes) {
+}  // namespace
+
+bool indexed_png(const uint8_t* palette, int colours, const uint8_t* pixels, int width, int height, bool bottom_up,
+                 std::string* bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  std::vector<png_bytep> lines(static_cast<size_t>(PICTURE_HEIGHT));
-  for (int y = 0; y < PICTURE_HEIGHT; ++y)
-    lines[size_t(y)] = const_cast<png_bytep>(rows.data() + size_t(PICTURE_HEIGHT - 1 - y) * PICTURE_WIDTH);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+  std::vector<png_bytep> lines(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    lines[size_t(y)] = const_cast<png_bytep>(pixels + size_t(bottom_up ? height - 1 - y : y) * size_t(width));
+  std::vector<png_color> entries(static_cast<size_t>(colours));
+  for (int i = 0; i < colours; ++i) entries[size_t(i)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
   // libpng reports its failures by a long jump back here.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
   png_set_write_fn(png, bytes, png_append, png_no_flush);
-  png_set_IHDR(png, info, PICTURE_WIDTH, PICTURE_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, 256);
+  png_set_PLTE(png, info, entries.data(), colours);
   png_write_info(png, info);
   png_write_image(png, lines.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+namespace {
+
+// An indexed 8-bit PNG with the picture tool's palette, top row first.
+bool png_bytes(const uint8_t* palette, const std::vector<uint8_t>& rows, std::string* bytes) {
+  return indexed_png(palette, 256, rows.data(), PICTURE_WIDTH, PICTURE_HEIGHT, true, bytes);
 }
 
 }  // namespace

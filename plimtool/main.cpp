@@ -23,6 +23,7 @@ namespace {
 struct Arguments {
   std::string save, second, path;
   std::string game_dir;   // the game's folder, for the archive commands
+  std::string folder = ".";   // list's
   std::vector<std::string> list;
   bool json = false;
   plimtool::EditFlags flags;
@@ -151,6 +152,16 @@ int main(int argc, char** argv) {
   pictures_export->add_option("--format", a.format, "tga (as the picture tool saves) or png")
       ->check(CLI::IsMember({"tga", "png"}));
 
+  CLI::App* list = app.add_subcommand("list", "the saves in a folder: time, territories per owner, gold");
+  list->add_option("FOLDER", a.folder, "the folder (default: the current one)");
+  list->add_flag("--json", a.json, "print the list as JSON");
+
+  CLI::App* preview = app.add_subcommand("preview", "the owners map of a save, as PNG");
+  preview->add_option("SAVE", a.save, "the save file")->required();
+  preview->add_option("--out", a.path, "the PNG file to write")->required();
+  preview->add_option("--compare", a.second, "a second save: only the territories that differ keep their colours");
+  preview->add_flag("--force", a.flags.force, "replace FILE.png when it exists");
+
   plimtool::HistoryCommands history_commands(app);
 
   // For tests: the file layer's write faults, and signals sent at a chosen
@@ -162,7 +173,7 @@ int main(int argc, char** argv) {
 
   auto run = [&] {
     // Commands whose output is their result have nothing to do without it.
-    bool result_is_output = *show || *get || *diff || *check || *sounds_list || *pictures_list;
+    bool result_is_output = *show || *get || *diff || *check || *list || *sounds_list || *pictures_list;
     if (result_is_output && plimtool::require_output() != plimtool::EXIT_OK) return plimtool::EXIT_FILE;
     if (*show) return plimtool::show(a.save, a.json, a.flags.numeric);
     if (*get) return plimtool::get(a.save, a.path, a.flags.numeric);
@@ -171,6 +182,8 @@ int main(int argc, char** argv) {
     if (*diff) return plimtool::diff(a.save, a.second, a.json, a.flags.numeric);
     if (*check) return plimtool::check(a.save);
     if (*restore) return plimtool::restore(a.save, a.flags.force);
+    if (*list) return plimtool::list(a.folder, a.json);
+    if (*preview) return plimtool::preview(a.save, a.path, a.second, a.flags.force);
     if (int status; history_commands.run(&status)) return status;
     a.archive.png = a.format == "png";
     if (*sounds_list) return plimtool::sounds_list(a.game_dir);

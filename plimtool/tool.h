@@ -86,6 +86,20 @@ bool read_host_file(const std::string& path, size_t limit, std::string* bytes, s
 // kept unless replace is set. A signal that comes during the write gives the
 // output up: nothing is left of it, and the file at path stays as it was.
 bool write_output(const std::string& path, const std::string& bytes, bool replace, std::string* reason);
+// An 8-bit indexed PNG of width x height pixels (rows width bytes apart,
+// the top one first unless bottom_up) with colours entries of palette, three
+// 8-bit values each; false when libpng fails.
+bool indexed_png(const uint8_t* palette, int colours, const uint8_t* pixels, int width, int height, bool bottom_up,
+                 std::string* bytes);
+
+// ---- Saves in a folder, and the owners map --------------------------------------
+// The saves of folder (".." and subfolders left out) with their time of
+// change, the territories each owner holds and each knight's gold.
+int list(const std::string& folder, bool json);
+// The owners map of save, as the save browser previews it, written to out as
+// PNG; with compare, only the territories that differ keep their colours.
+int preview(const std::string& save, const std::string& out, const std::string& compare, bool force);
+
 // ---- Standard output -------------------------------------------------------------
 // For a command whose output is its result (show, get, diff, check, the list
 // commands): EXIT_OK, or the failure told when standard output was closed

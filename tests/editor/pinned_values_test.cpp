@@ -4,6 +4,7 @@
 // save file and the scripts that run the editor have it. Nothing runs: a
 // wrong value stops the build.
 #include <iterator>
+#include <string_view>
 
 #include "editor/editor.h"
 #include "editor/record_dialog.h"
@@ -11,6 +12,9 @@
 #include "platform/pc/bios.h"
 #include "platform/pc/mouse.h"
 #include "records/journal.h"
+#include "records/save_kind.h"
+#include "records/save_list.h"
+#include "records/save_preview.h"
 #include "shell/exit_status.h"
 
 // Colour roles in the power-on palette.
@@ -124,3 +128,17 @@ static_assert(JOURNAL_OK == 0 && JOURNAL_NO_HOME == 1 && JOURNAL_CANT_RESOLVE ==
               JOURNAL_CANT_REMOVE == 9);
 static_assert(JOURNAL_VERSION == 2 && JOURNAL_UNMARKED_VERSION == 1 && JOURNAL_KEEP == 1000 && JOURNAL_COMPACT_AT == 1100 &&
               JOURNAL_NAME_BYTES == 64);
+
+// The owners map: its colours, of the power-on palette's text colours, the
+// map colours of the territories, and the largest map it paints.
+static_assert(OWNER_COLOURS[0] == 15 && OWNER_COLOURS[1] == 4 && OWNER_COLOURS[2] == 1 && OWNER_COLOURS[3] == 2 &&
+              OWNER_COLOURS[4] == 14 && OWNER_COLOURS[5] == 5);
+static_assert(OWNERS_MAP_LINES == 0 && OWNERS_MAP_OUTSIDE == 7 && OWNERS_MAP_SAME == 8 && OWNERS_MAP_COLOURS == 16);
+static_assert(MAP_FIRST_TERRITORY_COLOUR == 200 && OWNERS_MAP_MAX_WIDTH == 320 && OWNERS_MAP_MAX_HEIGHT == 240);
+
+// The not-a-save rule's numbers (docs/save-format.md has the same table for
+// the web page), its note, and the recent list's length.
+static_assert(SAVE_LENGTHS.first == 928 && SAVE_LENGTHS.last == 4096);
+static_assert(TEXT_SHARE_PERCENT == 95 && PICTURE_STREAM_PIXELS == 76800);
+static_assert(std::string_view(NOT_A_SAVE_NOTE) == "not a PLIM save?");
+static_assert(RECENT_LIMIT == 10);

@@ -68,6 +68,12 @@ TEST(Completion, CommandsOptionsPathsValuesAndFiles) {
       {"plimtool pictures export game --format ", "tga|png|"},
       {"plimtool sounds extract game ", "FANFARE.WAV|CLASH.WAV|HOOVES.WAV|"},
       {"plimtool sounds extract game --out ", "game|"},
+      {"plimtool l", "list|"},
+      {"plimtool list ", "game|"},
+      {"plimtool pr", "preview|"},
+      {"plimtool preview G.SAV --", "--help|--out|--compare|--force|"},
+      {"plimtool preview G.SAV --compare G", "G.SAV|"},
+      {"plimtool preview G.SAV --out ", "game|"},
   };
   std::string input;
   for (const Case& c : cases) input += std::string(c.line) + "\n";

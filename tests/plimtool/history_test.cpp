@@ -103,7 +103,9 @@ class History : public ::testing::Test {
   // The one journal the test's save has, or "" when there is none.
   fs::path journal() const {
     if (!fs::exists(journal_folder())) return {};
-    for (const auto& e : fs::directory_iterator(journal_folder())) return e.path();
+    // The state folder holds the editor's recent list beside the journals.
+    for (const auto& e : fs::directory_iterator(journal_folder()))
+      if (e.path().extension() == ".journal") return e.path();
     return {};
   }
 

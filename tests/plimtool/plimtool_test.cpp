@@ -668,7 +668,7 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
 // A command added to the tool without a row here fails the test.
 TEST_F(Tool, NoSuchCommandListsEveryCommand) {
   const char* const commands[] = {"show", "get", "set", "apply", "diff", "check", "restore",
-                                  "sounds", "pictures", "history", "undo", "redo"};
+                                  "sounds", "pictures", "list", "preview", "history", "undo", "redo"};
   std::string names;
   for (const char* name : commands) names += std::string(names.empty() ? "" : ", ") + name;
   plimtest::RunResult unknown = tool({"frobnicate", "GAME.SAV"});

@@ -1,7 +1,7 @@
 // The ways in from a desktop, run as real processes on the headless runner:
-// --choose with stand-in file choosers on PATH (one that answers, one that is
-// cancelled, none at all), and the game folder found beside the save when
-// the current folder holds no game.
+// --choose with the save browser (a stand-in file chooser on PATH that must
+// not be asked), and the game folder found beside the save when the current
+// folder holds no game.
 #include <sys/stat.h>
 
 
@@ -82,34 +82,31 @@ class DesktopWayIn : public ::testing::Test {
   }
 };
 
-// With --choose and no save, the chooser's answer is opened, and the program
-// works in the save's folder: the script's snap lands there, not at home.
-TEST_F(DesktopWayIn, ChooseOpensWhatTheChooserGives) {
-  // A name no shell would take as a plain word: it must stay a name.
-  const std::string odd = "it's $(touch PWNED); `touch PWNED2` & x.SAV";
+// With --choose and no save, the save browser opens on the folder the
+// desktop started the program in; the save picked there (by keys, or by a
+// typed path) is opened, and the program works in the save's folder: the
+// script's snap lands there, not at home. A name full of shell words stays a
+// name, and no chooser is asked.
+TEST_F(DesktopWayIn, ChooseOpensWhatTheBrowserGives) {
+  const std::string odd = "it's $(touch PWNED) `touch P2` & x.SAV";
   fs::copy_file(games / "SAVE1.SAV", games / odd);
+  // From home up; bin/, games/, home/ there; in games/ SAVE1.SAV is selected.
+  const std::string into_games = "idle 3\nkey enter\nidle 2\nkey down\nkey down\nkey enter\nidle 2\n";
   struct Case {
     const char* name;
-    const char* zenity;     // its answer, or null: no zenity
-    const char* kdialog;    // likewise
-    std::string save;       // the save the chooser answers
-    const char* asked;      // the stand-in expected to be asked
-    std::vector<std::string> asked_with;
+    std::string steps;
   } cases[] = {
-      {"zenity", "", nullptr, "SAVE1.SAV", "zenity",
-       {"--file-selection", "--title", "Open a PLIM save game", "--file-filter=PLIM saves | *.sav *.SAV",
-        "--file-filter=All files | *"}},
-      {"kdialog where no zenity", nullptr, "", "SAVE1.SAV", "kdialog",
-       {"--title", "Open a PLIM save game", "--getopenfilename", ".", "*.sav *.SAV|PLIM saves"}},
-      {"a name full of shell words", "", nullptr, odd, "zenity", {}},
+      {"by keys", into_games + "key enter\n"},
+      {"a name full of shell words", into_games + "key down\nidle 1\nkey enter\n"},
+      {"a typed path", "idle 3\nkey tab\n" + std::string(60, 'x') + "type ../games/SAVE1.SAV\nkey enter\n"},
   };
-  for (const auto& c : cases) {
+  write_chooser(bin, "zenity", (games / "SAVE1.SAV").string(), 0);
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(bin);
+    std::string steps;
+    for (char ch : c.steps) steps += ch == 'x' ? std::string("key backspace\n") : std::string(1, ch);
+    plimtest::write_file(script, steps + "idle 3\nsnap main.png\nkey esc\n");
     fs::remove(games / "main.png");
-    std::string answer = (games / c.save).string();
-    if (c.zenity) write_chooser(bin, "zenity", answer, 0);
-    if (c.kdialog) write_chooser(bin, "kdialog", answer, 0);
     plimtest::RunResult r = run({"--choose"});
     EXPECT_EQ(r.status, STATUS_DONE) << r.out << r.err;
     ASSERT_GE(r.out.size(), kReady.size()) << r.err;
@@ -117,56 +114,37 @@ TEST_F(DesktopWayIn, ChooseOpensWhatTheChooserGives) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(games / "main.png"));
     EXPECT_TRUE(fs::is_empty(home));
-    if (!c.asked_with.empty()) {
-      std::string args;
-      for (const auto& a : c.asked_with) args += a + "\n";
-      EXPECT_EQ(plimtest::read_file(bin / (std::string(c.asked) + ".args")), args);
-    }
   }
+  EXPECT_FALSE(fs::exists(bin / "zenity.args"));
   EXPECT_FALSE(fs::exists(games / "PWNED"));
-  EXPECT_FALSE(fs::exists(games / "PWNED2"));
+  EXPECT_FALSE(fs::exists(games / "P2"));
   EXPECT_FALSE(fs::exists(home / "PWNED"));
 }
 
-// A cancelled chooser ends quietly; with none to run (or no display to run it
-// on) the usage goes into the message box, or to standard output when there
-// is no display for that either. Nothing is opened or written.
+// Back from the browser (or its window closed) ends quietly; with no display
+// the library cannot start. Nothing is opened or written either way.
 TEST_F(DesktopWayIn, ChooseWithoutAnAnswerEndsBeforeAnythingOpens) {
-  const std::string usage = "Usage: plimedit [--no-backup] [--no-history] [--choose] SAVEFILE [GAMEDIR]\n";
   struct Case {
     const char* name;
-    int zenity_status;            // -1: no zenity
-    std::vector<std::string> env;
+    const char* steps;
     std::vector<std::string> options;
     int status;
-    std::string out_has, err_starts;   // "": that stream stays empty
-    bool zenity_asked;
+    std::string out_has;
+    std::string err;   // the whole of standard error
   } cases[] = {
-      {"cancelled", 1, {}, {}, STATUS_DONE, "", "", true},
-      {"closed without a choice", 0, {}, {}, STATUS_DONE, "", "", true},
-      {"no chooser", -1, {}, {}, STATUS_NOT_STARTED, "", "[message box] PLIM Save Game Editor\n", false},
-      {"no display", 0, {"DISPLAY="}, {}, STATUS_NOT_STARTED, "", "[message box] PLIM Save Game Editor\n", false},
-      {"no display for the box either", -1, {}, {"--no-display"}, STATUS_NOT_STARTED, usage, "", false},
+      {"back", "idle 3\nkey esc\n", {}, STATUS_DONE, kReady, ""},
+      {"window closed", "idle 3\n", {}, STATUS_DONE, kReady, ""},
+      // The system's line stays; standard error names the cause.
+      {"no display", "idle 3\n", {"--no-display"}, STATUS_INIT_FAILED, "get a VGA!",
+       "plimedit: no display: plimedit-headless was started with --no-display\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(bin);
-    fs::create_directories(bin);
-    if (c.zenity_status >= 0) write_chooser(bin, "zenity", "", c.zenity_status);
-    plimtest::RunResult r = run({"--choose"}, c.env, c.options);
-    EXPECT_EQ(r.status, c.status);
-    if (c.out_has.empty()) {
-      EXPECT_EQ(r.out, "");
-    } else {
-      EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
-    }
-    if (c.err_starts.empty()) {
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_EQ(r.err.rfind(c.err_starts, 0), 0u) << r.err;
-      EXPECT_NE(r.err.find(usage), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(fs::exists(bin / "zenity.args"), c.zenity_asked);
+    plimtest::write_file(script, c.steps);
+    plimtest::RunResult r = run({"--choose"}, {}, c.options);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(fs::is_empty(home));
     EXPECT_FALSE(fs::exists(games / "main.png"));
   }

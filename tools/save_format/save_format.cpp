@@ -17,6 +17,8 @@
 
 #include "plimtool/save.h"
 #include "records/records.h"
+#include "records/save_kind.h"
+#include "records/sound_archive.h"
 
 namespace {
 
@@ -144,6 +146,36 @@ std::string numbers() {
   return out.str();
 }
 
+// The not-a-save rule, in the order it is tried, with its numbers from
+// records/save_kind.h.
+std::string not_a_save_table() {
+  std::ostringstream out;
+  out << "| Kind | The file ... |\n|---|---|\n"
+      << "| picture | begins `89 50 4E 47 0D 0A 1A 0A` (PNG), `GIF87a` or `GIF89a`, or `FF D8 FF` (JPEG) |\n"
+      << "| picture | is PCX: byte 0 is `0A`, byte 1 is 0 or 2..5, byte 2 is 1, byte 3 is 1, 2, 4 or 8, and the "
+         "window's right (word at 8) and bottom (10) are not less than its left (4) and top (6) |\n"
+      << "| picture | is BMP: begins `BM`, the 32-bit word at 2 is the file's length and the one at 6 is 0 |\n"
+      << "| picture | is TGA: byte 1 is 0 or 1; byte 2 is 1, 2, 3, 9, 10 or 11; bits 6 and 7 of byte 17 are 0; "
+         "byte 16 is 8, 15, 16, 24 or 32; width (12) and height (14) are not 0; with byte 1 = 1 a colour map of at "
+         "least one entry (word at 5) of 15, 16, 24 or 32 bits (byte 7), with byte 1 = 0 bytes 3..7 are 0 and the "
+         "type is not 1 or 9; an uncompressed one (types 1..3) is at least 18 + byte 0 + the map + width x height x "
+         "its bytes per pixel long, a compressed one longer than 18 + byte 0 + the map |\n"
+      << "| archive | begins `PK 03 04`, `PK 05 06` (zip) or `1F 8B` (gzip) |\n"
+      << "| archive | is the game's PLIM.SND: the word at 0 (entries) is not 0, 2 + " << SOUND_ENTRY_SIZE
+      << " x entries is at most the length, and the 32-bit word at 10 (the first entry's offset) is 2 + "
+      << SOUND_ENTRY_SIZE << " x entries |\n"
+      << "| archive | is one of the game's PLIM_DAT.*: an even length, and its odd bytes (the runs of its colour "
+         "and run pairs) are never 0 and add up to exactly " << PICTURE_STREAM_PIXELS << " at the file's end |\n"
+      << "| program | begins `7F 45 4C 46` (ELF), `#!/` or `#! /`; or `MZ` with the word at 2 below 512, the word "
+         "at 4 not 0 and the word at 8 at least 2 |\n"
+      << "| length | is shorter than " << SAVE_LENGTHS.first << " bytes (the records' end) or longer than "
+      << SAVE_LENGTHS.last << " |\n"
+      << "| text | has no byte 0, and at least " << TEXT_SHARE_PERCENT
+      << "% of its bytes are printable ASCII (20..7E), tab, LF, CR or FF, or part of a well-formed UTF-8 sequence "
+         "of two to four bytes (lead C2..F4) |\n";
+  return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +194,7 @@ int main(int argc, char** argv) {
       {"@KNIGHTS@", knight_places},
       {"@OWNERS@", owners},
       {"@SLOT0@", slot0_table},
+      {"@NOT_A_SAVE@", not_a_save_table},
   };
   std::ifstream in(argv[1]);
   if (!in) {

@@ -66,7 +66,11 @@ class RealWindow : public ::testing::Test {
   // Xvfb and the tools, the program's folder with a save of distinct bytes,
   // and the program in its window; false (with the test skipped or failed)
   // when any of it is missing.
-  bool start_editor() {
+  // save and title: another file to open (written beside GAME.SAV with its
+  // bytes) and the title its window must carry.
+  bool start_editor(const std::string& save = "GAME.SAV",
+                    const std::string& title = "^GAME\\.SAV - PLIM Save Game Editor$",
+                    const std::string& bytes = {}) {
     std::string xvfb = plimtest::find_in_path("Xvfb");
     if (xvfb.empty()) {
       skipped = true;
@@ -83,6 +87,7 @@ class RealWindow : public ::testing::Test {
     original.assign(1024, 0);
     for (size_t i = 0; i < original.size(); ++i) original[i] = char(uint8_t(i * 73 + 17));
     if (!plimtest::write_file(dir / "GAME.SAV", original)) return false;
+    if (!bytes.empty() && !plimtest::write_file(dir / save, bytes)) return false;
 
     int display = plimtest::start_xvfb(xvfb, &server);
     EXPECT_GE(display, 0) << "Xvfb did not start";
@@ -102,13 +107,13 @@ class RealWindow : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     editor_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                          "detect_leaks=0");
-    bool started = plimtest::spawn(&editor, {PLIM_SDL_EXE, "GAME.SAV"}, editor_env, &actions);
+    bool started = plimtest::spawn(&editor, {PLIM_SDL_EXE, save}, editor_env, &actions);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_TRUE(started);
     if (!started) return false;
 
     plimtest::RunResult search =
-        plimtest::search_window(xdotool_exe, "^GAME\\.SAV - PLIM Save Game Editor$", dir.path(), env, &window);
+        plimtest::search_window(xdotool_exe, title, dir.path(), env, &window);
     EXPECT_EQ(search.status, 0) << search.err;
     return search.status == 0;
   }
@@ -319,6 +324,19 @@ TEST_F(RealWindow, CarriesTheInstalledIcon) {
   size_t wrong = 0;
   for (size_t i = 0; i < want.size(); ++i) wrong += got[i] != want[i];
   EXPECT_EQ(wrong, 0u) << "of " << want.size() - 2 << " pixels";
+  server.stop(SIGTERM);
+}
+
+// A file that is plainly not a save says so in the window's title.
+TEST_F(RealWindow, NotASaveSaysSoInTheTitle) {
+  std::string tga("\x00\x01\x01\x00\x00\x00\x01\x18\x00\x00\x00\x00\x40\x01\xF0\x00\x08\x00", 18);
+  tga.resize(18 + 768 + 320 * 240, '\x03');
+  if (!start_editor("SAVE.TGA", "^SAVE\\.TGA - not a PLIM save\\?$", tga)) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  kill(editor.pid, SIGTERM);
+  EXPECT_EQ(editor.wait_for(15s), 0);
   server.stop(SIGTERM);
 }
 

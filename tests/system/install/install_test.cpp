@@ -45,9 +45,9 @@ void expect_main_screen_from_empty_folder(const fs::path& prefix) {
       << help.out;
 }
 
-// As a desktop starts it, from a folder unrelated to the game: --choose with
-// a stand-in zenity that picks a save in the game's folder (the program then
-// works there), and a save named with no game folder given (the game is
+// As a desktop starts it, from a folder unrelated to the game: --choose, and
+// the save browser walked to the game's folder to open the save there (the
+// program then works there), and a save named with no game folder given (the game is
 // found beside it, outputs stay in the current folder). Either way Get sounds
 // finds the game and extracts its first stored sound.
 void expect_desktop_ways_in(const fs::path& prefix) {
@@ -57,16 +57,19 @@ void expect_desktop_ways_in(const fs::path& prefix) {
   fs::create_directories(bin);
   fs::copy(plimtest::source_path("samples/game"), games, fs::copy_options::recursive);
   fs::copy_file(plimtest::source_path("samples/SAMPLE.SAV"), games / "SAVE1.SAV");
-  plimtest::write_file(bin / "zenity", "#!/bin/sh\necho '" + (games / "SAVE1.SAV").string() + "'\n");
-  fs::permissions(bin / "zenity", fs::perms::owner_all);
-  plimtest::write_file(temp / "script.txt",
-                       "idle 3\nmove 285 56\npress\nrelease\nidle 3\nmove 205 110\npress\nrelease\n"
-                       "idle 3\nkey esc\nidle 3\nkey esc\n");
+  // From home up, down to games/ (after bin/), where the save is selected.
+  const std::string browse = "idle 3\nkey enter\nidle 2\nkey down\nkey down\nkey enter\nidle 2\nkey enter\n";
+  const std::string sounds = "idle 3\nmove 285 56\npress\nrelease\nidle 3\nmove 205 110\npress\nrelease\n"
+                             "idle 3\nkey esc\nidle 3\nkey esc\n";
+  plimtest::write_file(temp / "browse.txt", browse + sounds);
+  plimtest::write_file(temp / "script.txt", sounds);
   const std::vector<std::string> env = {"PLIMEDIT_DATA=", "PATH=" + bin.string(), "DISPLAY=:99"};
   const std::string headless = (prefix / "bin" / "plimedit-headless").string();
   const std::string script = (temp / "script.txt").string();
 
-  plimtest::RunResult chosen = plimtest::run_program(headless, {"--script", script, "--", "--choose"}, home, 60, env);
+  const std::string browse_script = (temp / "browse.txt").string();
+  plimtest::RunResult chosen =
+      plimtest::run_program(headless, {"--script", browse_script, "--", "--choose"}, home, 60, env);
   EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
   EXPECT_TRUE(fs::is_regular_file(games / "FANFARE.WAV"));
   EXPECT_TRUE(fs::is_empty(home));
@@ -142,10 +145,12 @@ TEST(Installed, FromTheDebianPackageRunsFromAnEmptyFolder) {
   ASSERT_FALSE(deb.empty()) << pack.out;
 
   plimtest::RunResult fields = plimtest::run_program(
-      dpkg_deb, {"--field", deb.string(), "Package", "Depends", "Recommends"}, work.path());
+      dpkg_deb, {"--field", deb.string(), "Package", "Depends", "Recommends", "Suggests"}, work.path());
   EXPECT_EQ(fields.out.rfind("Package: plimedit\n", 0), 0u) << fields.out;
   EXPECT_NE(fields.out.find("libsdl2"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("\nRecommends: zenity"), std::string::npos) << fields.out;
+  // The save browser finds saves: a native chooser is only suggested.
+  EXPECT_EQ(fields.out.find("Recommends:"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("\nSuggests: zenity | kdialog"), std::string::npos) << fields.out;
   // The package as Debian's checker reads it, where it is installed: no error
   // and no warning (compressed man pages, a copyright file, a description
   // with its summary line, one man page per program).

@@ -573,6 +573,7 @@ std::string history_untrue(const fs::path& state, const std::string& original, c
   std::error_code error;
   if (fs::exists(state / "plimedit", error))
     for (const auto& e : fs::directory_iterator(state / "plimedit")) {
+      if (e.path().filename() == "recent") continue;   // the editor's recent list
       if (!entries.empty()) return "more than one journal";
       if (journal_read(e.path().string(), &entries) != JOURNAL_OK) return "the journal does not read";
       if (entries.empty()) return "a journal without an entry";
