@@ -30,7 +30,7 @@ RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-
                 zlib1g-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils \
                  netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils \
-                 bash-completion strace
+                 shared-mime-info bash-completion strace
 PACKAGE_PACKAGES := dpkg-dev file
 # The web edition: Debian's emscripten runs on the machine's Node.js; its
 # browser tests drive Debian's Chromium through puppeteer-core from npm,
@@ -88,8 +88,11 @@ build: deps
 test: build web-test-tools
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The desktop learns the save's type (share/mime) where its database is kept
+# up to date by hand, as under a prefix of one's own.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	if command -v update-mime-database >/dev/null; then update-mime-database $(PREFIX)/share/mime; fi
 
 # A folder of its own, without the tests and benchmarks (PLIM_TESTS=OFF) and
 # without the test build's choices.

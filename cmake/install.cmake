@@ -30,6 +30,10 @@ plim_configure_gzipped(changelog doc)
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_SOURCE_DIR}/dist/copyright
         ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/dist/plimedit.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The save's type, for the desktop entry's MimeType; installed as shared-mime-info
+# packages are, under the program's name (Debian's trigger rebuilds the database).
+install(FILES ${CMAKE_SOURCE_DIR}/dist/plimedit-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME plimedit.xml)
 # plimtool's bash completion, made at build time (tools/completion/), where
 # bash-completion loads it on demand.
 install(FILES ${CMAKE_BINARY_DIR}/share/bash-completion/completions/plimtool

@@ -66,4 +66,5 @@ Dialog about_dialog = {
     .flags = DLG_BORDER | DLG_RAISED,
     .title = "ABOUT PLIM SAVE GAME EDITOR",
     .on_key = dialog_on_key_esc,
+    .keyboard_focus = true,
 };

@@ -11,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/session.h"
+#include "editor/title.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "platform/pc/modex.h"
@@ -75,6 +76,7 @@ EventCode take_step(JournalAction action) {
   switch (code) {
     case RECORD_SAVED:
       status_text = skipped + texts.done + record_short_name(edit);
+      title_tell_saved();
       break;
     case RECORD_NOTHING_TO_STEP: status_text = skipped + texts.nothing; break;
     case RECORD_CHANGED_SINCE:

@@ -106,6 +106,7 @@ Dialog knight_dialog = {
     .title = knight_title,
     .on_key = dialog_on_key_esc,
     .on_init = knight_init,
+    .keyboard_focus = true,
 };
 
 ErrorCode knight_init() {

@@ -16,6 +16,7 @@
 #include "platform/pc/modex.h"
 #include "platform/pc/console.h"
 #include "editor/session.h"
+#include "editor/title.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ Button close_button = {
 };
 Button view_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "View", .help = "View selected file",
-    .on_click = view_picture,
+    .on_click = view_picture, .is_default = true,
 };
 Button save_button = {
     .dx = 95, .dy = 20, .width = 50, .label = "Save", .help = "Save selected file as PLIMxxx.TGA",
@@ -100,6 +101,7 @@ Dialog pictures_dialog = {
     .on_key = dialog_on_key_esc,
     .on_init = list_picture_archives,
     .on_close = release_picture_list,
+    .keyboard_focus = true,
 };
 
 ErrorCode list_picture_archives() {
@@ -235,5 +237,6 @@ EventCode save_picture_tga() {
   int16_t written = dos_close(tga_file);
   tga_file = -1;
   if (written != 0) report("Can't write file - disk full?...");
+  else title_tell_output(name);
   return 0;
 }

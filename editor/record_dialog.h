@@ -62,7 +62,8 @@ constexpr int16_t OK_CANCEL_WIDTH = 50;
 constexpr int16_t OK_CANCEL_STEP = 55;   // from OK's left edge to Cancel's
 constexpr OkCancel ok_cancel(int16_t dx, int16_t dy, EventCode (*on_ok)()) {
   return OkCancel{
-      .ok = {.dx = dx, .dy = dy, .width = OK_CANCEL_WIDTH, .label = "OK", .help = "Accept changes", .on_click = on_ok},
+      .ok = {.dx = dx, .dy = dy, .width = OK_CANCEL_WIDTH, .label = "OK", .help = "Accept changes", .on_click = on_ok,
+             .is_default = true},
       .cancel = {.dx = int16_t(dx + OK_CANCEL_STEP), .dy = dy, .width = OK_CANCEL_WIDTH, .label = "Cancel",
                  .help = "Ignore changes", .on_click = dialog_close},
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/title.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "records/records.h"
@@ -87,7 +88,10 @@ void show_start_status() {
 }
 
 void report_record_write(int16_t code, RecordKind kind, int16_t index) {
-  if (code == RECORD_SAVED) return;
+  if (code == RECORD_SAVED) {
+    title_tell_saved();
+    return;
+  }
   show_status(record_write_message(code));
   // The status line keeps the system's words; where the damage is, and what
   // to do about it, goes where a terminal or a log keeps it.

@@ -13,6 +13,7 @@
 #include "records/sound_archive.h"
 #include "platform/dos/dosfile.h"
 #include "editor/session.h"
+#include "editor/title.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ Button close_button = {
 };
 Button extract_button = {
     .dx = 95, .dy = 5, .width = 50, .label = "Extract", .help = "Extract selected file",
-    .on_click = extract_sound,
+    .on_click = extract_sound, .is_default = true,
 };
 Selector sound_list = {.dx = 5, .dy = 5, .width = 80};
 
@@ -55,6 +56,7 @@ Dialog sounds_dialog = {
     .on_key = dialog_on_key_esc,
     .on_init = open_sound_archive,
     .on_close = close_sound_archive,
+    .keyboard_focus = true,
 };
 
 ErrorCode open_sound_archive() {
@@ -154,6 +156,7 @@ EventCode extract_sound() {
   int16_t written = dos_close(output);
   far_free(buffer);
   show_status(written == 0 ? "File extracted..." : "Can't write file - disk full?...");
+  if (written == 0) title_tell_output(name);
   return 0;
 }
 

@@ -70,6 +70,7 @@ Dialog territory_dialog = {
     .title = territory_title,
     .on_key = dialog_on_key_esc,
     .on_init = territory_init,
+    .keyboard_focus = true,
 };
 
 ErrorCode territory_init() {

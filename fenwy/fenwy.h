@@ -129,6 +129,14 @@ struct Dialog {
   ErrorCode (*on_init)() = nullptr;
   EventCode (*on_move)(int16_t x, int16_t y, int16_t buttons) = nullptr;
   void (*on_close)() = nullptr;
+  // Set: the library moves a keyboard focus among the widgets (see
+  // "Keyboard focus" below). A dialog that takes its keys itself leaves it
+  // unset.
+  bool keyboard_focus = false;
+  // A dialog whose keyboard stops are not its widgets (the main screen's
+  // territories) moves them in its own on_key and draws their mark here, on
+  // the composed page, once show_keyboard_mark was called.
+  void (*draw_keyboard_mark)() = nullptr;
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // layout
 };
 
@@ -138,6 +146,9 @@ struct Button {
   const char* label = nullptr;
   const char* help = nullptr;
   EventCode (*on_click)() = nullptr;
+  // The button Enter presses when the keyboard focus is on no button (a
+  // dialog's OK); at most one a dialog.
+  bool is_default = false;
   int16_t text_x = 0, text_y = 0;     // layout
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;   // layout
 };
@@ -209,6 +220,24 @@ int16_t edit_text_value(const char* text);
 // Signed decimal into text (at least 7 bytes).
 void format_number(int16_t value, char* text);
 
+// ---- Keyboard focus ----------------------------------------------------------
+// Beside the mouse, a dialog whose table sets keyboard_focus is worked with
+// keys its handlers ignore. Its on_key sees every key first, as ever; a key
+// it answers with 0 may then move or use the focus. The stops are the selectors and edit
+// boxes in table order, then the buttons in table order; the focus starts on
+// the first stop, unmarked. Tab and Shift+Tab move it (and mark it from then
+// on, a frame in FOCUS_COLOUR just outside the widget), the arrows step a
+// focused selector (Left and Up back, Right and Down on), Enter presses the
+// focused button or else the dialog's default one, and, once marked, a key
+// typed on a focused edit box opens its entry with that key, as a click and
+// the key would; Tab ends such an entry as Enter does and moves on. A click
+// on a stop moves the focus there too.
+constexpr uint8_t FOCUS_COLOUR = COLOUR_INK;
+constexpr int16_t FOCUS_GAP = 1;          // the frame's distance outside the widget
+
+// For a dialog with draw_keyboard_mark: its mark is drawn from now on.
+void show_keyboard_mark();
+
 // ---- Pointer ---------------------------------------------------------------
 void redraw_pointer();
 
@@ -251,5 +280,15 @@ struct FenwyState {
   MouseState mouse_state = {};
   int16_t cur_x = 0, cur_y = 0, cur_buttons = 0, cur_events = 0;
   int16_t back_page = 0;
+  // The keyboard focus of the running dialog: the dialog, its focused widget
+  // (-1 none), whether the mark is drawn, and a key that an edit box's entry
+  // ended on and hands back to the dialog loop (0 none). Each dialog run
+  // keeps its own; the enclosing dialog gets its back when a nested one ends.
+  struct Focus {
+    Dialog* dialog = nullptr;
+    int16_t widget = -1;
+    bool shown = false;
+    uint16_t handed_key = 0;
+  } focus = {};
 };
 extern FenwyState fenwy;

@@ -13,6 +13,21 @@ void click_widget(WidgetEntry* widgets, int16_t index);
 void hover_widget(WidgetEntry* widgets, int16_t index);
 void release_widgets(Dialog* dialog);
 
+// ---- Keyboard focus (focus.cpp) -------------------------------------------------
+using Focus = FenwyState::Focus;
+// A dialog's run begins: its first stop focused; the mark shown if it was.
+void start_focus(Dialog* dialog);
+// A click on a widget moves the focus there too.
+void focus_on_widget(int16_t index);
+// The key an edit box's entry handed back, else poll_key's.
+uint16_t next_key();
+// Shift+Tab, in either of the forms a keyboard gives it.
+bool is_back_tab(uint16_t key);
+// True when the key was a focus key of this dialog and has been used.
+bool focus_key(Dialog* dialog, uint16_t key);
+// On the page being composed for the screen, before the pointer.
+void draw_focus_mark();
+
 // ---- Widgets -----------------------------------------------------------------
 void draw_widgets(Dialog* dialog);
 void draw_button(Button* button, int16_t pressed);

@@ -31,6 +31,7 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
   ErrorCode code = layout_dialog(dialog);
   if (code != 0) return code;
   draw_dialog(dialog);
+  start_focus(dialog);
 
   uint16_t x = 0, y = 0, buttons = 0;
   mouse_read_state(&x, &y, &buttons);
@@ -39,16 +40,23 @@ static ErrorCode run_dialog_passes(Dialog* dialog) {
   fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
 
   for (;;) {
-    uint16_t key = poll_key();
+    uint16_t key = next_key();
     // The host asked to stop (window closed, a signal): end as a quit does,
     // without handing this pass's key or mouse event to any handler.
     if (host_break_requested()) {
       signal_event(EV_QUIT);
       break;
     }
-    if (key != 0 && dialog->on_key) {
-      signal_nonzero(dialog->on_key(key));
-      fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+    // The dialog's own handler sees every key first; a key it does nothing
+    // with may move or use the keyboard focus.
+    if (key != 0) {
+      EventCode result = dialog->on_key ? dialog->on_key(key) : 0;
+      signal_nonzero(result);
+      if (dialog->on_key) fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
+      // An entry that a typed key opened may end on a press outside its box,
+      // which stays pending for this pass to take, as after a click.
+      if (result == 0 && focus_key(dialog, key) && fenwy.mouse_state.events == 0)
+        fenwy.mouse_state.events = static_cast<int16_t>(PASS_REQUEST);
     }
     if (fenwy.mouse_state.events == 0) {
       // Nothing came: sleep until something does, in one wait.
@@ -79,10 +87,13 @@ ErrorCode run_dialog(Dialog* dialog) {
   // key or motion handler may end with one of its own widgets held, and that
   // index could lie past the end of the enclosing dialog's array; so the
   // enclosing dialog gets back the value it had.
+  // The keyboard focus is the running dialog's in the same way.
   const int16_t enclosing_pressed = fenwy.pressed_widget;
+  const Focus enclosing_focus = fenwy.focus;
   fenwy.pressed_widget = -1;
   ErrorCode code = run_dialog_passes(dialog);
   fenwy.pressed_widget = enclosing_pressed;
+  fenwy.focus = enclosing_focus;
   return code;
 }
 
@@ -139,6 +150,7 @@ void set_widget_look(WidgetEntry* widgets, int16_t index, int16_t held) {
 
 void click_widget(WidgetEntry* widgets, int16_t index) {
   WidgetEntry& entry = widgets[index];
+  focus_on_widget(index);
   switch (entry.kind) {
     case WIDGET_BUTTON: {
       const Button* button = static_cast<const Button*>(entry.data);

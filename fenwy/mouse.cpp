@@ -26,6 +26,7 @@ void take_mouse_event() {
 static int16_t compose_back_page() {
   modex_set_active_page(fenwy.back_page);
   modex_copy_page(DRAW_PAGE, fenwy.back_page);
+  draw_focus_mark();
   if (fenwy.pointer_pixels) {
     modex_draw_bitmap_transparent(fenwy.pointer_pixels, fenwy.cur_x, fenwy.cur_y, fenwy.pointer_width, fenwy.pointer_height);
   }

@@ -71,7 +71,7 @@ void edit_box_input(WidgetEntry* entry) {
   host_text_entry(true, box->numeric == 1);
 
   for (;;) {
-    uint16_t key = poll_key();
+    uint16_t key = next_key();
     // A stop from the host ends the entry and, through the quit, the dialogs.
     if (host_break_requested()) {
       signal_event(EV_QUIT);
@@ -79,6 +79,13 @@ void edit_box_input(WidgetEntry* entry) {
     }
     if (key != 0) {
       if (box->on_key) box->on_key(&key);
+      // In a dialog with a keyboard focus, Tab ends the entry as Enter does,
+      // and goes on to move the focus.
+      const Dialog* running = fenwy.focus.dialog;
+      if ((key == KEY_TAB || key == KEY_SHIFT_TAB) && running && running->keyboard_focus) {
+        fenwy.focus.handed_key = key;
+        break;
+      }
       size_t length = std::strlen(box->text);
       if (key == KEY_BACKSPACE) {
         if (length > 0) box->text[length - 1] = '\0';

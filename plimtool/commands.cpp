@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dosfile.h"
+#include "platform/pc/console.h"
 #include "plimtool/json_value.h"
 #include "plimtool/save.h"
 #include "plimtool/tool.h"
@@ -21,13 +23,9 @@ namespace plimtool {
 std::FILE* out_stream = stdout;
 std::FILE* err_stream = stderr;
 
-// Names and keys may come from a file someone else made: a control byte in
-// one must neither break a line nor reach the terminal as a command.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
-  return text;
-}
+// Names and keys may come from a file someone else made: the console's rule,
+// shared with the editor's own lines.
+std::string printable(std::string text) { return printable_text(std::move(text)); }
 
 int fail(int status, const std::string& what, const std::string& reason) {
   std::fprintf(err_stream, "plimtool: %s\n", printable(what + ": " + reason).c_str());
@@ -141,7 +139,7 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
   bool boolean(bool) override { return true; }
   bool number_integer(number_integer_t) override { return true; }
   bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t& text) override { return whole_beyond_64_bits(text); }
+  bool number_float(number_float_t, const string_t&) override { return true; }
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override {
@@ -165,19 +163,69 @@ struct SyntaxCheck : nlohmann::json_sax<Json> {
               expectation(error.what());
     return false;
   }
-  // A whole number too long for 64 bits reaches here as a float; it is
-  // refused as the number it was written as, not as a fraction.
-  bool whole_beyond_64_bits(const string_t& text) {
-    if (text.find_first_not_of("-0123456789") != std::string::npos) return true;
-    message = "member '" + last_key + "': " + text + " is outside -32768..32767";
-    return false;
-  }
   bool enter() {
     if (++depth <= MAX_JSON_DEPTH) return true;
     message = "nested more than " + std::to_string(MAX_JSON_DEPTH) + " deep; not a change file";
     return false;
   }
 };
+
+// A whole number too long for 64 bits would be read as a float, and refused
+// as a fraction without its record's path. Before the document is read each
+// one becomes a string of its own digits behind HUGE_WHOLE, which the lists
+// refuse as the number it was written as, with its record's path, as they
+// refuse smaller numbers out of range.
+constexpr char HUGE_WHOLE[] = "\x01whole:";
+constexpr char HUGE_WHOLE_IN_JSON[] = "\\u0001whole:";   // the same, as JSON writes it
+
+bool beyond_64_bits(const std::string& token) {
+  errno = 0;
+  char* end = nullptr;
+  if (token[0] == '-') std::strtoll(token.c_str(), &end, 10);
+  else std::strtoull(token.c_str(), &end, 10);
+  return errno == ERANGE;
+}
+
+std::string mark_huge_wholes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false, escaped = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      out += c, ++i;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    if (c != '-' && (c < '0' || c > '9')) {
+      out += c, ++i;
+      continue;
+    }
+    size_t digits_end = i + 1, end;
+    while (digits_end < text.size() && text[digits_end] >= '0' && text[digits_end] <= '9') ++digits_end;
+    for (end = digits_end; end < text.size() && std::strchr("0123456789+-.eE", text[end]); ++end) {
+    }
+    std::string token = text.substr(i, end - i);
+    if (end == digits_end && token != "-" && beyond_64_bits(token)) out += "\"" + std::string(HUGE_WHOLE_IN_JSON) + token + "\"";
+    else out += token;
+    i = end;
+  }
+  return out;
+}
+
+// The digits of a whole number marked by mark_huge_wholes, or "".
+std::string huge_whole(const Json& value) {
+  if (!value.is_string()) return "";
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.rfind(HUGE_WHOLE, 0) != 0) return "";
+  // Only what the marking made: a string a file wrote that way stays a string.
+  std::string digits = text.substr(std::strlen(HUGE_WHOLE));
+  bool whole = !digits.empty() && digits.find_first_not_of("-0123456789") == std::string::npos;
+  return whole && beyond_64_bits(digits) ? digits : "";
+}
 
 const char* type_name(const Json& value) {
   if (value.is_string()) return "a string";
@@ -216,8 +264,10 @@ std::string read_list(const Json& list, RecordKind kind, std::vector<Edit>* edit
     std::string error;
     if (item.contains("index")) {
       int32_t i;
-      if (!json_whole(item["index"], &i)) return where + ".index: expected a whole number, got " + type_name(item["index"]);
-      if (!parse_record(kind, item["index"].dump(), &index, &error)) return where + ".index: " + error;
+      std::string huge = huge_whole(item["index"]);
+      if (huge.empty() && !json_whole(item["index"], &i))
+        return where + ".index: expected a whole number, got " + type_name(item["index"]);
+      if (!parse_record(kind, huge.empty() ? item["index"].dump() : huge, &index, &error)) return where + ".index: " + error;
     }
     if (item.contains("name")) {
       if (!item["name"].is_string()) return where + ".name: expected a string, got " + type_name(item["name"]);
@@ -237,7 +287,9 @@ std::string read_list(const Json& list, RecordKind kind, std::vector<Edit>* edit
       if (!parse_field(kind, it.key(), &edit.ref.field, &error)) return where + ": " + error;
       const Json& value = it.value();
       FieldKind value_kind = field_kind(edit.ref);
-      if (json_whole(value, &edit.value)) {
+      if (std::string huge = huge_whole(value); !huge.empty()) {
+        if (!parse_value(edit.ref, huge, &edit.value, &error)) return where + "." + it.key() + ": " + error;
+      } else if (json_whole(value, &edit.value)) {
         // Beyond 32 bits: refused as written, as set refuses it.
         if ((value.is_number_unsigned() || value.is_number_integer()) && value.dump() != std::to_string(edit.value) &&
             !parse_value(edit.ref, value.dump(), &edit.value, &error))
@@ -261,7 +313,7 @@ std::string read_document(const std::string& text, std::vector<Edit>* edits) {
   SyntaxCheck check;
   check.text = &text;
   if (!Json::sax_parse(text, &check)) return check.message.empty() ? "not valid JSON" : check.message;
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = Json::parse(mark_huge_wholes(text), nullptr, false);
   if (doc.is_discarded()) return "not valid JSON";
   if (!doc.is_object()) return std::string("expected an object, got ") + type_name(doc);
   for (auto it = doc.begin(); it != doc.end(); ++it) {

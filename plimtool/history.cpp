@@ -116,15 +116,15 @@ std::string record_path(const JournalEntry& entry) {
   return paths;
 }
 
-void print_changes(const JournalEntry& entry) {
+void print_changes(const JournalEntry& entry, bool numeric = false) {
   bool other = false;
   for (const FieldChange& change : field_changes(entry, &other)) {
     // Owners by name, as every other command prints them.
     FieldRef ref;
     std::string error;
     bool named = parse_path(change.path, &ref, &error);
-    std::string before = named ? value_text(ref, change.before, false) : std::to_string(change.before);
-    std::string after = named ? value_text(ref, change.after, false) : std::to_string(change.after);
+    std::string before = named ? value_text(ref, change.before, numeric) : std::to_string(change.before);
+    std::string after = named ? value_text(ref, change.after, numeric) : std::to_string(change.after);
     std::fprintf(out_stream, "  %s: %s -> %s\n", change.path.c_str(), before.c_str(), after.c_str());
   }
   if (other) std::fprintf(out_stream, "  (bytes outside the named fields)\n");
@@ -244,7 +244,7 @@ const char* mark_text(EditMark mark) {
 
 }  // namespace
 
-int history(const std::string& save, bool json) {
+int history(const std::string& save, bool json, bool numeric) {
   std::string journal;
   if (int status = find_journal(save, &journal)) return status;
   resolve_interrupted(save);
@@ -264,8 +264,8 @@ int history(const std::string& save, bool json) {
         std::string error;
         bool named = parse_path(change.path, &ref, &error);
         changes.push_back(Json{{"path", change.path},
-                               {"old", named ? value_json(ref, change.before, false) : Json(change.before)},
-                               {"new", named ? value_json(ref, change.after, false) : Json(change.after)}});
+                               {"old", named ? value_json(ref, change.before, numeric) : Json(change.before)},
+                               {"new", named ? value_json(ref, change.after, numeric) : Json(change.after)}});
       }
       Json item{{"seq", entry.seq},
                 {"time", utc_text(entry.time)},
@@ -293,7 +293,7 @@ int history(const std::string& save, bool json) {
     std::fprintf(out_stream, "#%llu %s %s %s %s%s\n", static_cast<unsigned long long>(entry.seq),
                  utc_text(entry.time).c_str(), printable(entry.program).c_str(), what.c_str(),
                  record_path(entry).c_str(), mark.c_str());
-    print_changes(entry);
+    print_changes(entry, numeric);
   }
   return EXIT_OK;
 }
@@ -324,7 +324,7 @@ bool parse_steps(const std::string& text, int* steps) {
 
 struct HistoryCommands::Parts {
   std::string save;
-  bool json = false, clear = false, skip = false;
+  bool json = false, clear = false, skip = false, numeric = false;
   std::string steps = "1";
   EditFlags flags;
   CLI::App *history = nullptr, *undo = nullptr, *redo = nullptr;
@@ -335,6 +335,8 @@ HistoryCommands::HistoryCommands(CLI::App& app) : parts_(std::make_unique<Parts>
   p.history = app.add_subcommand("history", "the save's history of changes, newest first");
   p.history->add_option("SAVE", p.save, "the save file")->required();
   p.history->add_flag("--json", p.json, "print it as JSON");
+  p.history->add_flag("--numeric", p.numeric,
+                      "show owners (-1..4) and army locations (0..17) as the numbers the file holds, not by name");
   p.history->add_flag("--clear", p.clear, "forget the save's history (the save is not changed)");
 
   for (bool is_undo : {true, false}) {
@@ -360,7 +362,7 @@ HistoryCommands::~HistoryCommands() = default;
 
 bool HistoryCommands::run(int* status) const {
   const Parts& p = *parts_;
-  if (*p.history) *status = p.clear ? history_clear(p.save) : history(p.save, p.json);
+  if (*p.history) *status = p.clear ? history_clear(p.save) : history(p.save, p.json, p.numeric);
   else if (!*p.undo && !*p.redo) return false;
   else if (int steps = 0; !parse_steps(p.steps, &steps))
     *status = fail(EXIT_USAGE, "N", "not a number of steps from 1 to " + std::to_string(MAX_STEPS) + ": " +

@@ -16,7 +16,7 @@ namespace plimtool {
 // The save's history, newest entry first: when, which program, what it did to
 // which record, and each field that changed, old -> new, by its path; each
 // edit marked as the next undo or redo, as skipped, or as changed since.
-int history(const std::string& save, bool json);
+int history(const std::string& save, bool json, bool numeric = false);
 // Forgets the save's history (the save itself is not touched).
 int history_clear(const std::string& save);
 // Undoes (or redoes) the newest steps entries of the history, one record

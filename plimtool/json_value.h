@@ -1,6 +1,6 @@
 // How a field's word stands in plimtool's JSON, so that show, diff and
-// history agree: an owner by name (unless numeric), every other word as a
-// number.
+// history agree: an owner or an army location by name (unless numeric),
+// every other word as a number.
 #pragma once
 
 #include <cstdint>

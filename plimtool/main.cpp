@@ -32,7 +32,7 @@ struct Arguments {
 };
 
 void numeric_flag(CLI::App* command, Arguments& a) {
-  command->add_flag("--numeric", a.flags.numeric, "show owners as the numbers the file holds (-1..4), not by name");
+  command->add_flag("--numeric", a.flags.numeric, "show owners (-1..4) and army locations (0..17) as the numbers the file holds, not by name");
 }
 
 void edit_flags(CLI::App* command, Arguments& a) {

@@ -233,9 +233,11 @@ bool parse_record_path(const std::string& path, FieldRef* ref, std::string* erro
 }
 
 std::string value_text(const FieldRef& ref, int16_t value, bool numeric) {
-  if (numeric || field_kind(ref) != FIELD_OWNER || !field_value_allowed(FIELD_OWNER, value))
-    return std::to_string(value);
-  return name_key(owner_names[value - OWNER_NONE]);
+  const FieldKind kind = field_kind(ref);
+  if (numeric || !field_value_allowed(kind, value)) return std::to_string(value);
+  if (kind == FIELD_OWNER) return name_key(owner_names[value - OWNER_NONE]);
+  if (kind == FIELD_TERRITORY) return name_key(territory_names[value]);
+  return std::to_string(value);
 }
 
 bool parse_value(const FieldRef& ref, const std::string& text, int32_t* value, std::string* error) {
@@ -408,6 +410,11 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   // the report above is refused. All the records reach the file, or none
   // does, whatever stops the run; a signal that comes during the write lets
   // it finish.
+  // The change lines above read as done: when the write fails, or a signal
+  // stops the run before it, each says that it was not.
+  auto tell_not_written = [&](const char* state_text) {
+    for (const Edit& change : changes) std::fprintf(out_stream, "%s: %s\n", field_path(change.ref).c_str(), state_text);
+  };
   std::vector<RecordWrite> writes;
   for (RecordKind kind : RECORD_KINDS)
     for (int16_t i = first_record(kind); i <= last_record(kind); ++i) {
@@ -425,7 +432,10 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
         writes.push_back(
             {.kind = kind, .index = i, .territory = &state.territories[i], .read = &state.territory_reads[i]});
     }
-  if (interrupted()) return report_interrupted(save + ": nothing written");
+  if (interrupted()) {
+    tell_not_written("not written");
+    return report_interrupted(save + ": nothing written");
+  }
   size_t failed = 0;
   int16_t code = write_records(file, writes.data(), writes.size(), &failed);
   // The records a failure is told by: the one another program changed, else
@@ -434,13 +444,18 @@ int run_edits(const std::string& save, const std::vector<Edit>& edits, const Edi
   std::string named = code == RECORD_CHANGED_ON_DISK || writes.size() == 1
                           ? std::string(record_kind_name(first.kind)) + " " + name_key(record_name(first.kind, first.index))
                           : "the " + std::to_string(writes.size()) + " records";
-  if (code == RECORD_MAY_BE_DAMAGED) return fail(EXIT_FILE, save, record_damage_reason(first.kind, first.index, save));
-  if (code != RECORD_SAVED)
+  if (code == RECORD_MAY_BE_DAMAGED) {
+    tell_not_written("not written, the record may be damaged");
+    return fail(EXIT_FILE, save, record_damage_reason(first.kind, first.index, save));
+  }
+  if (code != RECORD_SAVED) {
+    tell_not_written("not written");
     return fail(code == RECORD_FILE_TOO_SHORT ? EXIT_DAMAGED : EXIT_FILE,
                 code == RECORD_BACKUP_FAILED ? save + SAVE_BACKUP_SUFFIX : save,
                 named + " could not be written: " + record_write_message(code) + backup_reason(file, code) +
                     (code == RECORD_HISTORY_FAILED ? " (" + file.history_failure() + ")" : "") +
                     (writes.size() > 1 ? "; every record is as it was" : ""));
+  }
   if (interrupted())
     return report_interrupted(save + ": " + (writes.size() == 1 ? "the record" : "all " + std::to_string(writes.size()) + " records") +
                               " written");

@@ -57,8 +57,9 @@ bool parse_path(const std::string& path, FieldRef* ref, std::string* error);
 // A whole record, territory.<index or name> or knight.<1..5 or name> (one
 // dot); false with the valid choices in *error.
 bool parse_record_path(const std::string& path, FieldRef* ref, std::string* error);
-// A value as the tool prints it: an owner by its name (lancelot, none)
-// unless numeric, or when it is no owner; every other field as its word.
+// A value as the tool prints it: an owner by its name (lancelot, none) and
+// an army location by its territory's (ben_nevis), unless numeric or out of
+// their range; every other field as its word.
 std::string value_text(const FieldRef& ref, int16_t value, bool numeric);
 // A value as given on the command line: a whole number, or for an owner or a
 // territory field a name. Range is not checked here.

@@ -41,10 +41,10 @@ struct EditFlags {
   bool no_backup = false;
   bool no_history = false;
   bool force = false;
-  bool numeric = false;   // owners as the raw words, not by name
+  bool numeric = false;   // owners and army locations as the raw words, not by name
 };
 
-// numeric: owners as the raw words the file holds rather than by name.
+// numeric: owners and army locations as the raw words the file holds rather than by name.
 int show(const std::string& save, bool json, bool numeric = false);
 // PATH is a field (territory.york.peasants) or a whole record (knight.2).
 int get(const std::string& save, const std::string& path, bool numeric = false);

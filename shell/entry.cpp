@@ -9,6 +9,7 @@
 #include "editor/browser.h"
 #include "editor/editor.h"
 #include "editor/session.h"
+#include "editor/title.h"
 #include "fenwy/fenwy.h"
 #include "platform/pc/console.h"
 #include "platform/dos/data_folder.h"
@@ -27,14 +28,36 @@ namespace {
 // The command line as given, for the saves opened later from the browser.
 CommandLine session_line;
 
-// A player with two saves open tells the windows apart by their titles; a
-// file that is plainly not a save says so in its title.
-void name_window(const char* save_path, bool not_a_save) {
-  const char* name = save_path;
-  for (const char* p = save_path; *p; ++p)
-    if (*p == '/' || *p == '\\') name = p + 1;
-  host_set_title((std::string(name) + (not_a_save ? std::string(" - ") + NOT_A_SAVE_NOTE
-                                                  : std::string(" - PLIM Save Game Editor"))).c_str());
+constexpr const char* MESSAGE_TITLE = "PLIM Save Game Editor";
+
+// A run that ends before or after the graphics screen says why on the
+// console; a player who started it from a desktop (--choose, or no terminal
+// on standard error) sees the same lines in the backend's message box.
+bool from_desktop = false;
+std::string ending;
+
+void end_line(const std::string& text) {
+  print_line(text.c_str());
+  ending += text + "\n";
+}
+
+void end_error(const std::string& text) {
+  print_error(text.c_str());
+  ending += text + "\n";
+}
+
+// Which data file was missing was said on standard error when it happened;
+// the message box says it beside the system's line.
+void told_data_failure(ErrorCode code) {
+  if (code == ERR_FILE && !data_load_failure().empty()) ending += data_load_failure() + "\n";
+}
+
+int ended(int status) {
+  if (from_desktop && !ending.empty()) {
+    if (ending.back() == '\n') ending.pop_back();
+    host_show_message(MESSAGE_TITLE, ending.c_str());
+  }
+  return status;
 }
 
 // The save just opened: its settings from the command line, the game folder
@@ -51,7 +74,10 @@ void take_open_save(const char* path) {
     print_error(("plimedit: " + std::string(path) + ": " + save_kind_text(kind, uint64_t(length < 0 ? 0 : length)) +
                  " - " + NOT_A_SAVE_NOTE + " Opened all the same; every write is backed up and can be undone.")
                     .c_str());
-  name_window(path, kind != SAVE_KIND_SAVE);
+  // A player with two saves open tells the windows apart by their titles; a
+  // file that is plainly not a save says so in its title.
+  title_open_save(path);
+  if (kind != SAVE_KIND_SAVE) title_flag_save(NOT_A_SAVE_NOTE);
   note_recent_save(path);
 }
 
@@ -92,9 +118,13 @@ bool open_first_save(const CommandLine& line) {
     return true;
   }
   int reason = errno;
+  // A name from the desktop may hold anything; one typed on a command line
+  // is shown as it was given.
+  const std::string shown = line.choose ? printable_text(line.save) : std::string(line.save);
   print_text("Can't open file: ");
-  print_line(line.save);
-  print_error(("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)).c_str());
+  print_line(shown.c_str());
+  ending += "Can't open file: " + shown + "\n";
+  end_error(printable_text("plimedit: " + std::string(line.save) + ": " + std::strerror(reason)));
   return false;
 }
 
@@ -103,39 +133,52 @@ int run_main_dialog() {
   ErrorCode code = run_dialog(&main_dialog);
   if (code != 0) {
     fenwy_shutdown();
-    print_line(error_messages[code]);
-    return STATUS_DIALOG_FAILED;
+    end_line(error_messages[code]);
+    told_data_failure(code);
+    return ended(STATUS_DIALOG_FAILED);
   }
   code = fenwy_shutdown();
   if (code != 0) {
-    print_line(error_messages[code]);
-    return STATUS_SHUTDOWN_FAILED;
+    end_line(error_messages[code]);
+    return ended(STATUS_SHUTDOWN_FAILED);
   }
   return STATUS_DONE;
+}
+
+// The library's start-up; a failure ends the run with its message, and for
+// no screen the cause, on standard error.
+bool start_library() {
+  ErrorCode code = fenwy_init(close_save_file);
+  if (code == 0) return true;
+  end_line(error_messages[code]);
+  told_data_failure(code);
+  // The system's line stays as it is; ours names the cause.
+  if (code == ERR_SCREEN && *host_screen_failure())
+    end_error(printable_text(std::string("plimedit: ") + host_screen_failure()));
+  return false;
 }
 
 // --choose without a save: the library first, then the browser; what it
 // opens is worked on as if the command line had named it.
 int browse_first(CommandLine* line) {
   print_line("\nPLIM Save game editor loading...");
-  ErrorCode code = fenwy_init(close_save_file);
-  if (code != 0) {
-    print_line(error_messages[code]);
-    return STATUS_INIT_FAILED;
-  }
+  if (!start_library()) return ended(STATUS_INIT_FAILED);
   static std::string chosen;
-  code = run_save_browser("", &chosen);
+  ErrorCode code = run_save_browser("", &chosen);
   if (code != 0 || chosen.empty() || host_break_requested()) {
     fenwy_shutdown();
-    if (code != 0) print_line(error_messages[code]);
-    return code != 0 ? STATUS_DIALOG_FAILED : STATUS_DONE;
+    if (code != 0) {
+      end_line(error_messages[code]);
+      told_data_failure(code);
+    }
+    return ended(code != 0 ? STATUS_DIALOG_FAILED : STATUS_DONE);
   }
   line->save = chosen.c_str();
   int status = use_desktop_way_in(line);
   session_line = *line;
   if (status != COMMAND_LINE_GO_ON || !open_first_save(*line)) {
     fenwy_shutdown();
-    return status != COMMAND_LINE_GO_ON ? status : STATUS_NOT_STARTED;
+    return ended(status != COMMAND_LINE_GO_ON ? status : STATUS_NOT_STARTED);
   }
   return run_main_dialog();
 }
@@ -146,6 +189,8 @@ int plimedit_main(int argc, char** argv) {
   CommandLine line;
   int status = parse_command_line(argc, argv, &line);
   if (status != COMMAND_LINE_GO_ON) return status;
+  from_desktop = line.choose || !host_has_terminal();
+  ending.clear();
   use_data_folder();
   set_save_opener(open_other_save);
   if (line.choose && !line.save) return browse_first(&line);
@@ -156,16 +201,11 @@ int plimedit_main(int argc, char** argv) {
   session_line = line;
   print_line("\nPLIM Save game editor loading...");
   if (!line.save) {
-    print_line("Put a file name on the cmd line, please...\r\n"
-               "Any file will do, but the best results are on PLIM save games =)");
-    return STATUS_NOT_STARTED;
+    end_line("Put a file name on the cmd line, please...\r\n"
+             "Any file will do, but the best results are on PLIM save games =)");
+    return ended(STATUS_NOT_STARTED);
   }
-  if (!open_first_save(line)) return STATUS_NOT_STARTED;
-
-  ErrorCode code = fenwy_init(close_save_file);
-  if (code != 0) {
-    print_line(error_messages[code]);
-    return STATUS_INIT_FAILED;
-  }
+  if (!open_first_save(line)) return ended(STATUS_NOT_STARTED);
+  if (!start_library()) return ended(STATUS_INIT_FAILED);
   return run_main_dialog();
 }

@@ -1,5 +1,5 @@
 // The ways in from a desktop, beside the plain command line: --choose, which
-// asks the desktop's file chooser for a save when none is named and works in
+// asks the backend's file chooser for a save when none is named and works in
 // the save's folder; and the game folder found beside the save when the
 // current folder holds no game.
 #pragma once
@@ -12,12 +12,12 @@
 enum ChooseResult : uint8_t {
   SAVE_CHOSEN,         // a path
   CHOICE_CANCELLED,    // the chooser ran and gave none (closed, cancelled, a quit signal)
-  NO_CHOOSER,          // no display, or neither zenity nor kdialog could be started
+  NO_CHOOSER,          // the backend has none, no display, or every chooser failed
 };
 
-// Asks for a save with zenity, else kdialog, each started as a child with a
-// fixed argument list (no shell) in the current folder; its answer is read
-// from its standard output and taken as a path, never as a command.
+// Asks for a save with the backend's file chooser (the desktop's, on the
+// window backend), in the current folder; its answer is taken as a path,
+// never as a command.
 ChooseResult choose_save(std::string* path);
 
 // For --choose: with no save named, asks the chooser; a cancelled one ends the

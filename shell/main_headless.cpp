@@ -1,12 +1,16 @@
 // plimedit-headless: the editor on the headless backend, driven by a script.
 //
 //   plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] [--no-display]
-//                     [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]
+//                     [--no-terminal] [--messages FILE] [--max-frames N]
+//                     [--write-fault FAULT] -- SAVE [GAMEDIR] [...]
 //   plimedit-headless --help | --version
 //
 // The options set up the emulated machine; everything after "--" is the
 // editor's own command line. Without a script the run ends at its first frame.
 // --write-fault makes file writes fail, for tests (see dos_parse_fault).
+// --no-terminal runs as from a desktop menu, with nobody reading standard
+// error; --messages writes the message boxes asked for and the window titles
+// set into FILE when the run ends, one entry each (headless::messages()).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +36,8 @@ constexpr uint64_t DEFAULT_MAX_FRAMES = 200000;
 
 constexpr const char* USAGE =
     "usage: plimedit-headless [--script FILE] [--mem BYTES] [--no-mouse] "
-    "[--no-display] [--max-frames N] [--write-fault FAULT] -- SAVE [GAMEDIR] [...]\n";
+    "[--no-display] [--no-terminal] [--messages FILE] [--max-frames N] [--write-fault FAULT] "
+    "-- SAVE [GAMEDIR] [...]\n";
 
 int usage() {
   std::fputs(USAGE, stderr);
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes a standard stream's number.
   if (!dos_claim_standard_descriptors()) return STATUS_NOT_STARTED;
   const char* script = nullptr;
+  const char* messages = nullptr;
+  bool terminal = true;
   unsigned long long mem = DOS_DEFAULT_POOL, max_frames = DEFAULT_MAX_FRAMES;
   bool mouse = true, display = true;
   DosFault fault;
@@ -92,6 +99,10 @@ int main(int argc, char** argv) {
       mouse = false;
     } else if (arg == "--no-display") {
       display = false;
+    } else if (arg == "--no-terminal") {
+      terminal = false;
+    } else if (arg == "--messages" && i + 1 < argc) {
+      messages = argv[++i];
     } else {
       return usage();
     }
@@ -102,6 +113,7 @@ int main(int argc, char** argv) {
   dos_mem_reset(static_cast<uint32_t>(mem));
   mouse_hw_reset(mouse);
   headless::set_display(display);
+  headless::set_terminal(terminal);
   headless::set_max_frames(max_frames);
   dos_set_fault(fault);
   if (script) {
@@ -115,5 +127,12 @@ int main(int argc, char** argv) {
   std::vector<char*> args{argv[0]};
   for (; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
-  return plimedit_main(static_cast<int>(args.size() - 1), args.data());
+  int status = plimedit_main(static_cast<int>(args.size() - 1), args.data());
+  if (messages) {
+    std::FILE* out = std::fopen(messages, "wb");
+    for (const std::string& m : headless::messages())
+      if (out) std::fprintf(out, "%s\n", m.c_str());
+    if (!out || std::fclose(out) != 0) std::fprintf(stderr, "plimedit-headless: cannot write %s\n", messages);
+  }
+  return status;
 }

@@ -61,8 +61,11 @@ std::vector<DataPlace> find_data_places() {
           place(bin.empty() ? "" : bin + SHARE_BESIDE_BIN, "installed")};
 }
 
+std::string last_failure;
+
 void tell_data_failure(const char* path, const char* reason) {
-  print_error((std::string("plimedit: can't load ") + path + ": " + reason).c_str());
+  last_failure = printable_text(std::string("plimedit: can't load ") + path + ": " + reason);
+  print_error(last_failure.c_str());
 }
 
 }  // namespace
@@ -71,6 +74,8 @@ const std::vector<DataPlace>& data_places() {
   static const std::vector<DataPlace> places = find_data_places();
   return places;
 }
+
+const std::string& data_load_failure() { return last_failure; }
 
 void use_data_folder() {
   std::vector<const char*> existing;

@@ -23,3 +23,5 @@ constexpr const char* USER_DATA_VARIABLE = "XDG_DATA_HOME";
 // Names the data folders to the file layer, with the places that exist as
 // their fallbacks, and has every data file that fails named on standard error.
 void use_data_folder();
+// The line that told of the last data file that could not be loaded ("" none).
+const std::string& data_load_failure();

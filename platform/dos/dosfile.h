@@ -39,6 +39,12 @@ bool dos_exists(const char* path);
 // is named, not followed), for a program that must look at the host's file
 // itself: its links, its type, a swap of two names.
 std::string dos_host_path(const char* path);
+// The same made absolute (from the current folder), for telling a person
+// where a file is; and such a path with the home folder written "~".
+std::string dos_full_host_path(const char* path);
+std::string dos_home_shortened(const std::string& full_path);
+// The time of day, as DOS's clock call gives it (local time).
+void dos_time_of_day(uint8_t* hour, uint8_t* minute);
 // Write-only; created when missing; truncated when truncate is set. A symbolic
 // link standing at the path is never followed: the call then fails. -1 on failure.
 int16_t dos_create(const char* path, bool truncate);

@@ -4,8 +4,10 @@
 // platform/host/host_file.h); and the check that an open file is still the
 // one at its path.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/dos/dosfile.h"
@@ -15,6 +17,36 @@
 using namespace dosfile;
 
 std::string dos_host_path(const char* path) { return path && *path ? resolve(path) : std::string(); }
+
+std::string dos_full_host_path(const char* path) {
+  std::string host = dos_host_path(path);
+  if (host.empty() || host[0] == '/') return host;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) return host;
+  std::string folder = here;
+  if (host == ".") return folder;
+  if (host.rfind("./", 0) == 0) host.erase(0, 2);
+  return folder == "/" ? "/" + host : folder + "/" + host;
+}
+
+std::string dos_home_shortened(const std::string& full_path) {
+  std::string folder;
+  if (!host_home_folder(&folder) || folder.size() < 2) return full_path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (full_path == folder) return "~";
+  if (full_path.size() > folder.size() && full_path.compare(0, folder.size(), folder) == 0 &&
+      full_path[folder.size()] == '/')
+    return "~" + full_path.substr(folder.size());
+  return full_path;
+}
+
+void dos_time_of_day(uint8_t* hour, uint8_t* minute) {
+  std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  *hour = uint8_t(local.tm_hour);
+  *minute = uint8_t(local.tm_min);
+}
 
 bool dos_exists(const char* path) {
   if (!path || !*path) return false;

@@ -4,6 +4,8 @@
 // may sleep.
 #include "platform/host/host.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 
@@ -46,7 +48,11 @@ namespace {
 std::string window_title;
 }
 
-void host_set_title(const char* title) { window_title = title ? title : ""; }
+void host_set_title(const char* title) {
+  window_title = title ? title : "";
+  const HostBackend* backend = host_backend();
+  if (backend->title_changed) backend->title_changed();
+}
 const char* host_title() { return window_title.c_str(); }
 
 bool host_show_message(const char* title, const char* text) {
@@ -57,6 +63,22 @@ bool host_show_message(const char* title, const char* text) {
 void host_text_entry(bool active, bool numeric) {
   const HostBackend* backend = host_backend();
   if (backend->text_entry) backend->text_entry(active, numeric);
+}
+
+const char* host_screen_failure() {
+  const HostBackend* backend = host_backend();
+  const char* why = backend->screen_failure ? backend->screen_failure() : nullptr;
+  return why ? why : "";
+}
+
+bool host_has_terminal() {
+  const HostBackend* backend = host_backend();
+  return backend->has_terminal ? backend->has_terminal() : isatty(STDERR_FILENO) == 1;
+}
+
+HostChoice host_choose_file(const char* title, std::string* path) {
+  const HostBackend* backend = host_backend();
+  return backend->choose_file ? backend->choose_file(title, path) : HOST_NO_CHOOSER;
 }
 
 bool host_break_requested() { return break_flag != 0; }

@@ -20,6 +20,14 @@
 // and ends.
 #pragma once
 #include <cstdint>
+#include <string>
+
+// What a desktop's file chooser gave.
+enum HostChoice : uint8_t {
+  HOST_CHOSEN,            // a path
+  HOST_CHOICE_CANCELLED,  // the chooser ran and gave none (closed, cancelled, a quit signal)
+  HOST_NO_CHOOSER,        // no display, or no chooser could be started or each one failed
+};
 
 // A slot left null is a step the backend does not take.
 struct HostBackend {
@@ -55,6 +63,16 @@ struct HostBackend {
   // Optional: a text entry has begun (numeric: digits and '-' only) or ended,
   // so that a host with an on-screen keyboard can bring it up and take it away.
   void (*text_entry)(bool active, bool numeric) = nullptr;
+  // Optional: why open_screen last failed, in words for the player ("no
+  // display: DISPLAY and WAYLAND_DISPLAY are unset"); null or "" when unknown.
+  const char* (*screen_failure)() = nullptr;
+  // Optional: whether someone reads standard error. Null: it is a terminal.
+  bool (*has_terminal)() = nullptr;
+  // Optional: asks the desktop's file chooser for a file to open, titled
+  // title; the chosen path in *path.
+  HostChoice (*choose_file)(const char* title, std::string* path) = nullptr;
+  // Optional: host_title() changed while the screen is open.
+  void (*title_changed)() = nullptr;
 };
 
 void host_install(const HostBackend* backend);
@@ -73,14 +91,21 @@ void host_clear_break();   // tests only
 // of ending the program between two writes of a record. The executables call it.
 void host_catch_signals();
 
-// The title a backend's window carries; the program names its open file in
-// it. Empty until set: the backend then uses its own.
+// The title a backend's window carries; the program names its open file
+// (and its last write) in it. Empty until set: the backend then uses its own.
 void host_set_title(const char* title);
 const char* host_title();
 
 // The backend's message box; false when it has none or could not show it
 // (no display), so that the caller says it another way.
 bool host_show_message(const char* title, const char* text);
+// The backend's words for the last failed open_screen; "" when it has none.
+const char* host_screen_failure();
+// True when someone may read standard error: the backend's answer, else
+// whether it is a terminal.
+bool host_has_terminal();
+// The backend's file chooser; HOST_NO_CHOOSER when it has none.
+HostChoice host_choose_file(const char* title, std::string* path);
 
 // An edit box takes typed text from here until host_text_entry(false, ...).
 void host_text_entry(bool active, bool numeric);

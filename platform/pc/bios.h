@@ -44,6 +44,8 @@ constexpr uint16_t KEY_F9 = 0x4300, KEY_F10 = 0x4400, KEY_F11 = 0x8500, KEY_F12 
 constexpr uint16_t KEY_HOME = 0x4700, KEY_UP = 0x4800, KEY_PGUP = 0x4900, KEY_LEFT = 0x4B00;
 constexpr uint16_t KEY_RIGHT = 0x4D00, KEY_END = 0x4F00, KEY_DOWN = 0x5000, KEY_PGDN = 0x5100;
 constexpr uint16_t KEY_INS = 0x5200, KEY_DEL = 0x5300;
+// Shift+Tab as the BIOS gives it; a window backend gives Tab with a shift flag.
+constexpr uint16_t KEY_SHIFT_TAB = 0x0F00;
 
 // The names by which scripts of input (the headless runner's) call the keys;
 // a name may follow the prefixes of the shift keys held with it
@@ -60,7 +62,7 @@ constexpr KeyName key_names[] = {
     {"ins", KEY_INS},     {"del", KEY_DEL},   {"f1", KEY_F1},               {"f2", KEY_F2},
     {"f3", KEY_F3},       {"f4", KEY_F4},     {"f5", KEY_F5},               {"f6", KEY_F6},
     {"f7", KEY_F7},       {"f8", KEY_F8},     {"f9", KEY_F9},               {"f10", KEY_F10},
-    {"f11", KEY_F11},     {"f12", KEY_F12},
+    {"f11", KEY_F11},     {"f12", KEY_F12},   {"backtab", KEY_SHIFT_TAB},
 };
 
 struct KeyPrefix {

@@ -21,6 +21,12 @@ void print_error(const char* text) {
   host_write_all(HOST_STDERR, "\n");
 }
 
+std::string printable_text(std::string text) {
+  for (char& c : text)
+    if (uint8_t(c) < 32 || uint8_t(c) == 127) c = '?';
+  return text;
+}
+
 void set_video_mode(uint8_t mode) { bios_set_video_mode(mode); }
 
 uint16_t poll_key() { return bios_read_key(); }

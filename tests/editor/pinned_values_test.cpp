@@ -31,6 +31,9 @@ static_assert(STEP_STRIP_LEFT == 8 && STEP_STRIP_RIGHT == 2);
 static_assert(CURSOR_DROP == 8 && CURSOR_LENGTH == 4 && CURSOR_ON_PASSES == 30 &&
               CURSOR_OFF_PASSES == 10);
 
+// The keyboard focus's frame: ink, one pixel outside the widget.
+static_assert(FOCUS_COLOUR == 0 && FOCUS_GAP == 1);
+
 // Bevel styles, and the look a custom widget is told to take when pressed.
 static_assert(BEVEL_RAISED == 0 && BEVEL_SUNKEN == 1);
 static_assert(LOOK_NORMAL == 1 && LOOK_HELD == 2);
@@ -68,7 +71,8 @@ constexpr int named_code(const char* name) {
     if (same_text(k.name, name)) found = found == -1 ? k.code : -2;
   return found;
 }
-static_assert(std::size(key_names) == 26);
+static_assert(std::size(key_names) == 27);
+static_assert(KEY_SHIFT_TAB == 0x0F00 && named_code("backtab") == 0x0F00);
 static_assert(named_code("enter") == 13 && named_code("esc") == 27 && named_code("backspace") == 8 &&
               named_code("tab") == 9);
 static_assert(named_code("up") == 0x4800 && named_code("down") == 0x5000 &&

@@ -48,6 +48,9 @@ TEST(ToolInProcess, AWriteFailedPartOfTheWayLeavesEveryRecordAsItWas) {
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
   EXPECT_NE(line.find("the 2 records could not be written"), std::string::npos) << line;
   EXPECT_NE(line.find("every record is as it was"), std::string::npos) << line;
+  // The change lines were printed before the write; each says it was not.
+  EXPECT_EQ(text_of(out), "territory.bennevis.peasants: 640 -> 1\nterritory.tain.peasants: 1250 -> 2\n"
+                          "territory.bennevis.peasants: not written\nterritory.tain.peasants: not written\n");
   std::fclose(err);
   std::fclose(out);
   EXPECT_EQ(plimtest::read_file(save), sample) << "Ben Nevis put back, Tain never written";

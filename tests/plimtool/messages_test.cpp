@@ -36,7 +36,9 @@ class Messages : public ::testing::Test {
     fs::copy_file(dir / "game" / "PLIM_DAT.000", dir / "odd" / "PLIM_DAT.000");
     // An edit made by the tool itself, and a second copy changed alone.
     plimtest::write_file(dir / "E.SAV", sample);
-    ASSERT_EQ(tool({"set", "E.SAV", "territory.tain.owner=gawain", "knight.1.strength=90"}).status, 0);
+    ASSERT_EQ(tool({"set", "E.SAV", "territory.tain.owner=gawain", "knight.1.strength=90", "knight.2.army_location=12"})
+                  .status,
+              0);
     std::string mirror = sample;
     mirror[640 + 16 * 8 + 4] = char(mirror[640 + 16 * 8 + 4] ^ 1);   // York's second copy, peasants
     plimtest::write_file(dir / "M.SAV", mirror);
@@ -104,9 +106,14 @@ TEST_F(Messages, ValuesRecordsAndRefusals) {
        ""},
       {"a whole knight", {"get", "G.SAV", "knight.3"}, 0,
        "knight.gareth.knights: 10\nknight.gareth.footmen: 75\nknight.gareth.bowmen: 30\n"
-       "knight.gareth.catapults: 2\nknight.gareth.home_castle: 1\nknight.gareth.strength: 70\n"
+       "knight.gareth.catapults: 2\nknight.gareth.home_castle: tain\nknight.gareth.strength: 70\n"
        "knight.gareth.charisma: 58\nknight.gareth.honor: 74\nknight.gareth.luck: 62\nknight.gareth.gold: 1900\n"
-       "knight.gareth.army_location: 1\n",
+       "knight.gareth.army_location: tain\n",
+       ""},
+      {"an army location by its territory's name", {"get", "G.SAV", "knight.gareth.army_location"}, 0, "tain\n", ""},
+      {"an army location's raw word", {"get", "G.SAV", "knight.gareth.army_location", "--numeric"}, 0, "1\n", ""},
+      {"an army location set by name, shown by name", {"set", "G.SAV", "knight.3.army_location=london", "--dry-run"}, 0,
+       "would write knight.gareth.army_location: tain -> london\nG.SAV: would write 1 field; nothing written (--dry-run)\n",
        ""},
       {"a record that is not there", {"get", "G.SAV", "knight.mordred"}, 1, "",
        "plimtool: knight.mordred: no knight 'mordred'; choose 1..5 or one of: lancelot, parzifal, gareth, "
@@ -150,19 +157,26 @@ TEST_F(Messages, ValuesRecordsAndRefusals) {
 // lists the fields alone. A mirror changed on its own is named by its record.
 TEST_F(Messages, DiffFoldsTheMirrorsOfARecord) {
   const Said cases[] = {
-      {"an edit of a territory and of knight 1", {"diff", "E.SAV.bak", "E.SAV"}, 1,
-       "territory.tain.owner: gareth -> gawain\nknight.lancelot.strength: 78 -> 90\n", ""},
+      {"an edit of a territory and of knights 1 and 2", {"diff", "E.SAV.bak", "E.SAV"}, 1,
+       "territory.tain.owner: gareth -> gawain\nknight.lancelot.strength: 78 -> 90\n"
+       "knight.parzifal.army_location: milford -> harwich\n",
+       ""},
       {"the raw words", {"diff", "E.SAV.bak", "E.SAV", "--numeric"}, 1,
-       "territory.tain.owner: 2 -> 4\nknight.lancelot.strength: 78 -> 90\n", ""},
+       "territory.tain.owner: 2 -> 4\nknight.lancelot.strength: 78 -> 90\nknight.parzifal.army_location: 13 -> 12\n",
+       ""},
       {"a second copy changed alone", {"diff", "G.SAV", "M.SAV"}, 1,
        "territory.york: second copy differs from the first\n", ""},
       {"equal saves", {"diff", "G.SAV", "G.SAV"}, 0, "G.SAV and G.SAV: the same\n", ""},
   };
   for (const Said& c : cases) expect(c);
-  // The history of the edit names the owners too.
+  // The history of the edit names the owners and the army's place too.
   plimtest::RunResult history = tool({"history", "E.SAV"});
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_NE(history.out.find("\n  territory.tain.owner: gareth -> gawain\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("\n  knight.parzifal.army_location: milford -> harwich\n"), std::string::npos) << history.out;
+  plimtest::RunResult raw = tool({"history", "E.SAV", "--numeric"});
+  EXPECT_NE(raw.out.find("\n  territory.tain.owner: 2 -> 4\n"), std::string::npos) << raw.out;
+  EXPECT_NE(raw.out.find("\n  knight.parzifal.army_location: 13 -> 12\n"), std::string::npos) << raw.out;
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST_F(Tool, JsonShapeNamesEveryRecordAndField) {
             0u)
       << r.out.substr(0, 300);
   EXPECT_NE(r.out.find("\"index\": 5,\n      \"name\": \"Gawain\",\n      \"knights\": 14,"), std::string::npos);
-  EXPECT_NE(r.out.find("\"army_location\": 7\n"), std::string::npos);
+  // An army's place by its territory's name, as an owner is named.
+  EXPECT_NE(r.out.find("\"army_location\": \"kendal\"\n"), std::string::npos);
 }
 
 TEST_F(Tool, PartialApplyChangesOnlyWhatItNamesAsSetDoes) {
@@ -599,9 +600,13 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"JSON from a device that never ends", {"apply", "GAME.SAV", "/dev/zero"}, 1, "larger than"},
       {"unknown command", {"frobnicate", "GAME.SAV"}, 1, "frobnicate: no such command"},
       {"JSON number at the top of 64 bits", {"apply", "GAME.SAV", "int64.json"}, 1,
-       "9223372036854775807 is outside -32768..32767"},
+       "knights[0].gold: knight.lancelot.gold: 9223372036854775807 is outside -32768..32767"},
       {"JSON number beyond 64 bits", {"apply", "GAME.SAV", "huge.json"}, 1,
-       "99999999999999999999 is outside -32768..32767"},
+       "knights[0].gold: knight.lancelot.gold: 99999999999999999999 is outside -32768..32767"},
+      {"JSON number below 64 bits, named by its record", {"apply", "GAME.SAV", "huge_below.json"}, 1,
+       "territories[0].peasants: territory.bennevis.peasants: -99999999999999999999 is outside -32768..32767"},
+      {"JSON index beyond 64 bits", {"apply", "GAME.SAV", "huge_index.json"}, 1,
+       "territories[0].index: no territory '123456789012345678901234'"},
       {"missing argument", {"get", "GAME.SAV"}, 1, "PATH"},
       {"sounds of a folder without them", {"sounds", "list", "nowhere"}, 2, "PLIM.SND"},
       {"pictures with neither names nor --all", {"pictures", "export", "."}, 1, "--all"},
@@ -625,6 +630,8 @@ TEST_F(Tool, BadInputsEndWithTheirStatusAndOneLine) {
       {"version.json", "{\"version\": 2}"},
       {"int64.json", "{\"knights\": [{\"index\": 1, \"gold\": 9223372036854775807}]}"},
       {"huge.json", "{\"knights\": [{\"index\": 1, \"gold\": 99999999999999999999}]}"},
+      {"huge_below.json", "{\"territories\": [{\"peasants\": -99999999999999999999, \"index\": 0}]}"},
+      {"huge_index.json", "{\"territories\": [{\"index\": 123456789012345678901234, \"peasants\": 1}]}"},
   };
   for (const auto& [name, text] : json_files) plimtest::write_file(at(name), text);
   auto all_files = [&] {

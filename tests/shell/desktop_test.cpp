@@ -4,6 +4,7 @@
 // folder holds no game.
 #include <sys/stat.h>
 
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/exit_status.h"
 #include "tests/support/look.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xserver.h"
 
 namespace fs = std::filesystem;
 
@@ -128,10 +130,13 @@ TEST_F(DesktopWayIn, ChooseWithoutAnAnswerEndsBeforeAnythingOpens) {
     std::vector<std::string> options;
     int status;
     std::string out_has;
+    std::string err;   // the whole of standard error
   } cases[] = {
-      {"back", "idle 3\nkey esc\n", {}, STATUS_DONE, kReady},
-      {"window closed", "idle 3\n", {}, STATUS_DONE, kReady},
-      {"no display", "idle 3\n", {"--no-display"}, STATUS_INIT_FAILED, "get a VGA!"},
+      {"back", "idle 3\nkey esc\n", {}, STATUS_DONE, kReady, ""},
+      {"window closed", "idle 3\n", {}, STATUS_DONE, kReady, ""},
+      // The system's line stays; standard error names the cause.
+      {"no display", "idle 3\n", {"--no-display"}, STATUS_INIT_FAILED, "get a VGA!",
+       "plimedit: no display: plimedit-headless was started with --no-display\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +144,7 @@ TEST_F(DesktopWayIn, ChooseWithoutAnAnswerEndsBeforeAnythingOpens) {
     plimtest::RunResult r = run({"--choose"}, {}, c.options);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(fs::is_empty(home));
     EXPECT_FALSE(fs::exists(games / "main.png"));
   }
@@ -193,6 +198,123 @@ TEST_F(DesktopWayIn, GameFolderIsFoundBesideTheSave) {
     EXPECT_EQ(fs::exists(home / "FANFARE.WAV"), !c.current_holds);
     EXPECT_FALSE(fs::exists(games / "FANFARE.WAV"));
   }
+}
+
+// The message boxes asked for and the titles set in a run (--messages).
+std::string messages_of(const fs::path& file) { return plimtest::read_file(file); }
+
+// A run that ends before or after the graphics screen tells the message box
+// too when it came from a desktop (--choose, or nobody reading standard
+// error), with the lines the console got; the status is the terminal's.
+TEST_F(DesktopWayIn, EndingMessagesReachTheMessageBoxFromADesktop) {
+  const std::string box = "[message box] PLIM Save Game Editor\n";
+  const std::string vga = "It seems like your screen doesn't support 256 colors - get a VGA!";
+  const std::string no_display = "plimedit: no display: plimedit-headless was started with --no-display\n";
+  const std::string read_only = "plimedit: SAVE1.SAV: Permission denied\n";
+  const std::string missing = "plimedit: NOSUCH.SAV: No such file or directory\n";
+  const std::string usage = "Put a file name on the cmd line, please...\r\n"
+                            "Any file will do, but the best results are on PLIM save games =)";
+  // Read-only for whoever runs the editor: the file layer refuses to write a
+  // file without write permission, root's run too.
+  fs::copy_file(games / "SAVE1.SAV", games / "SAVE2.SAV");
+  fs::permissions(games / "SAVE1.SAV", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::path messages = temp / "messages.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options, editor;
+    int status;
+    std::string err;     // the console's standard error
+    std::string boxes;   // the message boxes asked for; "" none
+  } cases[] = {
+      {"read-only save, --choose", {}, {"--choose", (games / "SAVE1.SAV").string()}, STATUS_NOT_STARTED, read_only,
+       box + "Can't open file: SAVE1.SAV\n" + read_only},
+      {"no display, --choose", {"--no-display"}, {"--choose", (games / "SAVE2.SAV").string()}, STATUS_INIT_FAILED,
+       no_display, "[message box, not shown] PLIM Save Game Editor\n" + vga + "\n" + no_display},
+      {"no terminal", {"--no-terminal"}, {"NOSUCH.SAV"}, STATUS_NOT_STARTED, missing,
+       box + "Can't open file: NOSUCH.SAV\n" + missing},
+      {"no terminal, no save named", {"--no-terminal"}, {}, STATUS_NOT_STARTED, "", box + usage + "\n"},
+      {"on a terminal", {}, {"NOSUCH.SAV"}, STATUS_NOT_STARTED, missing, ""},
+      // A name from the desktop may hold anything: control bytes reach no terminal.
+      {"a name with control bytes, --choose", {}, {"--choose", "x\x1b[2Jy.SAV"}, STATUS_NOT_STARTED,
+       "plimedit: x?[2Jy.SAV: No such file or directory\n",
+       box + "Can't open file: x?[2Jy.SAV\nplimedit: x?[2Jy.SAV: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(messages);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--messages", messages.string()});
+    plimtest::RunResult r = run(c.editor, {}, options);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    // The headless box is written to standard error too, when it can be shown.
+    EXPECT_EQ(r.err, c.err + (c.boxes.rfind(box, 0) == 0 ? c.boxes : ""));
+    std::string got = messages_of(messages), boxes;
+    for (size_t at = 0; at < got.size();) {
+      size_t next = got.find("\n[", at);
+      std::string entry = got.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+      if (entry.rfind("[title]", 0) != 0) boxes += entry;
+      at = next == std::string::npos ? got.size() : next + 1;
+    }
+    EXPECT_EQ(boxes, c.boxes);
+  }
+}
+
+// Data missing after the screen came up: the box names the file beside the
+// system's line, as standard error does.
+TEST_F(DesktopWayIn, MissingDataIsNamedInTheMessageBox) {
+  const fs::path prefix = temp / "prefix", data = prefix / "share" / "plimedit";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(data);
+  fs::copy_file(PLIM_HEADLESS_EXE, prefix / "bin" / "plimedit-headless");
+  for (const char* folder : {"boxgfx", "plimgfx"})
+    fs::copy(plimtest::source_path(folder), data / folder, fs::copy_options::recursive);
+  fs::remove(data / "plimgfx" / "map_x180.pcx");
+  const fs::path messages = temp / "messages.txt";
+  plimtest::RunResult r = plimtest::run_program(
+      (prefix / "bin" / "plimedit-headless").string(),
+      {"--no-terminal", "--messages", messages.string(), "--script", script.string(), "--", "../games/SAVE1.SAV"},
+      home, 60, {"PLIMEDIT_DATA=", "XDG_DATA_HOME=" + (temp / "nothing").string()});
+  EXPECT_EQ(r.status, STATUS_DIALOG_FAILED) << r.err;
+  const std::string cant_load = "plimedit: can't load " + (data / "plimgfx" / "map_x180.pcx").string() +
+                                ": No such file or directory";
+  EXPECT_NE(r.err.find(cant_load + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(messages_of(messages).find("[message box] PLIM Save Game Editor\nFile not found or error in file\n" +
+                                       cant_load + "\n"),
+            std::string::npos)
+      << messages_of(messages);
+}
+
+// The window's title tells the last write in few words; standard error
+// tells the same with the full paths.
+TEST_F(DesktopWayIn, TitleTellsTheLastWrite) {
+  const fs::path messages = temp / "messages.txt";
+  // York's dialog by keyboard, OK; then the first sound extracted.
+  plimtest::write_file(script, std::string("idle 3\n") + "key tab\nidle 1\n" + std::string("key enter\nidle 2\nkey enter\nidle 2\n") +
+                                   kExtractFirstSound);
+  plimtest::RunResult r = run({"--choose", (games / "SAVE1.SAV").string()}, {"HOME=" + temp.path().string()},
+                              {"--messages", messages.string()});
+  ASSERT_EQ(r.status, STATUS_DONE) << r.err;
+  const std::string folder = fs::canonical(games).string();
+  const std::string home_folder = fs::canonical(temp.path()).string();
+  ASSERT_EQ(folder.rfind(home_folder, 0), 0u);
+  const std::string shortened = "~" + folder.substr(home_folder.size());
+  std::string got = messages_of(messages);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < got.size();) {
+    size_t end = got.find('\n', at);
+    lines.push_back(got.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << got;
+  EXPECT_EQ(lines[0], "[title] SAVE1.SAV - PLIM Save Game Editor");
+  ASSERT_EQ(lines[1].size(), std::string("[title] SAVE1.SAV - saved 12:03").size()) << lines[1];
+  EXPECT_EQ(lines[1].substr(0, 26), "[title] SAVE1.SAV - saved ");
+  EXPECT_EQ(lines[1][28], ':');
+  EXPECT_EQ(lines[2], "[title] SAVE1.SAV - FANFARE.WAV written to " + shortened);
+  const std::string when = lines[1].substr(26);
+  EXPECT_EQ(r.err, "plimedit: " + folder + "/SAVE1.SAV - saved " + when + "\n" + "plimedit: " + folder +
+                       "/SAVE1.SAV - FANFARE.WAV written to " + folder + "\n");
 }
 
 // plimedit-headless answers --help and --version as plimedit does: on

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Run from a test, its standard error is no terminal: a message that ends the
+// run would also go to a message box, which no display is named for here.
 plimtest::RunResult run_plimedit(const fs::path& dir, const std::vector<std::string>& args) {
-  return plimtest::run_program(PLIMEDIT_EXE, args, dir);
+  return plimtest::run_program(PLIMEDIT_EXE, args, dir, 60, {"DISPLAY=", "WAYLAND_DISPLAY="});
 }
 
 // Every entry of dir with its size and bytes, to prove that nothing changed.
@@ -125,18 +128,38 @@ TEST_F(ShellRoads, ClosedStandardDescriptorNeverBecomesTheSave) {
   }
 }
 
+// The system's line stays as it is; standard error names the cause.
 TEST_F(ShellRoads, NoDisplayIsReportedAsAScreenWithout256Colours) {
   lay_out_program_folder(dir);
   std::string before = plimtest::read_file(dir / "GAME.SAV");
-  plimtest::RunResult o = plimtest::run_program(
-      PLIMEDIT_EXE, {"GAME.SAV"}, dir, 60,
-      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
-  EXPECT_EQ(o.status, STATUS_INIT_FAILED);
-  const std::string last = "It seems like your screen doesn't support 256 colors - get a VGA!\r\n";
-  ASSERT_GE(o.out.size(), last.size());
-  EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
-  EXPECT_EQ(o.out.find("Cleaning..."), std::string::npos);
-  EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), before);
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    std::string err_starts;   // the start of our line
+  } cases[] = {
+      {"none named", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+       "plimedit: no display: DISPLAY and WAYLAND_DISPLAY are unset\n"},
+      {"one named that is not there", {"DISPLAY=:97", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"},
+       "plimedit: no display: "},
+  };
+  // In a sanitizer build the D-Bus client under SDL's video start leaves a
+  // block behind at exit that is none of ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  cases[1].env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plimtest::RunResult o = plimtest::run_program(PLIMEDIT_EXE, {"GAME.SAV"}, dir, 60, c.env);
+    EXPECT_EQ(o.status, STATUS_INIT_FAILED);
+    const std::string last = "It seems like your screen doesn't support 256 colors - get a VGA!\r\n";
+    ASSERT_GE(o.out.size(), last.size());
+    EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
+    EXPECT_EQ(o.out.find("Cleaning..."), std::string::npos);
+    // SDL may say something of its own before.
+    size_t at = o.err.find(c.err_starts);
+    ASSERT_NE(at, std::string::npos) << o.err;
+    EXPECT_GT(o.err.find('\n', at), at + std::string("plimedit: no display: ").size()) << o.err;
+    EXPECT_EQ(plimtest::read_file(dir / "GAME.SAV"), before);
+  }
 }
 
 TEST_F(ShellRoads, ExtraArgumentsChangeNothingOnAFullRun) {

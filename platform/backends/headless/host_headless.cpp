@@ -39,6 +39,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/backends/desktop_chooser.h"
 #include "platform/pc/bios.h"
 #include "platform/dos/dosfile.h"
 #include "platform/pc/dosmem.h"
@@ -66,6 +67,8 @@ struct State {
   uint64_t ran_out_at = 0;  // the frame at which the script was used up
   bool display = true;
   uint64_t wakeups = 0;     // waits that slept: retrace, idle input and timed input waits
+  bool terminal = true;
+  std::vector<std::string> messages;
   void (*callback)(const Frame&, void*) = nullptr;
   void* context = nullptr;
 };
@@ -173,10 +176,18 @@ bool open_screen() { return state.display; }
 // A message box has no window to show in here; standard error is where a
 // test (or a script's runner) reads what the user would have been shown.
 bool show_message(const char* title, const char* text) {
+  state.messages.push_back(std::string(state.display ? "[message box] " : "[message box, not shown] ") + title +
+                           "\n" + text);
   if (!state.display) return false;
   std::fprintf(stderr, "[message box] %s\n%s\n", title, text);
   return true;
 }
+
+const char* screen_failure() {
+  return state.display ? "" : "no display: plimedit-headless was started with --no-display";
+}
+bool has_terminal() { return state.terminal; }
+void title_changed() { state.messages.push_back(std::string("[title] ") + host_title()); }
 
 // Nothing to close, and no refresh clock: those slots stay null.
 const HostBackend the_backend = {.present = present,
@@ -184,7 +195,11 @@ const HostBackend the_backend = {.present = present,
                                  .pump = pump,
                                  .wait_input = wait_input,
                                  .open_screen = open_screen,
-                                 .show_message = show_message};
+                                 .show_message = show_message,
+                                 .screen_failure = screen_failure,
+                                 .has_terminal = has_terminal,
+                                 .choose_file = desktop_chooser::choose,
+                                 .title_changed = title_changed};
 
 void push(Step step) {
   state.script.push_back(std::move(step));
@@ -274,6 +289,8 @@ void install() {
   state.max_frames = 0;
   state.ran_out_at = 0;
   state.display = true;
+  state.terminal = true;
+  state.messages.clear();
   state.callback = nullptr;
   state.context = nullptr;
   std::memset(&shown_frame, 0, sizeof shown_frame);
@@ -283,7 +300,9 @@ void install() {
 const HostBackend* backend() { return &the_backend; }
 
 void set_display(bool present) { state.display = present; }
+void set_terminal(bool present) { state.terminal = present; }
 void set_max_frames(uint64_t max_frames) { state.max_frames = max_frames; }
+const std::vector<std::string>& messages() { return state.messages; }
 
 void move(int screen_x, int screen_y) { push({Kind::move, screen_x, screen_y, {}}); }
 void press(int button) { push({Kind::press, button, 0, {}}); }

@@ -8,7 +8,10 @@
 //   [x] the break request when the script is used up or a frame cap is reached
 //   [x] "no display": the graphics mode can be refused
 //   [x] message boxes, written to standard error ("[message box] TITLE", then
-//       the text); refused with no display
+//       the text); refused with no display; every call kept (messages())
+//   [x] the window's titles, as set, kept (messages())
+//   [x] the desktop's file chooser (desktop_chooser.h), for tests with stand-ins
+//   [x] "no terminal": a run as from a desktop menu can be asked for
 //   [ ] a window, or any real display
 //   [ ] a refresh clock: drawing between polls shows at the next retrace or idle wait
 //   [ ] real time: nothing ever sleeps
@@ -24,6 +27,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostBackend;
 
@@ -44,7 +48,13 @@ const HostBackend* backend();   // the backend itself, for host_install
 // Configuration, after install(). Without a display, open_screen fails and so
 // does modex_set_mode. After max_frames frames (0: no cap) the break is raised.
 void set_display(bool present);
+void set_terminal(bool present);   // whether someone reads standard error; present at install
 void set_max_frames(uint64_t max_frames);
+
+// The message boxes asked for and the window titles set, in order, one
+// entry each: "[message box] TITLE\nTEXT" (", not shown" after "box" when
+// refused for want of a display) or "[title] TITLE".
+const std::vector<std::string>& messages();
 
 // Script steps. Screen coordinates are converted to driver coordinates (x * 2).
 void move(int screen_x, int screen_y);

@@ -19,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/pc/bios.h"
+#include "platform/backends/desktop_chooser.h"
 #include "platform/backends/frame_diff.h"
 #include "platform/host/host.h"
 #include "platform/backends/host_keys.h"
@@ -455,6 +457,26 @@ bool create_texture() {
   return true;
 }
 
+// Why the screen could not be opened, for the player.
+std::string screen_failure_text;
+
+// "DISPLAY=:0 could not be opened", for a display named but not reached.
+std::string named_display_text() {
+  std::string named;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) named += (named.empty() ? "" : " nor ") + std::string(name) + "=" + value;
+  }
+  return named + " could not be opened";
+}
+
+void note_screen_failure(bool display_named, const char* sdl_error) {
+  screen_failure_text = display_named ? std::string("no display: ") + (sdl_error && *sdl_error ? sdl_error : "SDL gave no reason")
+                                      : "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+}
+
+const char* screen_failure() { return screen_failure_text.c_str(); }
+
 bool open_screen() {
   if (win.window) return true;
   // Our own SIGINT and SIGTERM handlers raise the break; SDL must not replace them.
@@ -463,12 +485,17 @@ bool open_screen() {
   // The window surface in the display's own memory, so that only the
   // rectangles pushed travel to the display (no GL behind it).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool display_named = desktop_chooser::display_named();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    note_screen_failure(display_named, SDL_GetError());
+    return false;
+  }
   // With no display SDL falls back to drivers that show nothing; for the
   // program that is no screen at all.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
       !std::strcmp(driver, "evdev")) {
+    note_screen_failure(display_named, named_display_text().c_str());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -496,6 +523,7 @@ bool open_screen() {
   }
   if (win.window && !ready) ready = create_texture();
   if (!ready) {
+    note_screen_failure(display_named, SDL_GetError());
     close_screen();
     return false;
   }
@@ -508,6 +536,10 @@ bool open_screen() {
   // already asked for; painting it black first would only delay that frame.
   if (win.texture) render_texture();
   return true;
+}
+
+void title_changed() {
+  if (win.window) SDL_SetWindowTitle(win.window, window_title());
 }
 
 // SDL shows it without a window of ours and without SDL_Init; it fails where
@@ -526,6 +558,9 @@ const HostBackend the_backend = {
     .close_screen = close_screen,
     .refresh_due = refresh_due,
     .show_message = show_message,
+    .screen_failure = screen_failure,
+    .choose_file = desktop_chooser::choose,
+    .title_changed = title_changed,
 };
 
 }  // namespace

@@ -10,6 +10,9 @@
 //   [x] the break request when the window is closed
 //   [x] the window's icon, when the program gives one
 //   [x] a message box, for a program started with no terminal
+//   [x] the desktop's file chooser (zenity, else kdialog: desktop_chooser.h)
+//   [x] the window's title follows host_title() while the window is open
+//   [x] why there is no screen: no display named, or SDL's own reason
 //   [ ] captured frames or scripted input (the headless backend has them)
 //   [ ] a run without a display: the graphics mode is then refused
 //

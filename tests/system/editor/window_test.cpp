@@ -199,6 +199,37 @@ TEST_F(RealWindow, EditATerritoryWithMouseAndKeysThenExit) {
   server.stop(SIGTERM);
 }
 
+// The keyboard alone in the window: Tab and Shift+Tab as SDL gives them
+// (Tab with the shift flags), Enter, typing; then the title tells the write.
+TEST_F(RealWindow, KeyboardAloneEditsATerritoryAndTheTitleTellsTheWrite) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  // Harwich (the 13th stop), Enter; Tab to knights and back to peasants with
+  // Shift+Tab; a new number; Enter ends the entry, Enter again is OK.
+  const int t = 12;
+  std::vector<std::string> keys = {"key", "--delay", "80"};
+  for (int i = 0; i <= t; ++i) keys.push_back("Tab");
+  keys.push_back("Return");
+  ASSERT_TRUE(xdotool(keys));
+  ASSERT_TRUE(territory_dialog_shows(true, 10s));
+  keys = {"key", "--delay", "80", "Tab", "Tab", "shift+Tab"};
+  for (int i = 0; i < 7; ++i) keys.push_back("BackSpace");
+  ASSERT_TRUE(xdotool(keys));
+  ASSERT_TRUE(xdotool({"type", "--delay", "80", "4321"}));
+  ASSERT_TRUE(xdotool({"key", "--delay", "200", "Return", "Return"}));
+  ASSERT_TRUE(territory_dialog_shows(false, 10s));
+  std::string titled;
+  plimtest::RunResult search = plimtest::search_window(
+      xdotool_exe, "^GAME\\.SAV - saved [0-9][0-9]:[0-9][0-9]$", dir.path(), env, &titled);
+  EXPECT_EQ(search.status, 0) << search.err;
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(editor.wait_for(15s), 0) << plimtest::read_file(dir / "out.txt");
+  EXPECT_EQ(plimtest::differences(plimtest::read_file(dir / "GAME.SAV"), with_knights(t, 4321)), "");
+  server.stop(SIGTERM);
+}
+
 // Ctrl+Z and Ctrl+Shift+Z from the keyboard: the same key to SDL, told apart
 // by the shift flags that come with it, so the undo is redone again.
 TEST_F(RealWindow, CtrlZUndoesAndCtrlShiftZRedoes) {

@@ -108,6 +108,25 @@ TEST(Installed, IntoAPrefixRunsFromAFolderWithoutData) {
   // Started from a menu with no file, the editor asks for one.
   EXPECT_NE(plimtest::read_file(prefix / "share/applications/plimedit.desktop").find("\nExec=plimedit --choose %f\n"),
             std::string::npos);
+  // Offered by "Open with" for .sav files, claiming no default: our own type's
+  // glob weighs less than the desktop's for them, as the database built from
+  // the installed entry says.
+  EXPECT_NE(plimtest::read_file(prefix / "share/applications/plimedit.desktop")
+                .find("\nMimeType=application/x-spss-sav;application/x-plim-save;\n"),
+            std::string::npos);
+  ASSERT_TRUE(fs::is_regular_file(prefix / "share/mime/packages/plimedit.xml"));
+  std::string update_mime = plimtest::find_in_path("update-mime-database");
+  if (!update_mime.empty()) {
+    plimtest::RunResult built =
+        plimtest::run_program(update_mime, {(prefix / "share/mime").string()}, prefix.path(), 60);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    std::string globs = plimtest::read_file(prefix / "share/mime/globs2");
+    size_t at = globs.find(":application/x-plim-save:*.sav");
+    ASSERT_NE(at, std::string::npos) << globs;
+    size_t line = globs.rfind('\n', at) + 1;
+    int weight = std::stoi(globs.substr(line, at - line));
+    EXPECT_LT(weight, 50) << "the default weight of every other program's type";
+  }
   expect_main_screen_from_empty_folder(prefix.path());
   expect_desktop_ways_in(prefix.path());
 }

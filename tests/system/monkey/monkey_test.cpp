@@ -195,6 +195,8 @@ struct Script {
 
 // Keys a number box takes or drops, and extended keys that nothing takes.
 const uint16_t EXTENDED_KEYS[] = {0x4800, 0x5000, 0x4B00, 0x4D00, 0x3B00, 0x5300};
+// Extended keys that a dialog ignores: the arrows step a focused selector.
+const uint16_t IGNORED_KEYS[] = {0x3B00, 0x3C00, 0x5300, 0x4700};
 
 class Monkey {
  public:
@@ -282,7 +284,7 @@ class Monkey {
         script_.release(true);
         break;
       }
-      case 2: script_.key(chance(50) ? uint16_t('a' + pick(26)) : EXTENDED_KEYS[pick(6)]); break;
+      case 2: script_.key(chance(50) ? uint16_t('a' + pick(26)) : IGNORED_KEYS[pick(4)]); break;
       default: {
         const Rect& r = widgets[size_t(pick(int(widgets.size())))];
         script_.move(r.cx(), r.cy());
