@@ -31,21 +31,6 @@ constexpr const char* FORCE_HINT = "; give --force to restore it anyway";
 
 void flush_folder_of(const std::string& host_path) { host_sync_folder(host_folder_of(host_path)); }
 
-// A whole file through the file layer's outputs, finished even when a signal
-// comes: a restore half made is worse than one that ends a moment late.
-bool put_whole(const std::string& host_path, const std::string& bytes) {
-  int16_t out = dos_create_output(host_path.c_str());
-  if (out < 0) return false;
-  constexpr size_t BLOCK = 32768;
-  for (size_t done = 0; done < bytes.size(); done += BLOCK) {
-    uint16_t want = uint16_t(std::min(BLOCK, bytes.size() - done));
-    if (dos_write(out, bytes.data() + done, want) != want) {
-      dos_abandon(out);
-      return false;
-    }
-  }
-  return dos_close(out) == 0;
-}
 
 // The backup: a regular file, not a link, that looks like a save (unless
 // forced). EXIT_OK, or the refusal told.
@@ -169,7 +154,7 @@ int restore_from(const std::string& save, const std::string& backup, int16_t fro
   }
   dos_close(from);
   held_backup.handle = -1;
-  if (!put_whole(backup_host, old_bytes)) {
+  if (!dos_put_whole_output(backup_host.c_str(), old_bytes.data(), old_bytes.size())) {
     finish(JOURNAL_DONE);
     return fail(EXIT_FILE, backup,
                 std::string("holds the save restored, but the save as it was could not be kept there: ") +

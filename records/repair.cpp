@@ -51,21 +51,6 @@ bool put_back(int16_t file, const JournalEntry& entry) {
 
 constexpr size_t MAX_SAVE_BYTES = 16u << 20;
 
-// A whole file through the file layer's outputs, which keep the target's
-// permissions: whole or not at all.
-bool put_whole(const std::string& path, const std::string& bytes) {
-  int16_t out = dos_create_output(path.c_str());
-  if (out < 0) return false;
-  constexpr size_t BLOCK = 32768;
-  for (size_t done = 0; done < bytes.size(); done += BLOCK) {
-    uint16_t want = uint16_t(std::min(BLOCK, bytes.size() - done));
-    if (dos_write(out, bytes.data() + done, want) != want) {
-      dos_abandon(out);
-      return false;
-    }
-  }
-  return dos_close(out) == 0;
-}
 
 // A restore stopped on its second route: the save as it was waits in the
 // copy kept beside it. Until the save holds other bytes the restore had not
@@ -84,7 +69,7 @@ bool finish_restore(const char* path, bool* failed) {
   }
   bool begun = now != kept;
   bool done = host_read_file(dos_host_path(backup.c_str()).c_str(), MAX_SAVE_BYTES, &held).ok() && held == kept;
-  if (begun && !done && !put_whole(backup, kept)) {
+  if (begun && !done && !dos_put_whole_output(backup.c_str(), kept.data(), kept.size())) {
     *failed = true;
     return false;
   }

@@ -75,6 +75,9 @@ int16_t dos_close(int16_t handle);
 //   if (dos_close(out) != 0) ... "Can't write file - disk full?..."
 int16_t dos_create_output(const char* path);
 void dos_abandon(int16_t handle);   // an output given up: removed, path untouched
+// A whole output of bytes at path, through the calls above: true once it
+// stands renamed over path; false leaves path as it was.
+bool dos_put_whole_output(const char* path, const void* bytes, size_t size);
 
 // True while the file that handle holds is still the file at the path it was
 // opened by: same device and inode, and not deleted. False for a bad handle.

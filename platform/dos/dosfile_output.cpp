@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -86,6 +87,21 @@ void dos_abandon(int16_t handle) {
   HostTemporary temporary{.fd = fd, .path = slots[handle].temporary, .target = slots[handle].path};
   host_temporary_abandon(&temporary);
   slots[handle] = Slot{};
+}
+
+bool dos_put_whole_output(const char* path, const void* bytes, size_t size) {
+  int16_t out = dos_create_output(path);
+  if (out < 0) return false;
+  constexpr size_t BLOCK = 32768;
+  const uint8_t* from = static_cast<const uint8_t*>(bytes);
+  for (size_t done = 0; done < size; done += BLOCK) {
+    uint16_t want = uint16_t(std::min(BLOCK, size - done));
+    if (dos_write(out, from + done, want) != want) {
+      dos_abandon(out);
+      return false;
+    }
+  }
+  return dos_close(out) == 0;
 }
 
 int16_t dosfile::commit_output(int fd, const Slot& slot) {
