@@ -736,7 +736,10 @@ const cases = {
     await h.eventually(() => page.evaluate(() => !!window.plimPage), 30000, 20);
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-save')]);
     await chooser.accept([SAMPLE]);
-    const early = await h.eventually(() => page.$eval('#notice-text', (n) => n.textContent), 5000);
+    // The choice reaches the page a moment after the chooser closes: wait for
+    // the notice to change, not merely for it to say something.
+    const notice = () => page.$eval('#notice-text', (n) => n.textContent);
+    const early = (await h.eventually(async () => (await notice()) === 'Loading...', 5000)) ? 'Loading...' : await notice();
     check(early === 'Loading...', `the notice says the page is loading: ${early}`);
     await page.slowLink.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await waitRunning(page, 'SAMPLE.SAV - PLIM Save Game Editor');
