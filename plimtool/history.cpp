@@ -47,7 +47,7 @@ const char* action_name(JournalAction action) {
 
 // One field that an entry changed, as the record's field table names it.
 struct FieldChange {
-  std::string path;
+  FieldRef ref;
   int16_t before, after;
 };
 
@@ -92,7 +92,7 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
         named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
       int16_t before = 0, after = 0;
       if (word_in(entry, places.read_from.first, &before, &after) && before != after)
-        changes.push_back({field_path(ref), before, after});
+        changes.push_back({ref, before, after});
     }
   for (const JournalRange& range : entry.ranges)
     for (size_t i = 0; i < range.before.size(); ++i) {
@@ -120,12 +120,9 @@ void print_changes(const JournalEntry& entry, bool numeric = false) {
   bool other = false;
   for (const FieldChange& change : field_changes(entry, &other)) {
     // Owners by name, as every other command prints them.
-    FieldRef ref;
-    std::string error;
-    bool named = parse_path(change.path, &ref, &error);
-    std::string before = named ? value_text(ref, change.before, numeric) : std::to_string(change.before);
-    std::string after = named ? value_text(ref, change.after, numeric) : std::to_string(change.after);
-    std::fprintf(out_stream, "  %s: %s -> %s\n", change.path.c_str(), before.c_str(), after.c_str());
+    std::fprintf(out_stream, "  %s: %s -> %s\n", field_path(change.ref).c_str(),
+                 value_text(change.ref, change.before, numeric).c_str(),
+                 value_text(change.ref, change.after, numeric).c_str());
   }
   if (other) std::fprintf(out_stream, "  (bytes outside the named fields)\n");
 }
@@ -260,12 +257,9 @@ int history(const std::string& save, bool json, bool numeric) {
       bool other = false;
       Json changes = Json::array();
       for (const FieldChange& change : field_changes(entry, &other)) {
-        FieldRef ref;
-        std::string error;
-        bool named = parse_path(change.path, &ref, &error);
-        changes.push_back(Json{{"path", change.path},
-                               {"old", named ? value_json(ref, change.before, numeric) : Json(change.before)},
-                               {"new", named ? value_json(ref, change.after, numeric) : Json(change.after)}});
+        changes.push_back(Json{{"path", field_path(change.ref)},
+                               {"old", value_json(change.ref, change.before, numeric)},
+                               {"new", value_json(change.ref, change.after, numeric)}});
       }
       Json item{{"seq", entry.seq},
                 {"time", utc_text(entry.time)},
