@@ -26,13 +26,29 @@ using Json = nlohmann::ordered_json;
 
 constexpr int HISTORY_JSON_VERSION = 1;
 
+// YYYY-MM-DDTHH:MM:SSZ, its digits put by hand: a listing prints one a
+// line, and strftime was a tenth of printing a long history.
 std::string utc_text(int64_t time) {
   std::time_t t = std::time_t(time);
   std::tm parts{};
-  char text[32];
-  if (!gmtime_r(&t, &parts) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
-    return std::to_string(time);
-  return text;
+  if (!gmtime_r(&t, &parts)) return std::to_string(time);
+  int year = parts.tm_year + 1900;
+  if (year < 0 || year > 9999) {
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) return std::to_string(time);
+    return text;
+  }
+  char text[] = "0000-00-00T00:00:00Z";
+  auto put = [&text](size_t at, int value, int digits) {
+    for (int d = digits; d-- > 0; value /= 10) text[at + size_t(d)] = char('0' + value % 10);
+  };
+  put(0, year, 4);
+  put(5, parts.tm_mon + 1, 2);
+  put(8, parts.tm_mday, 2);
+  put(11, parts.tm_hour, 2);
+  put(14, parts.tm_min, 2);
+  put(17, parts.tm_sec, 2);
+  return std::string(text, sizeof text - 1);
 }
 
 const char* action_name(JournalAction action) {
@@ -47,7 +63,7 @@ const char* action_name(JournalAction action) {
 
 // One field that an entry changed, as the record's field table names it.
 struct FieldChange {
-  std::string path;
+  FieldRef ref;
   int16_t before, after;
 };
 
@@ -74,10 +90,10 @@ std::vector<RecordId> records_of(const JournalEntry& entry) {
   return records;
 }
 
-std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
+// records: records_of(entry), found once by the caller for all it prints.
+std::vector<FieldChange> field_changes(const JournalEntry& entry, const std::vector<RecordId>& records, bool* other) {
   std::vector<FieldChange> changes;
   *other = false;
-  std::vector<RecordId> records = records_of(entry);
   if (records.empty()) {
     *other = true;
     return changes;
@@ -92,7 +108,7 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
         named.emplace_back(places.written_to[i].first, places.written_to[i].first + places.written_to[i].count);
       int16_t before = 0, after = 0;
       if (word_in(entry, places.read_from.first, &before, &after) && before != after)
-        changes.push_back({field_path(ref), before, after});
+        changes.push_back({ref, before, after});
     }
   for (const JournalRange& range : entry.ranges)
     for (size_t i = 0; i < range.before.size(); ++i) {
@@ -106,8 +122,7 @@ std::vector<FieldChange> field_changes(const JournalEntry& entry, bool* other) {
 }
 
 // territory.york, or territory.york, knight.gareth for a write of several.
-std::string record_path(const JournalEntry& entry) {
-  std::vector<RecordId> records = records_of(entry);
+std::string record_path(const JournalEntry& entry, const std::vector<RecordId>& records) {
   if (records.empty()) return printable(entry.label);
   std::string paths;
   for (const RecordId& r : records)
@@ -116,16 +131,15 @@ std::string record_path(const JournalEntry& entry) {
   return paths;
 }
 
-void print_changes(const JournalEntry& entry, bool numeric = false) {
+std::string record_path(const JournalEntry& entry) { return record_path(entry, records_of(entry)); }
+
+void print_changes(const JournalEntry& entry, const std::vector<RecordId>& records, bool numeric) {
   bool other = false;
-  for (const FieldChange& change : field_changes(entry, &other)) {
+  for (const FieldChange& change : field_changes(entry, records, &other)) {
     // Owners by name, as every other command prints them.
-    FieldRef ref;
-    std::string error;
-    bool named = parse_path(change.path, &ref, &error);
-    std::string before = named ? value_text(ref, change.before, numeric) : std::to_string(change.before);
-    std::string after = named ? value_text(ref, change.after, numeric) : std::to_string(change.after);
-    std::fprintf(out_stream, "  %s: %s -> %s\n", change.path.c_str(), before.c_str(), after.c_str());
+    std::fprintf(out_stream, "  %s: %s -> %s\n", field_path(change.ref).c_str(),
+                 value_text(change.ref, change.before, numeric).c_str(),
+                 value_text(change.ref, change.after, numeric).c_str());
   }
   if (other) std::fprintf(out_stream, "  (bytes outside the named fields)\n");
 }
@@ -204,7 +218,8 @@ int step(const std::string& save, JournalAction action, int steps, const EditFla
     }
     std::fprintf(out_stream, "%s: %s (#%llu, %s by %s)\n", done_word, record_path(edit).c_str(),
                  static_cast<unsigned long long>(edit.seq), utc_text(edit.time).c_str(), printable(edit.program).c_str());
-    print_changes(journal_step_of(edit, action, "plimtool"));
+    JournalEntry taken_step = journal_step_of(edit, action, "plimtool");
+    print_changes(taken_step, records_of(taken_step), false);
     ++taken;
   }
   return EXIT_OK;
@@ -259,13 +274,10 @@ int history(const std::string& save, bool json, bool numeric) {
       const JournalEntry& entry = entries[i];
       bool other = false;
       Json changes = Json::array();
-      for (const FieldChange& change : field_changes(entry, &other)) {
-        FieldRef ref;
-        std::string error;
-        bool named = parse_path(change.path, &ref, &error);
-        changes.push_back(Json{{"path", change.path},
-                               {"old", named ? value_json(ref, change.before, numeric) : Json(change.before)},
-                               {"new", named ? value_json(ref, change.after, numeric) : Json(change.after)}});
+      for (const FieldChange& change : field_changes(entry, records_of(entry), &other)) {
+        changes.push_back(Json{{"path", field_path(change.ref)},
+                               {"old", value_json(change.ref, change.before, numeric)},
+                               {"new", value_json(change.ref, change.after, numeric)}});
       }
       Json item{{"seq", entry.seq},
                 {"time", utc_text(entry.time)},
@@ -287,13 +299,14 @@ int history(const std::string& save, bool json, bool numeric) {
   if (entries.empty()) std::fprintf(out_stream, "%s: no history (%s)\n", save.c_str(), journal.c_str());
   for (size_t i = entries.size(); i-- > 0;) {
     const JournalEntry& entry = entries[i];
+    std::vector<RecordId> records = records_of(entry);
     std::string what = action_name(entry.action);
     if (entry.action != JOURNAL_EDIT) what += " of #" + std::to_string(entry.target);
     std::string mark = marks[i] == EditMark::NONE ? "" : std::string("  [") + mark_text(marks[i]) + "]";
     std::fprintf(out_stream, "#%llu %s %s %s %s%s\n", static_cast<unsigned long long>(entry.seq),
                  utc_text(entry.time).c_str(), printable(entry.program).c_str(), what.c_str(),
-                 record_path(entry).c_str(), mark.c_str());
-    print_changes(entry, numeric);
+                 record_path(entry, records).c_str(), mark.c_str());
+    print_changes(entry, records, numeric);
   }
   return EXIT_OK;
 }

@@ -4,6 +4,7 @@
 #include "records/journal_line.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -20,12 +21,18 @@ bool unreserved(uint8_t c) {
          c == '_' || c == '~';
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each byte's value as a hex digit, or -1: a look-up, since every range of
+// every entry is read through it.
+constexpr auto HEX_VALUES = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; ++c)
+    values[size_t(c)] = int8_t(c >= '0' && c <= '9' ? c - '0'
+                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                               : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  return values;
+}();
+
+int hex_value(char c) { return HEX_VALUES[uint8_t(c)]; }
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
@@ -40,12 +47,13 @@ bool take_hex(std::string_view text, std::vector<uint8_t>* out) {
   if (text.empty() || text.size() % 2 != 0) return false;
   out->resize(text.size() / 2);
   uint8_t* at = out->data();
+  int bad = 0;   // any digit's -1, checked once the whole range is read
   for (size_t i = 0; i < text.size(); i += 2) {
     int high = hex_value(text[i]), low = hex_value(text[i + 1]);
-    if (high < 0 || low < 0) return false;
+    bad |= high | low;
     *at++ = uint8_t(high * 16 + low);
   }
-  return true;
+  return bad >= 0;
 }
 
 template <typename T>
@@ -262,7 +270,8 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   // Room for every line of a journal of ordinary size at once; a longer one
   // (a file of newlines, say) grows the list only as entries are trusted.
   constexpr size_t ROOM_AT_ONCE = 4096;
-  size_t lines = size_t(std::count(bytes.begin() + std::ptrdiff_t(end), bytes.end(), '\n'));
+  size_t lines = 0;
+  for (size_t at = bytes.find('\n', end + 1); at != std::string_view::npos; at = bytes.find('\n', at + 1)) ++lines;
   parsed->entries.reserve(std::min(lines, ROOM_AT_ONCE));
   bool spare = false;   // the last entry is not a trusted one
   for (size_t start = end + 1; start < bytes.size();) {
