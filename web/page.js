@@ -156,7 +156,9 @@
       performance.mark('plim-screen');
       canvas.hidden = false;
       $('notice').hidden = true;
-      fitScreen();
+      // Sized before the frame is painted, but not laid out before the
+      // program's first present.
+      requestAnimationFrame(fitScreen);
       if (this.onOpen) this.onOpen();
       // After the first frame: focusing lays the page out.
       if (!readOnly) setTimeout(() => canvas.focus(), 0);
@@ -179,6 +181,7 @@
       if (firstFrame === null) {
         firstFrame = lastFrame;
         performance.mark('plim-first-frame');
+        setTimeout(showIcon, 0);
       }
       // Only the changed rectangle travels to the canvas, row by row.
       const rect = context.createImageData(w, h);
@@ -554,12 +557,18 @@
   }
 
   let held = null;   // { id, release }
+  let early = null;  // the kept save's lock as boot.js took it, until claimed
   const LOCKS = navigator.locks;
   // Takes the save's lock: at once or not at all, or (wait) once the tab
   // holding it lets it go. True when this tab holds it.
   function claim(id, wait) {
     if (held && held.id === id) return Promise.resolve(true);
     letGo();
+    if (early && early.id === id) {
+      held = early;
+      early = null;
+      return Promise.resolve(true);
+    }
     if (!LOCKS) {
       held = { id, release: () => {} };
       return Promise.resolve(true);
@@ -1151,6 +1160,17 @@
 
   // --- start-up ---
 
+  // The page's icon, linked once the first frame is out: its picture is
+  // decoded on the page's own thread.
+  function showIcon() {
+    if (document.querySelector('link[rel="icon"]')) return;
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.href = 'icon.svg';
+    icon.type = 'image/svg+xml';
+    document.head.append(icon);
+  }
+
   // What the last visit left, said when the record kept is older than the
   // last change made to it, or is missing.
   function sayIfOlder(saved) {
@@ -1176,6 +1196,7 @@
 
     let saved;
     ({ db, saved } = await window.plimBoot.kept);
+    early = await window.plimBoot.lock;
     performance.mark('plim-restored');
     sayIfOlder(saved);
     if (saved && saved.save) {
@@ -1195,6 +1216,9 @@
       showState();
       showDownloads();
     }
+    // Not the save edited here: another tab may have it.
+    if (early) early.release();
+    early = null;
     // Everything is loaded: from here on the page reaches no server but for the sample.
     const policy = document.createElement('meta');
     policy.httpEquiv = 'Content-Security-Policy';
@@ -1202,6 +1226,7 @@
     document.head.append(policy);
     // The page's own files, kept for the visits with no network.
     if (navigator.serviceWorker && window.isSecureContext) navigator.serviceWorker.register('sw.js').catch(() => {});
+    if (firstFrame !== null || !run) showIcon();   // else the first present links it
     document.body.dataset.ready = '1';
   }
 
