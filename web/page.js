@@ -181,7 +181,6 @@
       if (firstFrame === null) {
         firstFrame = lastFrame;
         performance.mark('plim-first-frame');
-        setTimeout(showIcon, 0);
       }
       // Only the changed rectangle travels to the canvas, row by row.
       const rect = context.createImageData(w, h);
@@ -1160,17 +1159,6 @@
 
   // --- start-up ---
 
-  // The page's icon, linked once the first frame is out: its picture is
-  // decoded on the page's own thread.
-  function showIcon() {
-    if (document.querySelector('link[rel="icon"]')) return;
-    const icon = document.createElement('link');
-    icon.rel = 'icon';
-    icon.href = 'icon.svg';
-    icon.type = 'image/svg+xml';
-    document.head.append(icon);
-  }
-
   // What the last visit left, said when the record kept is older than the
   // last change made to it, or is missing.
   function sayIfOlder(saved) {
@@ -1226,7 +1214,6 @@
     document.head.append(policy);
     // The page's own files, kept for the visits with no network.
     if (navigator.serviceWorker && window.isSecureContext) navigator.serviceWorker.register('sw.js').catch(() => {});
-    if (firstFrame !== null || !run) showIcon();   // else the first present links it
     document.body.dataset.ready = '1';
   }
 
