@@ -1,6 +1,7 @@
-// The first thing the page runs, from its head: the program's compile and
-// the read of the kept work start while the rest of the page still loads
-// (page.js takes both from here). The sample is fetched only when asked for.
+// The first thing the page runs, from its head: the program's compile, the
+// read of the kept work and the claim of its save's lock start while the rest
+// of the page still loads (page.js takes all three from here). The sample is
+// fetched only when asked for.
 'use strict';
 {
 const compiled = WebAssembly.compileStreaming(fetch('plimedit.wasm')).catch(async () => {
@@ -9,7 +10,7 @@ const compiled = WebAssembly.compileStreaming(fetch('plimedit.wasm')).catch(asyn
   return WebAssembly.compile(await response.arrayBuffer());
 });
 compiled.catch(() => {});   // page.js says why
-window.plimBoot = {
+const boot = window.plimBoot = {
   compiled,
   // The work kept in IndexedDB: { db, saved } (db null where there is no
   // storage). "last" names the record of the save last written, one record
@@ -43,4 +44,15 @@ window.plimBoot = {
     };
   }),
 };
+// The kept save's lock, taken if no other tab holds it: { id, release },
+// or null. page.js lets it go if it does not edit that save.
+boot.lock = boot.kept.then(({ saved }) => {
+  if (!saved || !saved.save || !navigator.locks) return null;
+  return new Promise((resolve) => {
+    navigator.locks.request(`plimedit:${saved.id}`, { ifAvailable: true }, (lock) => {
+      if (!lock) return resolve(null);
+      return new Promise((release) => resolve({ id: saved.id, release }));
+    }).catch(() => resolve(null));
+  });
+});
 }

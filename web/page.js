@@ -156,7 +156,9 @@
       performance.mark('plim-screen');
       canvas.hidden = false;
       $('notice').hidden = true;
-      fitScreen();
+      // Sized before the frame is painted, but not laid out before the
+      // program's first present.
+      requestAnimationFrame(fitScreen);
       if (this.onOpen) this.onOpen();
       // After the first frame: focusing lays the page out.
       if (!readOnly) setTimeout(() => canvas.focus(), 0);
@@ -554,12 +556,18 @@
   }
 
   let held = null;   // { id, release }
+  let early = null;  // the kept save's lock as boot.js took it, until claimed
   const LOCKS = navigator.locks;
   // Takes the save's lock: at once or not at all, or (wait) once the tab
   // holding it lets it go. True when this tab holds it.
   function claim(id, wait) {
     if (held && held.id === id) return Promise.resolve(true);
     letGo();
+    if (early && early.id === id) {
+      held = early;
+      early = null;
+      return Promise.resolve(true);
+    }
     if (!LOCKS) {
       held = { id, release: () => {} };
       return Promise.resolve(true);
@@ -1176,6 +1184,7 @@
 
     let saved;
     ({ db, saved } = await window.plimBoot.kept);
+    early = await window.plimBoot.lock;
     performance.mark('plim-restored');
     sayIfOlder(saved);
     if (saved && saved.save) {
@@ -1195,6 +1204,9 @@
       showState();
       showDownloads();
     }
+    // Not the save edited here: another tab may have it.
+    if (early) early.release();
+    early = null;
     // Everything is loaded: from here on the page reaches no server but for the sample.
     const policy = document.createElement('meta');
     policy.httpEquiv = 'Content-Security-Policy';
