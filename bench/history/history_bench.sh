@@ -2,7 +2,8 @@
 # The history benchmark: plimtool's commands that write through the save's
 # history, or read it, beside history_floor doing the least such a command
 # must (one journal fsync, one write, one save fsync; the journal read
-# once), each a process of its own, run in turn ROUNDS times (default 7)
+# once), each a process of its own, run in turn ROUNDS times (default 31:
+# each run is a few milliseconds, so fewer rounds let one slow start decide)
 # and taken as medians.
 #
 #   history_bench.sh [--smoke] BINDIR
@@ -24,7 +25,7 @@ if [[ $# -ne 1 || ! -x $1/plimtool || ! -x $1/history_floor ]]; then
 fi
 bin=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
-rounds=${ROUNDS:-7}
+rounds=${ROUNDS:-31}
 entries=1000
 if ((smoke)); then
   rounds=1
