@@ -533,9 +533,11 @@ TEST_F(History, TwentyRunsAtOnceBesideTheEditorThenUndoingEverythingGivesBackThe
     EXPECT_EQ(r.err.find("changed since"), std::string::npos) << r.err;
   }
 
+  // The runs may leave nothing done (their undos can take back every set
+  // that landed), so the end is "nothing to undo" or "nothing more to undo".
   plimtest::RunResult undone = tool({"undo", "GAME.SAV", "1000"});
   EXPECT_EQ(undone.status, 1) << undone.err;
-  EXPECT_NE(undone.err.find("nothing more to undo"), std::string::npos) << undone.err;
+  EXPECT_NE(undone.err.find("to undo"), std::string::npos) << undone.err;
   EXPECT_EQ(differences(save(), original), "");
 }
 
