@@ -74,12 +74,7 @@ void plain_copy() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (bench_line::has_option(argc, argv, "--benchmark")) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-  }
+  if (bench_line::ran_google_benchmark(argc, argv)) return 0;
   bool smoke = bench_line::has_option(argc, argv, "--smoke");
   Scratch scratch;
   if (list_picture_archives() != 0) {

@@ -108,12 +108,7 @@ double host_pass_seconds(int passes, const std::vector<uint8_t>& pointer, std::v
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (bench_line::has_option(argc, argv, "--benchmark")) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-  }
+  if (bench_line::ran_google_benchmark(argc, argv)) return 0;
   bool smoke = bench_line::has_option(argc, argv, "--smoke");
   std::vector<uint8_t> pointer;
   set_up(&pointer);

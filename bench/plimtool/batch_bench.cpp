@@ -197,12 +197,7 @@ BENCHMARK(BM_PicturesExport)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->Use
 // largest size, the tool and the floor in turn, round after round, as BENCH
 // lines (the whole export, in ms).
 int main(int argc, char** argv) {
-  if (bench_line::has_option(argc, argv, "--benchmark")) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-  }
+  if (bench_line::ran_google_benchmark(argc, argv)) return 0;
   bool smoke = bench_line::has_option(argc, argv, "--smoke");
   const std::vector<size_t> sizes = smoke ? std::vector<size_t>{50} : std::vector<size_t>{500, 5000};
   const int rounds = smoke ? 1 : 5;

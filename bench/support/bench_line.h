@@ -5,6 +5,8 @@
 // A program run with --benchmark_... options runs its Google Benchmark
 // cases instead, for a closer look; --smoke takes one short round.
 #pragma once
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,16 @@ inline bool has_option(int argc, char** argv, const char* prefix) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
   return false;
+}
+
+// With --benchmark on its command line, a benchmark runs its Google Benchmark
+// cases (and their own options) instead of its BENCH rounds; true when it did.
+inline bool ran_google_benchmark(int argc, char** argv) {
+  if (!has_option(argc, argv, "--benchmark")) return false;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
 }
 
 constexpr int ROUNDS = 7;
