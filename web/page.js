@@ -437,7 +437,9 @@
 
   // --- keeping the work in IndexedDB ---
 
-  let db = null;   // opened by boot.js
+  // Opened by boot.js; each use of it waits for that.
+  let db = null;
+  const dbOpened = window.plimBoot.db.then((opened) => { db = opened; });
   const channel = window.BroadcastChannel ? new BroadcastChannel('plimedit') : null;
 
   // What a failed write of the record left: said until the next good one.
@@ -474,7 +476,7 @@
       dirty: work.dirty, handle: work.handle, game: [...work.game], outputs: [...work.outputs], history: [...work.history],
     };
     noteWrite(id, record.gen, record.saveName);
-    keeping = keeping.then(() => new Promise((resolve) => {
+    keeping = keeping.then(() => dbOpened).then(() => new Promise((resolve) => {
       if (!db) {
         storageFailure(null);
         return resolve();
@@ -507,7 +509,7 @@
 
   // A save let go: its record goes, and the next visit brings none back.
   function forget(id) {
-    keeping = keeping.then(() => new Promise((resolve) => {
+    keeping = keeping.then(() => dbOpened).then(() => new Promise((resolve) => {
       if (!db || id === null) return resolve();
       try {
         const tx = db.transaction(DB_STORE, 'readwrite');
@@ -522,7 +524,8 @@
     return keeping;
   }
 
-  function readRecord(id) {
+  async function readRecord(id) {
+    await dbOpened;
     return new Promise((resolve) => {
       if (!db) return resolve(null);
       try {
@@ -1182,8 +1185,7 @@
     }, () => {});
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
 
-    let saved;
-    ({ db, saved } = await window.plimBoot.kept);
+    const saved = await window.plimBoot.saved;
     early = await window.plimBoot.lock;
     performance.mark('plim-restored');
     sayIfOlder(saved);
