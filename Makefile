@@ -26,7 +26,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev \
+RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev libcli11-dev \
                 zlib1g-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils \
                  netpbm imagemagick jwm clang libclang-rt-14-dev dpkg-dev file desktop-file-utils \

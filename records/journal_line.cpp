@@ -249,12 +249,14 @@ bool journal_parse_line(std::string_view line, JournalEntry* out) {
   return true;
 }
 
-int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
-  const std::string header = journal_header_line();
-  parsed->entries.clear();
-  parsed->fresh = bytes.size() < header.size() && header.compare(0, bytes.size(), bytes) == 0;
-  parsed->ends_in_newline = bytes.empty() || bytes.back() == '\n';
-  if (parsed->fresh) return JOURNAL_OK;
+namespace {
+
+// How much of a journal's end journal_parse_newest reads first.
+constexpr size_t NEWEST_BYTES = 16u << 10;
+
+// The header line at the start of bytes: its version into *parsed, and where
+// the line after it starts.
+int16_t parse_header(std::string_view bytes, JournalText* parsed, size_t* body) {
   size_t end = bytes.find('\n');
   if ((end == std::string_view::npos ? bytes.size() : end) > JOURNAL_MAX_LINE) return JOURNAL_LINE_TOO_LONG;
   std::string_view first = bytes.substr(0, end);
@@ -263,6 +265,14 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   if (!take_number(first.substr(HEADER_WORD.size()), &version)) return JOURNAL_NOT_JOURNAL;
   if (version != JOURNAL_VERSION && version != JOURNAL_UNMARKED_VERSION) return JOURNAL_BAD_VERSION;
   parsed->version = version;
+  *body = end + 1;
+  return JOURNAL_OK;
+}
+
+// The lines of bytes from start on, each whole one trusted or skipped on its
+// own, into parsed->entries.
+int16_t parse_lines(std::string_view bytes, size_t from, JournalText* parsed) {
+  int version = parsed->version;
   uint64_t last_seq = 0;
   // Each line is parsed into the entry at the end of the list, which stays
   // there only when the line is trusted; one that is not is parsed over by
@@ -271,10 +281,10 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   // (a file of newlines, say) grows the list only as entries are trusted.
   constexpr size_t ROOM_AT_ONCE = 4096;
   size_t lines = 0;
-  for (size_t at = bytes.find('\n', end + 1); at != std::string_view::npos; at = bytes.find('\n', at + 1)) ++lines;
+  for (size_t at = bytes.find('\n', from); at != std::string_view::npos; at = bytes.find('\n', at + 1)) ++lines;
   parsed->entries.reserve(std::min(lines, ROOM_AT_ONCE));
   bool spare = false;   // the last entry is not a trusted one
-  for (size_t start = end + 1; start < bytes.size();) {
+  for (size_t start = from; start < bytes.size();) {
     size_t newline = bytes.find('\n', start);
     if ((newline == std::string_view::npos ? bytes.size() : newline) - start > JOURNAL_MAX_LINE)
       return JOURNAL_LINE_TOO_LONG;
@@ -302,4 +312,64 @@ int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
   }
   if (spare) parsed->entries.pop_back();
   return JOURNAL_OK;
+}
+
+}  // namespace
+
+int16_t journal_parse_text(std::string_view bytes, JournalText* parsed) {
+  const std::string header = journal_header_line();
+  *parsed = JournalText{};
+  parsed->fresh = bytes.size() < header.size() && header.compare(0, bytes.size(), bytes) == 0;
+  parsed->ends_in_newline = bytes.empty() || bytes.back() == '\n';
+  if (parsed->fresh) return JOURNAL_OK;
+  size_t body = 0;
+  int16_t code = parse_header(bytes, parsed, &body);
+  if (code == JOURNAL_OK) code = parse_lines(bytes, body, parsed);
+  if (code == JOURNAL_OK && !parsed->entries.empty()) parsed->first_seq = parsed->entries.front().seq;
+  return code;
+}
+
+int16_t journal_parse_newest(std::string_view bytes, JournalText* parsed) {
+  const std::string header = journal_header_line();
+  size_t body = 0;
+  JournalText probe;
+  if (bytes.size() < header.size() || parse_header(bytes, &probe, &body) != JOURNAL_OK ||
+      probe.version != JOURNAL_VERSION)
+    return journal_parse_text(bytes, parsed);
+  *parsed = JournalText{};
+  // Lines are trusted each on its own, so that those near the end can be
+  // read alone; but a line too long to be ours anywhere refuses the whole.
+  // Finding the lines costs little beside parsing them.
+  for (size_t start = body; start <= bytes.size();) {
+    size_t newline = bytes.find('\n', start);
+    size_t end = newline == std::string_view::npos ? bytes.size() : newline;
+    if (end - start > JOURNAL_MAX_LINE) return JOURNAL_LINE_TOO_LONG;
+    if (newline == std::string_view::npos) break;
+    start = newline + 1;
+  }
+  // The oldest entry: the first line after the header that is trusted.
+  JournalEntry oldest;
+  size_t after_oldest = body;
+  bool found = false;
+  while (!found && after_oldest < bytes.size()) {
+    size_t newline = bytes.find('\n', after_oldest);
+    if (newline == std::string_view::npos) break;
+    found = journal_parse_line(bytes.substr(after_oldest, newline - after_oldest), &oldest);
+    after_oldest = newline + 1;
+  }
+  // The lines from a line's start near the end, taken from further back
+  // while they hold no trusted entry, never as far back as the oldest.
+  for (size_t window = NEWEST_BYTES; found && window < bytes.size() - after_oldest; window *= 4) {
+    size_t cut = bytes.find('\n', bytes.size() - window - 1);
+    if (cut == std::string_view::npos) continue;
+    *parsed = JournalText{};
+    parsed->ends_in_newline = bytes.back() == '\n';
+    int16_t code = parse_lines(bytes, cut + 1, parsed);
+    if (code != JOURNAL_OK) return code;
+    if (parsed->entries.empty()) continue;
+    parsed->first_seq = oldest.seq;
+    parsed->newest_only = true;
+    return JOURNAL_OK;
+  }
+  return journal_parse_text(bytes, parsed);
 }

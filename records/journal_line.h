@@ -105,10 +105,33 @@ bool journal_parse_mark(std::string_view line, uint64_t* seq, JournalMark* mark)
 // header (empty, or cut while it was being made) holds nothing yet and may be
 // written afresh.
 struct JournalText {
-  std::vector<JournalEntry> entries;   // every trusted entry, oldest first
+  std::vector<JournalEntry> entries;   // every trusted entry, oldest first (or the newest: below)
   bool fresh = false;                  // empty, or only the start of a header
   bool ends_in_newline = true;
   int version = JOURNAL_VERSION;       // of the header read
+  uint64_t first_seq = 0;              // of the oldest trusted entry; 0 when there is none
+  bool newest_only = false;            // entries holds the newest ones alone (journal_parse_ends)
+  // How many entries the journal holds, as far as its SEQs tell when only
+  // the newest were read.
+  size_t held() const {
+    bool told = newest_only && !entries.empty() && entries.back().seq >= first_seq;
+    return told ? size_t(entries.back().seq - first_seq + 1) : entries.size();
+  }
 };
 // JOURNAL_OK, JOURNAL_NOT_JOURNAL, JOURNAL_BAD_VERSION or JOURNAL_LINE_TOO_LONG.
 int16_t journal_parse_text(std::string_view bytes, JournalText* out);
+
+// The newest entries of a journal, for the writes that only append to it, so
+// that an edit costs the same whatever the history's length: the lines of its
+// last few kilobytes, from the first whole one (from further back while they
+// hold no trusted entry), each read as journal_parse_text reads it, and SEQ of
+// the oldest entry. The header is checked, and a line too long to be ours
+// refused, as journal_parse_text does. Lines further back are not looked at:
+// an entry there that no mark follows is not seen, nor one whose SEQ a later
+// one does not pass. Every write of ours marks its entry as it ends, and the
+// next open of the save marks what a stop left, so our programs leave
+// neither; a journal edited by hand is read whole by the commands that list,
+// undo and redo. A journal of the version without marks, one that holds no
+// more than those kilobytes and one with no trusted entry there are read whole
+// (newest_only unset).
+int16_t journal_parse_newest(std::string_view bytes, JournalText* out);

@@ -175,18 +175,29 @@ struct Kept {
 thread_local std::optional<Kept> kept;
 const std::vector<JournalEntry> no_entries;
 
-// The kept text of the journal at path, when the file is still as it was.
-bool kept_is(const std::string& path, const HostFileStamp& stamp) {
-  return kept && kept->path == path && kept->stamp == stamp && stamp.inode != 0;
+int16_t parse(std::string_view bytes, JournalScope scope, JournalText* text) {
+  return scope == JOURNAL_NEWEST ? journal_parse_newest(bytes, text) : journal_parse_text(bytes, text);
+}
+
+// Whether the kept text is that of the journal at path, the file still as it
+// was; a reader of every entry gets them parsed from the kept bytes when only
+// the newest were.
+bool kept_is(const std::string& path, const HostFileStamp& stamp, JournalScope scope) {
+  if (!kept || kept->path != path || kept->stamp != stamp || stamp.inode == 0) return false;
+  if (scope == JOURNAL_WHOLE && kept->text.newest_only && journal_parse_text(kept->bytes, &kept->text) != JOURNAL_OK) {
+    kept.reset();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out) {
+int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out, JournalScope scope) {
   begin();
   *out = &no_entries;
   HostFileStamp now;
-  if (host_path_stamp(journal.c_str(), &now) && kept_is(journal, now)) {
+  if (host_path_stamp(journal.c_str(), &now) && kept_is(journal, now, scope)) {
     *out = &kept->text.entries;
     return JOURNAL_OK;
   }
@@ -197,24 +208,25 @@ int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>
                                                                           .stamp = &fresh.stamp});
   if (read.code == HOST_FILE_MISSING && read.error != ENOTDIR) return JOURNAL_OK;
   if (!read.ok()) return blocked_folder(journal, read, JOURNAL_CANT_READ);
-  int16_t code = journal_parse_text(fresh.bytes, &fresh.text);
+  int16_t code = parse(fresh.bytes, scope, &fresh.text);
   if (code != JOURNAL_OK) return code;
   kept = std::move(fresh);
   *out = &kept->text.entries;
   return JOURNAL_OK;
 }
 
-int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out) {
+int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out, JournalScope scope) {
   const std::vector<JournalEntry>* entries = nullptr;
-  int16_t code = journal_view(journal, &entries);
+  int16_t code = journal_view(journal, &entries, scope);
   *out = code == JOURNAL_OK ? *entries : std::vector<JournalEntry>{};
   return code;
 }
 
-int16_t JournalFile::open(const std::string& journal, bool create) {
+int16_t JournalFile::open(const std::string& journal, bool create, JournalScope scope) {
   begin();
   close();
   path_ = journal;
+  scope_ = scope;
   if (create) {
     std::string folder = host_folder_of(journal);
     HostFileResult made = host_make_folders(folder, FOLDER_MODE);
@@ -231,7 +243,7 @@ int16_t JournalFile::open(const std::string& journal, bool create) {
     return blocked_folder(journal, opened, otherwise);
   }
   HostFileStamp stamp;
-  if (file_.stamp(&stamp) && kept_is(journal, stamp)) {
+  if (file_.stamp(&stamp) && kept_is(journal, stamp, scope)) {
     bytes_ = std::move(kept->bytes);
     text_ = std::move(kept->text);
     kept.reset();
@@ -240,7 +252,7 @@ int16_t JournalFile::open(const std::string& journal, bool create) {
   }
   kept.reset();
   HostFileResult read = file_.read_all(JOURNAL_MAX_BYTES, &bytes_);
-  int16_t code = read.ok() ? journal_parse_text(bytes_, &text_) : from_host(read, JOURNAL_CANT_READ, journal, false);
+  int16_t code = read.ok() ? parse(bytes_, scope, &text_) : from_host(read, JOURNAL_CANT_READ, journal, false);
   if (code != JOURNAL_OK) {
     if (file_.created()) file_.remove_created();
     close();
@@ -294,7 +306,7 @@ int16_t JournalFile::append(JournalEntry* entry) {
     if (!put.ok()) return from_host(put, JOURNAL_CANT_WRITE, path_, false);
     *entry = written;
     std::string path = path_;
-    return open(path, true);
+    return open(path, true, scope_);
   }
 
   std::string text;
@@ -324,7 +336,7 @@ int16_t JournalFile::append(JournalEntry* entry) {
   text_.ends_in_newline = true;
   *entry = written;
   text_.entries.push_back(std::move(written));
-  if (text_.entries.size() >= JOURNAL_COMPACT_AT) trim();
+  if (text_.held() >= JOURNAL_COMPACT_AT) trim();
   return JOURNAL_OK;
 }
 
@@ -334,12 +346,14 @@ int16_t JournalFile::append(JournalEntry* entry) {
 // open holds is then no longer the one at the path: it is opened and read
 // again, so that a later append goes into the journal that others read.
 void JournalFile::trim() {
+  if (text_.newest_only && (journal_parse_text(bytes_, &text_) != JOURNAL_OK || text_.entries.size() < JOURNAL_COMPACT_AT))
+    return;
   std::string text = text_of(text_.entries, text_.entries.size() - JOURNAL_KEEP);
   // A trim that a stopped run left half made is taken away first.
   host_remove_stale_temporaries(host_folder_of(path_));
   if (text.empty() || !host_write_file(path_, text, FILE_MODE).ok()) return;
   std::string path = path_;
-  open(path, true);
+  open(path, true, scope_);
 }
 
 int16_t JournalFile::mark(uint64_t seq, JournalMark mark) {
@@ -361,13 +375,13 @@ int16_t JournalFile::mark(uint64_t seq, JournalMark mark) {
 
 int16_t journal_mark(const std::string& journal, uint64_t seq, JournalMark mark) {
   JournalFile file;
-  int16_t code = file.open(journal, false);
+  int16_t code = file.open(journal, false, JOURNAL_NEWEST);
   return code == JOURNAL_OK ? file.mark(seq, mark) : code;
 }
 
 int16_t journal_append(const std::string& journal, JournalEntry* entry) {
   JournalFile file;
-  int16_t code = file.open(journal, true);
+  int16_t code = file.open(journal, true, JOURNAL_NEWEST);
   return code == JOURNAL_OK ? file.append(entry) : code;
 }
 

@@ -19,7 +19,8 @@
 // through a temporary file renamed over the journal. A journal of another
 // version, or a file that is no journal, is refused and never written.
 //
-// A journal is read whole, and only when it is a regular file of at most
+// A journal is read whole (and parsed whole, or near its end alone for its
+// newest entries), and only when it is a regular file of at most
 // JOURNAL_MAX_BYTES: a FIFO, a device, a folder (or a link to one), at the
 // journal's path or at its folder's, is refused without waiting on it or
 // reading it, as is a line over JOURNAL_MAX_LINE; a journal whose next SEQ
@@ -61,13 +62,22 @@ int16_t journal_path(const char* save_path, std::string* out);
 // The folder journals are kept in, from the environment (no folder made).
 int16_t journal_folder(std::string* out);
 
-// Every trusted entry, oldest first; a journal that does not exist is empty.
-int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out);
+// How much of a journal a reader needs: every entry (to list the history,
+// to undo and redo), or its newest ones (to append, and to find a write a
+// stopped run left unmarked), which are read from the file's end alone, so
+// that an edit costs the same whatever the history's length (see
+// journal_parse_ends).
+enum JournalScope : uint8_t { JOURNAL_WHOLE, JOURNAL_NEWEST };
+
+// Every trusted entry, oldest first (or the newest ones); a journal that does
+// not exist is empty.
+int16_t journal_read(const std::string& journal, std::vector<JournalEntry>* out, JournalScope scope = JOURNAL_WHOLE);
 // The same without a copy: *out points at the entries as this thread last
 // read them, which last until its next call of the journal's functions. A
 // journal whose file is unchanged since this thread last read or wrote it is
 // not read again.
-int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out);
+int16_t journal_view(const std::string& journal, const std::vector<JournalEntry>** out,
+                     JournalScope scope = JOURNAL_WHOLE);
 // Appends the entry (its seq, and its time when 0, set here; its mark
 // JOURNAL_PENDING), making the folders (0700) and the file (0600) when
 // missing; durable on JOURNAL_OK. A failure leaves the file as it was (a file
@@ -93,7 +103,8 @@ class JournalFile {
   JournalFile& operator=(const JournalFile&) = delete;
   // With create set the folders and the file are made when missing; without,
   // a missing journal opens as one with no entries (made by the first append).
-  int16_t open(const std::string& journal, bool create);
+  // With JOURNAL_NEWEST, entries() holds the newest entries alone.
+  int16_t open(const std::string& journal, bool create, JournalScope scope = JOURNAL_WHOLE);
   const std::vector<JournalEntry>& entries() const { return text_.entries; }
   const std::string& path() const { return path_; }
   // As journal_append, on the entries read: the entry joins entries().
@@ -105,6 +116,7 @@ class JournalFile {
  private:
   void trim();
   HostLockedFile file_;
+  JournalScope scope_ = JOURNAL_WHOLE;
   std::string path_;
   std::string bytes_;
   JournalText text_;

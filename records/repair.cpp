@@ -97,7 +97,7 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   // what reads or writes it next says why, in its own one line. The look is
   // kept, so that the command's own use of the history reads it no more.
   const std::vector<JournalEntry>* seen = nullptr;
-  if (journal_view(journal, &seen) != JOURNAL_OK || !any_pending(*seen)) return RECORD_SAVED;
+  if (journal_view(journal, &seen, JOURNAL_NEWEST) != JOURNAL_OK || !any_pending(*seen)) return RECORD_SAVED;
   std::vector<JournalEntry> entries;
 
   int16_t file = dos_open(path, DOS_READWRITE);
@@ -108,7 +108,7 @@ int16_t resolve_interrupted_writes(const char* path, std::vector<InterruptedWrit
   } closed{file};
   if (dos_lock(file) != 0) return RECORD_WRITE_FAILED;
   // Read again under the lock: another program may have resolved them since.
-  int16_t code = journal_read(journal, &entries) == JOURNAL_OK ? RECORD_SAVED : RECORD_HISTORY_FAILED;
+  int16_t code = journal_read(journal, &entries, JOURNAL_NEWEST) == JOURNAL_OK ? RECORD_SAVED : RECORD_HISTORY_FAILED;
   for (size_t i = entries.size(); code == RECORD_SAVED && i-- > 0;) {
     const JournalEntry& entry = entries[i];
     if (entry.mark != JOURNAL_PENDING) continue;

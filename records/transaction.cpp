@@ -119,7 +119,7 @@ int16_t enter_in_history(SaveFile& save, const std::vector<RecordPart>& parts, c
     save.keep_history(true, nullptr);   // notes again why the journal has no path
     return RECORD_HISTORY_FAILED;
   }
-  int16_t code = journal.path() == save.journal() ? JOURNAL_OK : journal.open(save.journal(), true);
+  int16_t code = journal.path() == save.journal() ? JOURNAL_OK : journal.open(save.journal(), true, JOURNAL_NEWEST);
   if (code == JOURNAL_OK) code = journal.append(entry);
   if (code != JOURNAL_OK) {
     save.note_history_failure(code, journal_errno());

@@ -119,18 +119,18 @@ done
 
 # history, undo and redo on the journal of ENTRIES edits.
 bring_back full
-quiet "$tool" undo GAME.SAV
+quiet "$tool" undo GAME.SAV --no-backup
 keep undone
 declare -a hist=() histfloor=() undo=() undofloor=() redo=() redofloor=()
 for ((r = 0; r < rounds; ++r)); do
   bring_back full
   hist+=("$(took "$tool" history GAME.SAV)")
   histfloor+=("$(took "$floor" read "$journal")")
-  undo+=("$(took "$tool" undo GAME.SAV)")
+  undo+=("$(took "$tool" undo GAME.SAV --no-backup)")
   bring_back full
   undofloor+=("$(took "$floor" step "$journal" GAME.SAV 368 16)")
   bring_back undone
-  redo+=("$(took "$tool" redo GAME.SAV)")
+  redo+=("$(took "$tool" redo GAME.SAV --no-backup)")
   bring_back undone
   redofloor+=("$(took "$floor" step "$journal" GAME.SAV 368 16)")
 done

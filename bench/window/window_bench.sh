@@ -6,8 +6,9 @@
 # launch to the last frame sent before the window goes quiet, from the frame
 # log that both programs write (PLIM_FRAME_LOG). plimedit (changed
 # rectangles) and the bare program's references run in turn, BENCH_ROUNDS
-# times (default 5), each round one launch of each; the whole-frame path and
-# its references run once, for comparison alone.
+# times (default 5), each round one launch of each (three for the start, its
+# middle taken: one start moves by a third from launch to launch); the
+# whole-frame path and its references run once, for comparison alone.
 #
 #   window_bench.sh [--smoke] BINDIR
 #
@@ -33,8 +34,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${BENCH_SECONDS:-3}
 rounds=${BENCH_ROUNDS:-5}
 settle=1
-starts=1
+starts=3
 if ((smoke)); then
+  starts=1
   seconds=1
   rounds=1
   settle=0.5

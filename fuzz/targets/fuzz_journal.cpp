@@ -2,7 +2,8 @@
 // replay, and the repair at open with undo and redo over a save. The input's
 // first byte chooses how many undos (low two bits), redos (next two) and
 // skips (next two) follow the repair; the rest is the journal, put where the
-// sample save's journal lives. Checked: every trusted entry formats to a line
+// sample save's journal lives. Checked: a reading of the newest entries alone
+// ends as the whole reading does; every trusted entry formats to a line
 // that parses back to it; the replay's stacks hold edits alone, each once;
 // the repair and the steps never change the save's length or a byte outside
 // its records, and leave a journal that reads as it did (or, refused, stays
@@ -42,8 +43,10 @@ bool same_entry(const JournalEntry& a, const JournalEntry& b) {
 
 void check_lines(const std::string& text) {
   using fuzzsupport::require;
-  JournalText parsed;
-  if (journal_parse_text(text, &parsed) != JOURNAL_OK) return;
+  JournalText parsed, newest;
+  int16_t code = journal_parse_text(text, &parsed);
+  require(journal_parse_newest(text, &newest) == code, "the newest entries read with another outcome than all");
+  if (code != JOURNAL_OK) return;
   uint64_t last = 0;
   for (const JournalEntry& entry : parsed.entries) {
     require(entry.seq > last, "a trusted entry whose number does not grow");

@@ -10,7 +10,8 @@
 //   set X Y C            pixel X, Y of the composed page to colour C (and of the
 //                        page on screen in the still loop)        -> ok, two refreshes on
 //   dac I R G B          DAC register I to R, G, B (6-bit)        -> ok, two refreshes on
-//   count                -> "presents P retraces R"
+//   count                -> "presents P retraces R micros T", T the probe's
+//                        steady clock, so that rates are of the probe's own time
 // After "ok" to set or dac it does nothing at all until the next command, so
 // that the window shows only what was sent within those two refreshes.
 // The break request (window closed, SIGTERM) ends it.
@@ -106,8 +107,10 @@ int main() {
         blinking = on == "on";
         answer("ok");
       } else if (word == "count") {
+        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
         answer("presents " + std::to_string(host_sdl::presents()) + " retraces " +
-               std::to_string(vga::retrace_count()));
+               std::to_string(vga::retrace_count()) + " micros " + std::to_string(micros.count()));
       } else if (word == "set" && words >> a >> b >> c) {
         modex_set_active_page(COMPOSED);
         modex_set_point(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<uint8_t>(c));

@@ -5,7 +5,8 @@
 // pace; a changed pixel or DAC register is in the window two refreshes later,
 // from a flipping loop and from one that only polls; after a resize and the
 // full-screen switch the whole view is right (the switch under a small window
-// manager, jwm, as a desktop has one).
+// manager, jwm, as a desktop has one), and the program still ends cleanly
+// when the window manager has left before it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -149,13 +150,17 @@ class WindowFrames : public ::testing::TestWithParam<const char*> {
     }
   }
 
-  // Presents and retraces so far.
-  std::pair<long, long> count() {
-    std::istringstream words(ask("count"));
-    std::string presents_word, retraces_word;
+  // Presents and retraces so far, and when, on the probe's clock.
+  struct Count {
     long presents = -1, retraces = -1;
-    words >> presents_word >> presents >> retraces_word >> retraces;
-    return {presents, retraces};
+    long long micros = -1;
+  };
+  Count count() {
+    std::istringstream words(ask("count"));
+    std::string presents_word, retraces_word, micros_word;
+    Count c;
+    words >> presents_word >> c.presents >> retraces_word >> c.retraces >> micros_word >> c.micros;
+    return c;
   }
 
   bool capture(std::vector<uint8_t>* rgb, int* w, int* h) {
@@ -186,18 +191,36 @@ class WindowFrames : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(WindowFrames, FlippingUnchangedPagesSendsOnlyWhatChangesAtTheDisplaysPace) {
-  // The edit box's loop: a flip every pass, a cursor blinking 3 times a second.
+  // The edit box's loop: a flip every pass, a cursor blinking every 20 flips.
+  constexpr long BLINK_PASSES = 20;
+  constexpr double REFRESHES_A_SECOND = 60;
+  constexpr int SPANS = 5;
   ASSERT_EQ(ask("blink on"), "ok");
-  auto [presents_before, retraces_before] = count();
-  std::this_thread::sleep_for(2s);
-  auto [presents_after, retraces_after] = count();
-  long presents = presents_after - presents_before, retraces = retraces_after - retraces_before;
-  // About 6 frames (a whole frame every flip would be about 120).
-  EXPECT_GE(presents, 2);
-  EXPECT_LE(presents, 14);
-  // Each flip still waits for a refresh of about 60 a second, sent or not.
-  EXPECT_GE(retraces, 60);
-  EXPECT_LE(retraces, 140);
+  // Rates are of the probe's own time between two counts, however late the
+  // test itself wakes. A busy machine can make the loop miss refreshes, never
+  // add any: every span must keep to one retrace a refresh (a loop that does
+  // not wait for the refresh has hundreds), and one span of the few must keep
+  // the pace (a loop that waits for two refreshes a flip has none).
+  bool kept_pace = false;
+  Count before = count();
+  ASSERT_GE(before.micros, 0) << "no count from the probe";
+  for (int span = 0; span < SPANS && !kept_pace; ++span) {
+    std::this_thread::sleep_for(1s);
+    Count after = count();
+    ASSERT_GE(after.micros, 0) << "no count from the probe";
+    double refreshes = static_cast<double>(after.micros - before.micros) * 1e-6 * REFRESHES_A_SECOND;
+    long presents = after.presents - before.presents, retraces = after.retraces - before.retraces;
+    SCOPED_TRACE(std::to_string(presents) + " presents, " + std::to_string(retraces) + " retraces in " +
+                 std::to_string(refreshes) + " refreshes");
+    EXPECT_LE(retraces, refreshes * 1.1 + 2);
+    // Only the blinks are sent, each of them (a whole frame every flip would
+    // be one a retrace).
+    EXPECT_GE(presents, retraces / BLINK_PASSES - 1);
+    EXPECT_LE(presents, retraces / BLINK_PASSES + 2);
+    kept_pace = retraces >= refreshes * 0.75;
+    before = after;
+  }
+  EXPECT_TRUE(kept_pace) << "no span of " << SPANS << " had a retrace for three refreshes in four";
 }
 
 TEST_P(WindowFrames, ChangesAreInTheWindowTwoRefreshesLater) {
@@ -236,9 +259,13 @@ TEST_P(WindowFrames, AfterAResizeAndTheFullScreenSwitchTheWholeViewIsRight) {
   EXPECT_TRUE(plimtest::eventually([&] { return shows(screen, 700, 400, 1); }, 10s, 100ms))
       << "after a resize to 700 x 400: " << last_wrong << " pixels wrong";
 
-  // The switch is the window manager's to carry out; a small one joins now.
+  // The switch is the window manager's to carry out; a small one joins now,
+  // and the switch is asked for once it has taken the window on (it gives the
+  // window its WM_STATE), since a request before that would go unheard.
   std::string jwm = plimtest::find_in_path("jwm");
+  std::string xprop = plimtest::find_in_path("xprop");
   ASSERT_FALSE(jwm.empty()) << "jwm is needed for the full-screen switch";
+  ASSERT_FALSE(xprop.empty()) << "xprop is needed beside jwm";
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -247,7 +274,13 @@ TEST_P(WindowFrames, AfterAResizeAndTheFullScreenSwitchTheWholeViewIsRight) {
   bool managed = plimtest::spawn(&manager, {jwm}, env, &quiet);
   posix_spawn_file_actions_destroy(&quiet);
   ASSERT_TRUE(managed);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(plimtest::eventually(
+      [&] {
+        plimtest::RunResult state = plimtest::run_program(xprop, {"-id", window, "WM_STATE"}, dir.path(), 20, env);
+        return state.status == 0 && state.out.find("window state: Normal") != std::string::npos;
+      },
+      10s, 100ms))
+      << "the window manager did not take the window on";
   ASSERT_TRUE(xdo({"mousemove", "--window", window, "10", "10"}));
   ASSERT_TRUE(xdo({"key", "--window", window, "alt+Return"}));
   EXPECT_TRUE(plimtest::eventually([&] { return shows(screen, 1024, 768, 1); }, 10s, 100ms))
@@ -255,6 +288,12 @@ TEST_P(WindowFrames, AfterAResizeAndTheFullScreenSwitchTheWholeViewIsRight) {
   ASSERT_TRUE(xdo({"key", "--window", window, "alt+Return"}));
   EXPECT_TRUE(plimtest::eventually([&] { return shows(screen, 700, 400, 1); }, 10s, 100ms))
       << "back from full screen: " << last_wrong << " pixels wrong";
+
+  // The window manager goes first, as when a session ends: its leaving hands
+  // the window back to the root, and the program, ended straight after in the
+  // midst of those events, must still close its window cleanly (TearDown
+  // expects status 0).
+  manager.stop(SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowFrames, ::testing::Values("surface", "texture"));

@@ -407,6 +407,65 @@ TEST(JournalText, AnEntryWaitsForItsWholeMarkUnlessItWritesNothing) {
   }
 }
 
+// An append reads only the journal's newest lines: what it finds there must be
+// what a reading of every line finds there, the count of entries it tells by
+// their numbers must be theirs, and a journal it cannot tell from its end is
+// read whole.
+TEST(JournalText, TheNewestEntriesAreTheWholeReadingsNewest) {
+  const std::string header = journal_header_line();
+  auto entry = [](uint64_t seq) {
+    JournalEntry e = edit("territory York", 240, {uint8_t(seq)}, {uint8_t(seq + 1)});
+    e.seq = seq;
+    return line_of(e);
+  };
+  auto entries = [&](uint64_t first, uint64_t last, bool marked) {
+    std::string text;
+    for (uint64_t seq = first; seq <= last; seq++)
+      text += entry(seq) + (marked ? journal_format_mark(seq, JOURNAL_DONE) : "");
+    return text;
+  };
+  const std::string many = entries(1, 400, true);   // far more than the end that is read first
+  std::string foreign;
+  while (foreign.size() < (40u << 10)) foreign += "not a line of ours\n" + journal_format_mark(7, JOURNAL_DONE);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool newest_only;
+  } cases[] = {
+      {"entries and their marks", header + many, true},
+      {"the last entry without its mark", header + many + entry(401), true},
+      {"a torn last line", header + many + entry(401).substr(0, 30), true},
+      {"a first line that is no entry", header + "garbage\n" + many, true},
+      {"an end of foreign lines longer than the first look", header + many + foreign, true},
+      {"a journal shorter than the first look", header + entries(1, 20, true), false},
+      {"no entry at all", header + foreign, false},
+      {"a journal without marks", "plimedit-journal 1\n" + entries(1, 400, false), false},
+      {"a line too long to be ours", header + many + std::string(JOURNAL_MAX_LINE + 1, 'x') + "\n" + many, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalText whole, newest;
+    int16_t code = journal_parse_text(c.text, &whole);
+    ASSERT_EQ(journal_parse_newest(c.text, &newest), code);
+    if (code != JOURNAL_OK) continue;
+    EXPECT_EQ(newest.newest_only, c.newest_only);
+    EXPECT_EQ(newest.held(), whole.entries.size());
+    EXPECT_EQ(newest.ends_in_newline, whole.ends_in_newline);
+    ASSERT_LE(newest.entries.size(), whole.entries.size());
+    if (c.newest_only) {
+      EXPECT_LT(newest.entries.size(), whole.entries.size());
+    }
+    size_t skipped = whole.entries.size() - newest.entries.size();
+    for (size_t i = 0; i < newest.entries.size(); i++) {
+      const JournalEntry &got = newest.entries[i], &want = whole.entries[skipped + i];
+      EXPECT_EQ(got.seq, want.seq);
+      EXPECT_EQ(got.mark, want.mark);
+      ASSERT_EQ(got.ranges.size(), want.ranges.size());
+      EXPECT_EQ(got.ranges[0].after, want.ranges[0].after);
+    }
+  }
+}
+
 TEST_F(Journal, AJournalWithoutMarksIsDoneAndGetsThemAtItsNextAppend) {
   JournalEntry old = edit("territory York", 240, {1}, {2});
   old.seq = 4;
@@ -550,6 +609,27 @@ TEST_F(Journal, KeepsTheNewest1000) {
   ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
   EXPECT_EQ(e.seq, JOURNAL_COMPACT_AT + 1);
   EXPECT_EQ(read_back().size(), JOURNAL_KEEP + 1);
+}
+
+// An append that has read nothing before it reads only the journal's end, yet
+// numbers its entry and trims as one that read every entry.
+TEST_F(Journal, AnAppendThatReadsOnlyTheEndStillTrimsToTheNewest1000) {
+  std::string text = journal_header_line();
+  for (uint64_t seq = 1; seq < JOURNAL_COMPACT_AT; seq++) {
+    JournalEntry e = edit("territory York", 240, {uint8_t(seq)}, {uint8_t(seq + 1)});
+    e.seq = seq;
+    text += line_of(e) + journal_format_mark(seq, JOURNAL_DONE);
+  }
+  fs::create_directories(fs::path(journal).parent_path());
+  ASSERT_TRUE(plimtest::write_file(journal, text));
+  JournalEntry e = edit("territory Kent", 240, {1}, {2});
+  ASSERT_EQ(journal_append(journal, &e), JOURNAL_OK);
+  EXPECT_EQ(e.seq, JOURNAL_COMPACT_AT);
+  std::vector<JournalEntry> entries = read_back();
+  ASSERT_EQ(entries.size(), JOURNAL_KEEP);
+  EXPECT_EQ(entries.front().seq, JOURNAL_COMPACT_AT - JOURNAL_KEEP + 1);
+  EXPECT_EQ(entries.back().label, "territory Kent");
+  EXPECT_EQ(entries[entries.size() - 2].mark, JOURNAL_DONE);
 }
 
 // Two programs appending at once each get seqs of their own, and no line is lost.

@@ -31,6 +31,7 @@
 #include "platform/pc/modex.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/vga.h"
+#include "platform/backends/sdl/x11_close.h"
 
 namespace host_sdl {
 namespace {
@@ -402,12 +403,16 @@ uint32_t wait_input(uint32_t refreshes, bool flipped) {
 }
 
 void close_screen() {
+  // SDL's last event wait may have sent the window a wakeup that the server
+  // carries out only once the window is gone (x11_close.h).
+  x11_close::closing(win.window);
   if (win.texture) SDL_DestroyTexture(win.texture);
   if (win.renderer) SDL_DestroyRenderer(win.renderer);
   if (win.window) SDL_DestroyWindow(win.window);
   if (win.frame_log) std::fclose(win.frame_log);
   win = Window{};
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  x11_close::disarm();
 }
 
 bool wants_texture() {
@@ -486,8 +491,10 @@ bool open_screen() {
   // rectangles pushed travel to the display (no GL behind it).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const bool display_named = desktop_chooser::display_named();
+  x11_close::arm();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     note_screen_failure(display_named, SDL_GetError());
+    x11_close::disarm();
     return false;
   }
   // With no display SDL falls back to drivers that show nothing; for the
@@ -497,6 +504,7 @@ bool open_screen() {
       !std::strcmp(driver, "evdev")) {
     note_screen_failure(display_named, named_display_text().c_str());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    x11_close::disarm();
     return false;
   }
 
