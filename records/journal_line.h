@@ -110,7 +110,7 @@ struct JournalText {
   bool ends_in_newline = true;
   int version = JOURNAL_VERSION;       // of the header read
   uint64_t first_seq = 0;              // of the oldest trusted entry; 0 when there is none
-  bool newest_only = false;            // entries holds the newest ones alone (journal_parse_ends)
+  bool newest_only = false;            // entries holds the newest ones alone (journal_parse_newest)
   // How many entries the journal holds, as far as its SEQs tell when only
   // the newest were read.
   size_t held() const {

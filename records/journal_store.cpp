@@ -346,7 +346,9 @@ int16_t JournalFile::append(JournalEntry* entry) {
 // open holds is then no longer the one at the path: it is opened and read
 // again, so that a later append goes into the journal that others read.
 void JournalFile::trim() {
-  if (text_.newest_only && (journal_parse_text(bytes_, &text_) != JOURNAL_OK || text_.entries.size() < JOURNAL_COMPACT_AT))
+  // Read for its newest entries alone, the journal is parsed whole for the trim.
+  if (text_.newest_only &&
+      (journal_parse_text(bytes_, &text_) != JOURNAL_OK || text_.entries.size() < JOURNAL_COMPACT_AT))
     return;
   std::string text = text_of(text_.entries, text_.entries.size() - JOURNAL_KEEP);
   // A trim that a stopped run left half made is taken away first.

@@ -66,7 +66,7 @@ int16_t journal_folder(std::string* out);
 // to undo and redo), or its newest ones (to append, and to find a write a
 // stopped run left unmarked), which are read from the file's end alone, so
 // that an edit costs the same whatever the history's length (see
-// journal_parse_ends).
+// journal_parse_newest).
 enum JournalScope : uint8_t { JOURNAL_WHOLE, JOURNAL_NEWEST };
 
 // Every trusted entry, oldest first (or the newest ones); a journal that does
