@@ -31,10 +31,8 @@ bool save_entry(const std::string& path, const DosEntry& found, SaveListKind kin
   return read_save_summary(path.c_str(), &entry->summary) && entry->summary.kind == SAVE_KIND_SAVE;
 }
 
-std::vector<std::string> read_recent_paths() {
+std::vector<std::string> recent_paths_in(const std::string& text) {
   std::vector<std::string> paths;
-  std::string file = recent_file_path(), text;
-  if (file.empty() || !host_read_file(file.c_str(), RECENT_FILE_LIMIT, &text).ok()) return paths;
   size_t start = 0;
   while (start < text.size() && paths.size() < RECENT_LIMIT) {
     size_t end = text.find('\n', start);
@@ -45,6 +43,13 @@ std::vector<std::string> read_recent_paths() {
     start = end + 1;
   }
   return paths;
+}
+
+// The list file's text, "" when there is none.
+std::string recent_text(const std::string& file) {
+  std::string text;
+  if (file.empty() || !host_read_file(file.c_str(), RECENT_FILE_LIMIT, &text).ok()) return "";
+  return text;
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ std::string recent_file_path() {
 
 std::vector<SaveListEntry> recent_saves() {
   std::vector<SaveListEntry> saves;
-  for (const std::string& path : read_recent_paths()) {
+  for (const std::string& path : recent_paths_in(recent_text(recent_file_path()))) {
     DosEntry found;
     SaveListEntry entry;
     if (dos_entry_at(path.c_str(), &found) && save_entry(path, found, LIST_RECENT, &entry)) saves.push_back(entry);
@@ -105,13 +110,17 @@ bool note_recent_save(const std::string& save_path) {
   std::string folder;
   if (whole.empty() || journal_folder(&folder) != JOURNAL_OK) return false;
   std::string file = joined(folder, RECENT_FILE_NAME);
-  std::vector<std::string> paths = read_recent_paths();
+  std::string was = recent_text(file);
+  std::vector<std::string> paths = recent_paths_in(was);
   paths.erase(std::remove(paths.begin(), paths.end(), whole), paths.end());
   paths.insert(paths.begin(), whole);
   if (paths.size() > RECENT_LIMIT) paths.resize(RECENT_LIMIT);
   std::string text;
   for (const std::string& path : paths)
     if (path.find('\n') == std::string::npos) text += path + "\n";
+  // The save opened again, as most runs open it, leaves the list as it was:
+  // no write of the state folder at start.
+  if (text == was) return true;
   return host_make_folders(folder, RECENT_FOLDER_MODE).ok() && host_write_file(file, text, RECENT_FILE_MODE).ok();
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "records/save_list.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -115,6 +116,37 @@ TEST_F(Journal, LivesInTheStateFolderFromTheEnvironment) {
     ASSERT_EQ(journal_path(save.c_str(), &path), JOURNAL_OK);
     EXPECT_EQ(fs::path(path).parent_path(), c.folder);
     EXPECT_TRUE(journal_name_is(fs::path(path).filename().string(), "GAME.SAV")) << path;
+  }
+}
+
+// The recent list beside the journals: the newest first, each save once. A
+// save opened again while it heads the list leaves the file alone, so a run
+// that reopens it writes nothing to the state folder before its first screen.
+TEST_F(Journal, TheRecentListIsWrittenOnlyWhenItChanges) {
+  plimtest::write_file(dir / "OTHER.SAV", std::string(1024, '\0'));
+  const std::string game = fs::canonical(save).string(), other = fs::canonical(dir / "OTHER.SAV").string();
+  const fs::path list = state / "plimedit" / RECENT_FILE_NAME;
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(list.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  struct Step {
+    fs::path opened;
+    std::string lines;
+    bool rewritten;
+  };
+  const Step steps[] = {
+      {save, game + "\n", true},
+      {save, game + "\n", false},
+      {dir / "OTHER.SAV", other + "\n" + game + "\n", true},
+      {dir / "OTHER.SAV", other + "\n" + game + "\n", false},
+      {save, game + "\n" + other + "\n", true},
+  };
+  for (const Step& step : steps) {
+    const ino_t before = inode();
+    ASSERT_TRUE(note_recent_save(step.opened.string()));
+    EXPECT_EQ(plimtest::read_file(list), step.lines) << step.opened;
+    EXPECT_EQ(inode() != before, step.rewritten) << step.opened;
   }
 }
 
