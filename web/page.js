@@ -182,7 +182,13 @@
         firstFrame = lastFrame;
         performance.mark('plim-first-frame');
       }
-      // Only the changed rectangle travels to the canvas, row by row.
+      // Only the changed rectangle travels to the canvas: rows as wide as
+      // the screen straight from the program's memory, others row by row.
+      if (x === 0 && w === W) {
+        const from = address + y * W * 4;
+        context.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, from, w * h * 4), w, h), 0, y);
+        return;
+      }
       const rect = context.createImageData(w, h);
       for (let row = 0; row < h; ++row) {
         const from = address + ((y + row) * W + x) * 4;
