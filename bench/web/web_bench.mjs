@@ -14,6 +14,10 @@
 //                visit), against a bare emscripten page: within 1.2x
 //   bytes        everything a first visit loads: under 2 MB
 //
+// Beside the first frame, for the reader and with no target: the same bare
+// emscripten page once it has read one record from IndexedDB and taken one
+// Web Lock first (bare_kept.html), as a page that keeps its work must.
+//
 // CPU is the renderer's main-thread busy time (the browser's TaskDuration
 // metric) over a stretch of wall time; the editor and the bare pages live in
 // browser contexts of their own, so never in one renderer. Each load is a
@@ -135,13 +139,13 @@ async function editorLoad() {
     .concat(performance.getEntriesByType('resource').map((r) => `${r.name.split('/').pop()} ${r.responseEnd.toFixed(0)}`)).join(', '));
   return last;
 }
-async function bareLoad() {
-  await barePage.goto(`${bare.url}bare_emscripten.html`, { waitUntil: 'load' });
+async function bareLoad(file = 'bare_emscripten.html') {
+  await barePage.goto(`${bare.url}${file}`, { waitUntil: 'load' });
   await barePage.reload({ waitUntil: 'load' });
   return h.eventually(() => barePage.evaluate(() => window.firstFrame), 10000, 5);
 }
 
-const runs = { idle: [[], []], blink: [[], []], pointer: [[], []], first: [[], []] };
+const runs = { idle: [[], []], blink: [[], []], pointer: [[], []], first: [[], []], kept: [] };
 let blinkMs = 16;
 for (let round = 0; round < rounds; ++round) {
   console.error(`web_bench: round ${round + 1} of ${rounds}`);
@@ -180,6 +184,7 @@ for (let round = 0; round < rounds; ++round) {
   for (let i = 0; i < loadsPerRound; ++i) {
     runs.first[0].push(await editorLoad());
     runs.first[1].push(await bareLoad());
+    runs.kept.push(await bareLoad('bare_kept.html'));
   }
 }
 await context.close();
@@ -197,5 +202,8 @@ bench('pointer moving 60/s, CPU', percent(runs.pointer[0]), percent(runs.pointer
 bench('first frame', median(runs.first[0]), median(runs.first[1]), 'ms', 'x1.2');
 bench('bytes loaded', bytes / 1024, 2048, 'KB', 'x1');
 console.log(`web benchmark (${smoke ? 'smoke' : `${rounds} rounds of ${seconds} s a stretch`}; screen ${editorBox} px wide)`);
+const keptFloor = median(runs.kept);
+console.log(`first frame beside a bare page that reads one record and takes one lock first: ${median(runs.first[0]).toFixed(1)} ms ` +
+            `against ${keptFloor.toFixed(1)} ms, ${(median(runs.first[0]) / keptFloor).toFixed(2)}x (no target)`);
 console.log(`the editor's last load, in ms from navigation: ${marks}`);
 process.exit(0);
