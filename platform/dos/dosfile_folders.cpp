@@ -41,10 +41,12 @@ int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000
 // A folder's time comes from the coarse clock, which ticks every few
 // milliseconds, so a change made in the tick of a reading leaves the time as
 // it was. A listing read in the tick of the folder's last change is used once
-// and read again at the next lookup.
+// and read again at the next lookup. Where there is no coarse clock (the web
+// edition's runtime has none), no tick can be told apart and every listing
+// is read again at its next lookup.
 bool changed_this_tick(const struct timespec& changed) {
   struct timespec now;
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return true;
   return nanoseconds(changed) >= nanoseconds(now);
 }
 
