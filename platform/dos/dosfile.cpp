@@ -65,7 +65,7 @@ namespace {
 // spelling when it exists, else the first match in name order, else the
 // component as given (for a file about to be created, or a failure later).
 std::string match_component(const std::string& dir, const std::string& component) {
-  std::string exact = dir.empty() ? component : dir + "/" + component;
+  std::string exact = join(dir, component);
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return component;
   const std::string* found = folded_name(dir, component);
