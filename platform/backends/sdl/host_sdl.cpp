@@ -53,6 +53,7 @@ struct Window {
   SDL_Surface* surface = nullptr;   // as last fetched; SDL replaces it on a resize
   int surface_w = 0, surface_h = 0;
   bool painted = false;             // the window holds the shown frame, bars too
+  bool finished = false;            // its minimum size set and the host's pointer hidden
   uint32_t colours[256] = {};       // the shown DAC in the surface's pixel format
   View view{0, 0, W, H};
   std::vector<int> source_x, source_y;   // the screen pixel under each view column and row
@@ -226,6 +227,13 @@ void present(const uint8_t* page, const uint8_t* dac) {
   if (!change.any() && (win.texture || win.painted)) return;
   if (win.texture) present_texture(page, dac);
   else present_surface(change);
+  // What the first frame does not need waits for it: each is a round trip
+  // to the display, together a millisecond or more of the start.
+  if (!win.finished) {
+    win.finished = true;
+    SDL_SetWindowMinimumSize(win.window, W / 2, H / 2);
+    SDL_ShowCursor(SDL_DISABLE);
+  }
   ++present_counter;
   win.presented_since_retrace = true;
   win.idle_waits = 0;
@@ -535,8 +543,6 @@ bool open_screen() {
     close_screen();
     return false;
   }
-  SDL_SetWindowMinimumSize(win.window, W / 2, H / 2);
-  SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   if (const char* log = std::getenv("PLIM_FRAME_LOG")) win.frame_log = std::fopen(log, "a");
   win.last_retrace = win.last_refresh = Clock::now();

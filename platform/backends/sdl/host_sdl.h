@@ -20,7 +20,8 @@
 // at BIOS mode 3. It starts at the largest integer scale of 320 x 240 that
 // fits comfortably on the desktop, can be resized (the picture is letterboxed
 // and scaled nearest-neighbour) and Alt+Enter toggles fullscreen. The
-// desktop's cursor is hidden over it, since the program draws its own.
+// desktop's cursor is hidden over it from the first frame on, since the
+// program draws its own.
 // Closing it raises the break request.
 //
 // Only what changed since the last shown frame is sent to the display, through

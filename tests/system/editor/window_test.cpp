@@ -327,6 +327,25 @@ TEST_F(RealWindow, CarriesTheInstalledIcon) {
   server.stop(SIGTERM);
 }
 
+// Once the first frame is out, the window cannot be made smaller than half
+// the screen (the window's finishing touches wait for that frame).
+TEST_F(RealWindow, KeepsAMinimumSizeOfHalfTheScreen) {
+  if (!start_editor()) {
+    if (skipped) GTEST_SKIP() << "Xvfb is not installed";
+    return;
+  }
+  std::string xprop = plimtest::find_in_path("xprop");
+  ASSERT_FALSE(xprop.empty()) << "xprop is needed beside Xvfb";
+  std::string hints;
+  bool set = plimtest::eventually([&] {
+    plimtest::RunResult r = plimtest::run_program(xprop, {"-id", window, "WM_NORMAL_HINTS"}, dir.path(), 20, env);
+    hints = r.out;
+    return r.status == 0 && hints.find("minimum size: 160 by 120") != std::string::npos;
+  }, 10s, 100ms);
+  EXPECT_TRUE(set) << hints;
+  server.stop(SIGTERM);
+}
+
 // A file that is plainly not a save says so in the window's title.
 TEST_F(RealWindow, NotASaveSaysSoInTheTitle) {
   std::string tga("\x00\x01\x01\x00\x00\x00\x01\x18\x00\x00\x00\x00\x40\x01\xF0\x00\x08\x00", 18);
