@@ -6,9 +6,13 @@
 # launch to the last frame sent before the window goes quiet, from the frame
 # log that both programs write (PLIM_FRAME_LOG). plimedit (changed
 # rectangles) and the bare program's references run in turn, BENCH_ROUNDS
-# times (default 5), each round one launch of each (three for the start, its
-# middle taken: one start moves by a third from launch to launch); the
-# whole-frame path and its references run once, for comparison alone.
+# times (default 5), each round one launch of each; the start is measured
+# apart, five launches of plimedit a round, each beside one of the bare
+# program, and its median is of every launch: one start moves by a third
+# from launch to launch, and the middle of three launches in a row of each
+# moved past the target by chance. Both programs are started through env(1),
+# so that neither pays one exec more. The whole-frame path and its references
+# run once, for comparison alone.
 #
 #   window_bench.sh [--smoke] BINDIR
 #
@@ -34,7 +38,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${BENCH_SECONDS:-3}
 rounds=${BENCH_ROUNDS:-5}
 settle=1
-starts=3
+starts=5
 if ((smoke)); then
   starts=1
   seconds=1
@@ -123,18 +127,12 @@ frame_ms() {
 
 frames_sent() { wc -l <"$work/frames"; }
 
-# Start-up varies from one launch to the next: the middle of starts launches,
-# the last of which is left running. Sets started_ms.
-start_median() {
-  local which=$1 dir=$2 i
+# Starts a program, left running, and sets started_ms to its start.
+start_one() {
+  local which=$1 dir=$2
   shift 2
-  local -a times=()
-  for ((i = 1; i <= starts; ++i)); do
-    ((i > 1)) && stop_program
-    launch "$dir" "$@"
-    times+=("$(frame_ms "$which")")
-  done
-  started_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((starts + 1) / 2))p")
+  launch "$dir" "$@"
+  started_ms=$(frame_ms "$which")
 }
 
 # A program that is gone before it is stopped has failed the run, whatever it
@@ -192,16 +190,38 @@ sweep_percent() {
   wait "$sweeper" || true
 }
 
-# One run of plimedit through the situations; results in the named array.
-measure_editor() {
-  local -n result=$1
-  shift
+# A folder for plimedit to run in, with its data, the sample save and game.
+fresh_run() {
   rm -rf "$work/run"
   mkdir -p "$work/run"
   cp -r "$src/boxgfx" "$src/plimgfx" "$work/run/"
   cp "$src/samples/SAMPLE.SAV" "$work/run/"
   cp -r "$src/samples/game" "$work/run/game"
-  start_median quiet "$work/run" env "$@" "$bin/plimedit" SAMPLE.SAV game
+}
+
+# The starts of a round: plimedit (to its first full frame) and the bare
+# program (to its one frame) launched in turn, starts times, each stopped
+# before the next; the times are added to the lists in all_surface[start]
+# and all_wait_ref[start].
+measure_starts() {
+  local i
+  fresh_run
+  for ((i = 1; i <= starts; ++i)); do
+    start_one quiet "$work/run" env PLIM_PRESENT=surface "$bin/plimedit" SAMPLE.SAV game
+    stop_program
+    all_surface[start]="${all_surface[start]:-} $started_ms"
+    start_one first "$work" env "$bin/bare_window" wait
+    stop_program
+    all_wait_ref[start]="${all_wait_ref[start]:-} $started_ms"
+  done
+}
+
+# One run of plimedit through the situations; results in the named array.
+measure_editor() {
+  local -n result=$1
+  shift
+  fresh_run
+  start_one quiet "$work/run" env "$@" "$bin/plimedit" SAMPLE.SAV game
   result[start]=$started_ms
   window=$(window_of "$program_pid")
   move 200 20   # over the title bar, where nothing answers the pointer
@@ -240,7 +260,7 @@ measure_editor() {
 measure_bare() {
   local -n result=$1
   shift
-  start_median first "$work" "$bin/bare_window" "$@"
+  start_one first "$work" env "$bin/bare_window" "$@"
   result[start]=$started_ms
   sleep "$settle"
   result[cpu]=$(cpu_percent "$program_pid")
@@ -265,13 +285,17 @@ medians() {
 }
 for ((round = 1; round <= rounds; ++round)); do
   declare -A one=()
-  echo "Round $round of $rounds: plimedit (changed rectangles), then the bare SDL2 window..." >&2
+  echo "Round $round of $rounds: the starts, then plimedit (changed rectangles), then the bare SDL2 window..." >&2
+  measure_starts
+  # The starts of these runs are single launches: the round's own are above.
   measure_editor one PLIM_PRESENT=surface
+  unset 'one[start]'
   gather one all_surface
   for ref in wait_ref:wait cursor_ref:"rect 3 4 1" pointer_ref:"rect 60 16 16"; do
     one=()
     # shellcheck disable=SC2086
     measure_bare one ${ref#*:}
+    unset 'one[start]'
     gather one "all_${ref%%:*}"
   done
 done
@@ -320,7 +344,7 @@ row "Picture viewer waiting for a key (CPU)" "${surface[viewer]}" "${wait_ref[cp
 row "Start to first full frame" "${surface[start]}" "${wait_ref[start]}" "ms" "${texture[start]}" "${whole60_ref[start]}"
 row "Resident memory, main screen" "${surface[rss]}" "${wait_ref[rss]}" "MB" "${texture[rss]}" "${whole60_ref[rss]}"
 echo
-echo "Medians of $rounds rounds (whole frames: one). Frames sent while the pointer moved: ${surface[sweep_fps]}/s"
+echo "Medians of $rounds rounds (the start: of $((rounds * starts)) launches; whole frames: one). Frames sent while the pointer moved: ${surface[sweep_fps]}/s"
 echo "(whole frames: ${texture[sweep_fps]}/s). Bare SDL2: waiting; one 4 x 1 rectangle 3/s or one 16 x 16"
 echo "rectangle 60/s through the window surface; whole frames 3/s or 60/s through a streaming texture."
 echo "Load average: $(cut -d ' ' -f 1-3 /proc/loadavg)."
